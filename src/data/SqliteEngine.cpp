@@ -1,0 +1,293 @@
+#include "data/SqliteEngine.h"
+
+#include "data/DbError.h"
+
+#include <QDate>
+#include <QHash>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace quorvel::data {
+
+namespace {
+
+bool isPlainIdentifier(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return pattern.match(name).hasMatch();
+}
+
+QString declaredTypeOf(sqlite3_stmt* stmt, int column)
+{
+    const char* type = sqlite3_column_decltype(stmt, column);
+    return type ? QString::fromLatin1(type).toUpper() : QString();
+}
+
+} // namespace
+
+// A prepared statement, finalized with its owner.
+class SqliteEngine::Statement {
+public:
+    Statement(sqlite3* db, const QString& sql) : m_sql(sql)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(m_stmt);
+            throw DbError(message, sql);
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* get() const { return m_stmt; }
+    const QString& sql() const { return m_sql; }
+
+    void bind(const QList<QVariant>& params)
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant& v = params[i];
+            const int n = i + 1;
+            int rc = SQLITE_OK;
+            if (v.isNull()) {
+                rc = sqlite3_bind_null(m_stmt, n);
+            } else {
+                switch (v.typeId()) {
+                case QMetaType::Bool:
+                    rc = sqlite3_bind_int(m_stmt, n, v.toBool() ? 1 : 0);
+                    break;
+                case QMetaType::Int:
+                case QMetaType::LongLong:
+                case QMetaType::UInt:
+                    rc = sqlite3_bind_int64(m_stmt, n, v.toLongLong());
+                    break;
+                case QMetaType::Double:
+                    rc = sqlite3_bind_double(m_stmt, n, v.toDouble());
+                    break;
+                case QMetaType::QDate: {
+                    const QByteArray text = v.toDate().toString(Qt::ISODate).toUtf8();
+                    rc = sqlite3_bind_text(m_stmt, n, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+                case QMetaType::QByteArray: {
+                    const QByteArray bytes = v.toByteArray();
+                    rc = sqlite3_bind_blob(m_stmt, n, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+                default: {
+                    const QByteArray text = v.toString().toUtf8();
+                    rc = sqlite3_bind_text(m_stmt, n, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+                }
+            }
+            if (rc != SQLITE_OK)
+                throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt))), m_sql);
+        }
+    }
+
+    // Steps once; true when a row is ready.
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+        sqlite3_reset(m_stmt);
+        throw DbError(message, m_sql);
+    }
+
+    QVariant value(int column) const
+    {
+        switch (sqlite3_column_type(m_stmt, column)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER: {
+            const qint64 n = sqlite3_column_int64(m_stmt, column);
+            const QString type = declaredTypeOf(m_stmt, column);
+            if (type == QLatin1String("BOOLEAN") || type == QLatin1String("LOGICAL"))
+                return QVariant(n != 0);
+            return QVariant(n);
+        }
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(m_stmt, column));
+        case SQLITE_BLOB: {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
+            return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, column)));
+        }
+        default: {
+            const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+            const QString text = QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+            if (declaredTypeOf(m_stmt, column) == QLatin1String("DATE")) {
+                const QDate date = QDate::fromString(text, Qt::ISODate);
+                if (date.isValid())
+                    return QVariant(date);
+            }
+            return QVariant(text);
+        }
+        }
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    QString m_sql;
+};
+
+class SqliteEngine::Cursor final : public ResultCursor {
+public:
+    Cursor(sqlite3* db, const QString& sql, const QList<QVariant>& params) : m_statement(db, sql)
+    {
+        m_statement.bind(params);
+    }
+    bool next() override { return m_statement.step(); }
+    int columnCount() const override { return sqlite3_column_count(m_statement.get()); }
+    QString columnName(int column) const override
+    {
+        return QString::fromUtf8(sqlite3_column_name(m_statement.get(), column));
+    }
+    QVariant value(int column) const override { return m_statement.value(column); }
+
+private:
+    Statement m_statement;
+};
+
+// Statements run without rows are prepared once per text: walks that update row after row would
+// otherwise spend most of their time in the parser.
+struct SqliteEngine::Cache {
+    QHash<QString, std::shared_ptr<Statement>> statements;
+};
+
+SqliteEngine::SqliteEngine(const QString& filePath, const QString& key, OpenMode mode)
+    : m_filePath(filePath), m_cache(std::make_unique<Cache>())
+{
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+                      (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
+    const QByteArray path = filePath.toUtf8();
+    if (sqlite3_open_v2(path.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DbError(message);
+    }
+    try {
+        if (!key.isEmpty()) {
+            const QByteArray secret = key.toUtf8();
+            if (sqlite3_key(m_db, secret.constData(), int(secret.size())) != SQLITE_OK)
+                raise(QString());
+        }
+        sqlite3_busy_timeout(m_db, 10000);
+        // The first read is where a wrong key shows ("file is encrypted or is not a database").
+        execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (...) {
+        m_cache.reset();
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+SqliteEngine::~SqliteEngine()
+{
+    m_cache.reset();
+    sqlite3_close(m_db);
+}
+
+void SqliteEngine::raise(const QString& sql) const { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), sql); }
+
+QString SqliteEngine::clientVersion() const
+{
+    QString cipher;
+    try {
+        auto cursor = const_cast<SqliteEngine*>(this)->select(QStringLiteral("PRAGMA cipher_version"));
+        if (cursor->next())
+            cipher = cursor->value(0).toString();
+    } catch (const DbError&) {
+    }
+    QString text = QStringLiteral("SQLite ") + QString::fromLatin1(sqlite3_libversion());
+    if (!cipher.isEmpty())
+        text += QStringLiteral(" / SQLCipher ") + cipher;
+    return text;
+}
+
+QString SqliteEngine::quoteIdentifier(const QString& name) const
+{
+    if (!isPlainIdentifier(name))
+        throw DbError(QStringLiteral("Invalid table or field name: %1").arg(name));
+    return QLatin1Char('"') + name.toUpper() + QLatin1Char('"');
+}
+
+SqliteEngine::Statement& SqliteEngine::cachedStatement(const QString& sql)
+{
+    auto it = m_cache->statements.find(sql);
+    if (it == m_cache->statements.end())
+        it = m_cache->statements.insert(sql, std::make_shared<Statement>(m_db, sql));
+    return **it;
+}
+
+std::unique_ptr<ResultCursor> SqliteEngine::select(const QString& sql, const QList<QVariant>& params)
+{
+    return std::make_unique<Cursor>(m_db, sql, params);
+}
+
+qint64 SqliteEngine::execute(const QString& sql, const QList<QVariant>& params)
+{
+    Statement& statement = cachedStatement(sql);
+    statement.bind(params);
+    while (statement.step()) {
+    }
+    sqlite3_reset(statement.get());
+    return sqlite3_changes(m_db);
+}
+
+qint64 SqliteEngine::insert(const QString& table, const QStringList& columns, const QList<QVariant>& values)
+{
+    QStringList names;
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i) {
+        names << quoteIdentifier(columns[i]);
+        marks << placeholder(i + 1);
+    }
+    const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table))
+                                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                              .arg(quoteIdentifier(table), names.join(QLatin1Char(',')),
+                                                   marks.join(QLatin1Char(',')));
+    execute(sql, values);
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+QStringList SqliteEngine::columns(const QString& table)
+{
+    QStringList names;
+    auto cursor = select(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table)));
+    while (cursor->next())
+        names << cursor->value(1).toString().toUpper();
+    if (names.isEmpty())
+        throw DbError(QStringLiteral("Table not found: %1").arg(table.toUpper()));
+    return names;
+}
+
+bool SqliteEngine::tableExists(const QString& table)
+{
+    auto cursor = select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND upper(name)=?1"),
+                         {table.toUpper()});
+    return cursor->next();
+}
+
+void SqliteEngine::begin() { execute(QStringLiteral("BEGIN")); }
+void SqliteEngine::commit() { execute(QStringLiteral("COMMIT")); }
+void SqliteEngine::rollback() { execute(QStringLiteral("ROLLBACK")); }
+bool SqliteEngine::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+
+void SqliteEngine::rekey(const QString& key)
+{
+    const QByteArray secret = key.toUtf8();
+    if (sqlite3_rekey(m_db, secret.constData(), int(secret.size())) != SQLITE_OK)
+        raise(QStringLiteral("rekey"));
+}
+
+} // namespace quorvel::data
