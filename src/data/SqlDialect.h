@@ -9,8 +9,8 @@ namespace quorvel::data {
 
 // A statement of the payroll database's SQL dialect, rewritten for one engine.
 struct TranslatedStatement {
-    QString sql;              // in the engine's dialect, with the engine's positional placeholders
-    QStringList parameters;   // lower-case parameter names in placeholder order (1-based position = index + 1)
+    QString sql;            // in the engine's dialect, with the engine's positional placeholders
+    QStringList parameters; // lower-case parameter names in placeholder order (1-based position = index + 1)
 };
 
 // Rewrites statements written in the payroll dialect so that they run unchanged on SQLite or PostgreSQL:
