@@ -1,0 +1,65 @@
+#include "cli/OutputFormat.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace quorvel::cli {
+
+OutputFormat::Kind OutputFormat::parse(const QString& name)
+{
+    if (name == QLatin1String("text"))
+        return Kind::Text;
+    if (name == QLatin1String("tsv"))
+        return Kind::Tsv;
+    if (name == QLatin1String("json"))
+        return Kind::Json;
+    throw UsageError(QStringLiteral("unknown format '%1' (text, tsv or json)").arg(name));
+}
+
+void OutputFormat::print(QTextStream& out, Kind kind, const QStringList& columns, const QList<QStringList>& rows)
+{
+    switch (kind) {
+    case Kind::Json: {
+        QJsonArray array;
+        for (const QStringList& row : rows) {
+            QJsonObject object;
+            for (int i = 0; i < columns.size(); ++i)
+                object.insert(columns[i], row.value(i));
+            array.append(object);
+        }
+        out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        break;
+    }
+    case Kind::Tsv:
+        out << columns.join(QLatin1Char('\t')) << '\n';
+        for (const QStringList& row : rows) {
+            QStringList cells;
+            for (QString cell : row)
+                cells << cell.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            out << cells.join(QLatin1Char('\t')) << '\n';
+        }
+        break;
+    case Kind::Text: {
+        QList<qsizetype> widths;
+        for (const QString& column : columns)
+            widths << column.size();
+        for (const QStringList& row : rows) {
+            for (int i = 0; i < columns.size(); ++i)
+                widths[i] = std::max(widths[i], row.value(i).size());
+        }
+        const auto printRow = [&](const QStringList& row) {
+            QString line;
+            for (int i = 0; i < columns.size(); ++i)
+                line += row.value(i).leftJustified(widths[i] + 2);
+            out << line.trimmed() << '\n';
+        };
+        printRow(columns);
+        for (const QStringList& row : rows)
+            printRow(row);
+        break;
+    }
+    }
+}
+
+} // namespace quorvel::cli
