@@ -247,6 +247,20 @@ private Q_SLOTS:
         QCOMPARE(openServerCursors(), 0);
     }
 
+    // A rollback to a savepoint drops the cursors opened after it; giving such a cursor up must not
+    // fail the transaction around it.
+    void cursorDroppedBySavepointLeavesTransactionIntact()
+    {
+        m_db->begin();
+        m_db->savepoint(QStringLiteral("walk"));
+        auto cursor = m_db->select(QStringLiteral("SELECT age FROM employee"));
+        m_db->rollbackToSavepoint(QStringLiteral("walk"));
+        cursor.reset();
+        m_db->insert(QStringLiteral("employee"), {QStringLiteral("emp_no")}, {QStringLiteral("kept")});
+        m_db->commit();
+        QCOMPARE(countRows(*m_db, QStringLiteral("SELECT count(*) FROM employee")), 1);
+    }
+
     void cursorOutlivingItsEngineFailsCleanly()
     {
         for (int i = 0; i < 600; ++i)
