@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel::settings {
+
+// The dispatch window's settings fields, as read from and written to the per-company settings file.
+// Texts keep the file's conventions: "N" means not set, flags are compared exactly.
+struct DispatchSettings {
+    QString smtpip;        // SMTP server address; empty selects the Exchange transport
+    QString loginRequired; // "true" when the SMTP server needs a login
+    QString username;      // SMTP login name
+    QString SSLMODE;       // "None", "Dedicated Port" or "Use StartTLS"
+    QString MAIL_port;     // SMTP port as typed
+    QString vSubject;      // mail subject template
+
+    bool isRelayEnabled = false;     // pace the sending, one message per relay timer tick
+    int relayInterval = 5000;        // relay timer interval in milliseconds
+    bool isRelayTimerActive = false; // whether the relay timer runs
+
+    QString emailusr;      // sender address
+    QString UserPass;      // SMTP password, plain text in memory
+    QString datapath;      // location name for the Lotus Notes transport
+    int vUseProt = 0;      // stored protocol number; nothing else uses it
+    QString fileType;      // payslip file type, always "PDF"
+    QString encryptedPDF;  // "YES" or "NO": protect payslip documents with the employee's password
+    QString PdfFormat;     // "DOSMODE" or "PDF"
+    QString pdfReader;     // stored text; nothing else uses it
+    QString tempDir;       // the settings folder in use
+    int fieldKeyCount = 0; // number of keys in section "FIELD": the length of the load progress bar
+
+    // Copied from the mail profile table; held only.
+    QString IPPORT;
+    QString PassRead;
+    QString MAILFILE; // the Lotus mail file; never stored in the settings file
+};
+
+} // namespace quorvel::settings

@@ -1,0 +1,107 @@
+#include "settings/SettingsStore.h"
+
+#include "app/QuorvelError.h"
+#include "settings/IniFile.h"
+
+#include <QRegularExpression>
+
+namespace quorvel::settings {
+
+namespace {
+
+const QString kNotSet = QStringLiteral("N");
+const QString kSectionIp = QStringLiteral("IP");
+const QString kSectionProfile = QStringLiteral("PROFILE");
+const QString kSectionField = QStringLiteral("FIELD");
+
+int toInteger(const QString& text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    bool ok = false;
+    const int value = decimal.match(text).hasMatch() ? text.toInt(&ok, 10) : 0;
+    if (!ok)
+        throw QuorvelError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(QString scrambleConstant) : m_scrambleConstant(std::move(scrambleConstant)) {}
+
+void SettingsStore::read(const QString& iniPath, const QString& userid, DispatchSettings& s) const
+{
+    const IniFile ini(iniPath);
+    const auto profile = [&ini](const char* key) {
+        return ini.read(kSectionProfile, QString::fromLatin1(key), kNotSet);
+    };
+
+    s.isRelayEnabled = false;
+    s.vUseProt = 0;
+
+    s.smtpip = ini.read(kSectionIp, QStringLiteral("SMTP"), kNotSet);
+    s.loginRequired = profile("LOGINREQUIRED");
+    s.username = profile("NAME");
+    s.SSLMODE = profile("SSLMODE");
+    s.MAIL_port = profile("PORT");
+    s.vSubject = profile("SUBJECT");
+    if (s.vSubject == kNotSet)
+        s.vSubject.clear();
+    if (profile("RELAY_ENABLED") == QStringLiteral("Y"))
+        s.isRelayEnabled = true;
+    if (const QString interval = profile("RELAY_INTERVAL"); interval != kNotSet) {
+        s.relayInterval = toInteger(interval);
+        s.isRelayTimerActive = true;
+    }
+    s.emailusr = profile("EMAIL");
+    s.UserPass = ToggleScramble(profile("PWD"), m_scrambleConstant);
+    s.datapath = profile("DATAPATH");
+    const QString protocol = profile("PROTOCOL");
+    s.fileType = profile("FILETYPE");
+    s.encryptedPDF = profile("ENCRYPTEDPDF");
+    s.PdfFormat = profile("PDFFORMAT");
+
+    s.fileType = QStringLiteral("PDF");
+    if (s.encryptedPDF == kNotSet)
+        s.encryptedPDF = QStringLiteral("YES");
+    if (s.PdfFormat != QStringLiteral("DOSMODE"))
+        s.PdfFormat = QStringLiteral("PDF");
+    s.pdfReader = profile("PDFreader");
+    if (protocol != kNotSet)
+        s.vUseProt = toInteger(protocol);
+    if (s.username == kNotSet)
+        s.username = userid;
+    if (s.emailusr == kNotSet)
+        s.emailusr = QStringLiteral("NONE");
+    s.datapath = profile("DATAPATH");
+    if (s.datapath == kNotSet)
+        s.datapath.clear();
+
+    s.fieldKeyCount = ini.sectionKeys(kSectionField).size();
+}
+
+void SettingsStore::write(const QString& iniPath, const DispatchSettings& s) const
+{
+    IniFile ini(iniPath);
+    const auto profile = [&ini](const char* key, const QString& value) {
+        ini.write(kSectionProfile, QString::fromLatin1(key), value);
+    };
+
+    ini.write(kSectionIp, QStringLiteral("SMTP"), s.smtpip);
+    profile("NAME", s.username);
+    profile("PORT", s.MAIL_port);
+    profile("SSLMODE", s.SSLMODE);
+    profile("LOGINREQUIRED", s.loginRequired);
+    profile("TEMPDIR", s.tempDir);
+    profile("EMAIL", s.emailusr);
+    profile("PWD", ToggleScramble(s.UserPass, m_scrambleConstant));
+    profile("DATAPATH", s.datapath);
+    profile("PROTOCOL", QString::number(s.vUseProt));
+    profile("FILETYPE", s.fileType);
+    profile("ENCRYPTEDPDF", s.encryptedPDF);
+    profile("PDFFORMAT", s.PdfFormat);
+    profile("PDFReader", s.pdfReader);
+    profile("SUBJECT", s.vSubject);
+    ini.save();
+}
+
+} // namespace quorvel::settings

@@ -1,0 +1,314 @@
+#include "app/QuorvelError.h"
+#include "settings/DispatchSettings.h"
+#include "settings/SettingsStore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using quorvel::QuorvelError;
+using quorvel::settings::DispatchSettings;
+using quorvel::settings::SettingsStore;
+
+namespace {
+
+const QString kUser = QStringLiteral("ADMIN");
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Every field the settings file touches, as text, so that tables can name the field they check.
+QString field(const DispatchSettings& s, const QString& name)
+{
+    const QHash<QString, QString> fields = {
+        {"smtpip", s.smtpip},
+        {"loginRequired", s.loginRequired},
+        {"username", s.username},
+        {"SSLMODE", s.SSLMODE},
+        {"MAIL_port", s.MAIL_port},
+        {"vSubject", s.vSubject},
+        {"isRelayEnabled", s.isRelayEnabled ? "true" : "false"},
+        {"relayInterval", QString::number(s.relayInterval)},
+        {"isRelayTimerActive", s.isRelayTimerActive ? "true" : "false"},
+        {"emailusr", s.emailusr},
+        {"UserPass", s.UserPass},
+        {"datapath", s.datapath},
+        {"vUseProt", QString::number(s.vUseProt)},
+        {"fileType", s.fileType},
+        {"encryptedPDF", s.encryptedPDF},
+        {"PdfFormat", s.PdfFormat},
+        {"pdfReader", s.pdfReader},
+        {"fieldKeyCount", QString::number(s.fieldKeyCount)},
+    };
+    Q_ASSERT(fields.contains(name));
+    return fields.value(name);
+}
+
+DispatchSettings everyStoredField()
+{
+    DispatchSettings s;
+    s.smtpip = QStringLiteral("smtp.example.com");
+    s.loginRequired = QStringLiteral("true");
+    s.username = QStringLiteral("payroll");
+    s.SSLMODE = QStringLiteral("Use StartTLS");
+    s.MAIL_port = QStringLiteral("587");
+    s.vSubject = QStringLiteral("Payslip for <#PERIOD>; \"confidential\"");
+    s.emailusr = QStringLiteral("payroll@example.com");
+    s.UserPass = QStringLiteral("Secret#1");
+    s.datapath = QStringLiteral("Office (Network)");
+    s.vUseProt = 3;
+    s.fileType = QStringLiteral("PDF");
+    s.encryptedPDF = QStringLiteral("NO");
+    s.PdfFormat = QStringLiteral("DOSMODE");
+    s.pdfReader = QStringLiteral("C:\\Reader\\reader.exe");
+    s.tempDir = QStringLiteral("/srv/quorvel");
+    s.MAILFILE = QStringLiteral("mail/payroll.nsf");
+    return s;
+}
+
+} // namespace
+
+class TestSettingsStore : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    SettingsStore m_store;
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("quorvel_01.ini"));
+        QFile::remove(m_path);
+    }
+
+    void newCompanyGetsEveryDefault()
+    {
+        DispatchSettings s;
+        s.isRelayEnabled = true; // left over from an earlier showing
+        s.vUseProt = 9;
+        m_store.read(m_path, kUser, s);
+        const QList<std::pair<QString, QString>> expected = {
+            {"smtpip", "N"},
+            {"loginRequired", "N"},
+            {"username", kUser},
+            {"SSLMODE", "N"},
+            {"MAIL_port", "N"},
+            {"vSubject", ""},
+            {"isRelayEnabled", "false"},
+            {"relayInterval", "5000"},
+            {"isRelayTimerActive", "false"},
+            {"emailusr", "NONE"},
+            {"UserPass", "76$"},
+            {"datapath", ""},
+            {"vUseProt", "0"},
+            {"fileType", "PDF"},
+            {"encryptedPDF", "YES"},
+            {"PdfFormat", "PDF"},
+            {"pdfReader", "N"},
+            {"fieldKeyCount", "0"},
+        };
+        for (const auto& [name, value] : expected)
+            QVERIFY2(field(s, name) == value, qPrintable(name + " is " + field(s, name)));
+    }
+
+    void missingPasswordStaysNAfterAReadWriteCycle()
+    {
+        DispatchSettings s;
+        m_store.read(m_path, kUser, s);
+        m_store.write(m_path, s);
+        QCOMPARE(readBytes(m_path),
+                 QByteArray("[IP]\r\nSMTP=N\r\n[PROFILE]\r\nNAME=ADMIN\r\nPORT=N\r\nSSLMODE=N\r\n"
+                            "LOGINREQUIRED=N\r\nTEMPDIR=\r\nEMAIL=NONE\r\nPWD=N\r\nDATAPATH=\r\n"
+                            "PROTOCOL=0\r\nFILETYPE=PDF\r\nENCRYPTEDPDF=YES\r\nPDFFORMAT=PDF\r\n"
+                            "PDFReader=N\r\nSUBJECT=\r\n"));
+    }
+
+    void everyStoredKeyRoundTrips()
+    {
+        const DispatchSettings written = everyStoredField();
+        m_store.write(m_path, written);
+        const QByteArray bytes = readBytes(m_path);
+        QVERIFY(bytes.contains("\r\nPWD=6B5452435D471604$\r\n"));
+        QVERIFY(!bytes.contains("Secret"));
+        QVERIFY(!bytes.contains("payroll.nsf"));
+        QVERIFY(bytes.contains("\r\nTEMPDIR=/srv/quorvel\r\n"));
+
+        DispatchSettings read;
+        m_store.read(m_path, kUser, read);
+        for (const char* name :
+             {"smtpip", "loginRequired", "username", "SSLMODE", "MAIL_port", "vSubject", "emailusr",
+              "UserPass", "datapath", "vUseProt", "fileType", "encryptedPDF", "PdfFormat", "pdfReader"})
+            QVERIFY2(field(read, name) == field(written, name), name);
+        QVERIFY(read.tempDir.isEmpty()); // recorded, never read back
+    }
+
+    void writeKeepsTheRestOfTheFile()
+    {
+        writeBytes(m_path,
+                   "; site notes\n[profile]\nRELAY_ENABLED=Y\npdfreader=old\nname=x\n\n[FIELD]\nA=1\n");
+        m_store.write(m_path, everyStoredField());
+        const QByteArray bytes = readBytes(m_path);
+        QVERIFY(bytes.startsWith(
+            "; site notes\r\n[profile]\r\nRELAY_ENABLED=Y\r\npdfreader=C:\\Reader\\reader.exe\r\n"
+            "name=payroll\r\nPORT=587\r\n"));
+        QVERIFY(
+            bytes.endsWith("SUBJECT=Payslip for <#PERIOD>; \"confidential\"\r\n\r\n[FIELD]\r\nA=1\r\n[IP]\r\n"
+                           "SMTP=smtp.example.com\r\n"));
+        QCOMPARE(bytes.count("PDFReader") + bytes.count("pdfreader"), 1);
+    }
+
+    void keysAreAppliedWithTheirRules_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ENCRYPTEDPDF NO survives")
+            << QByteArray("[PROFILE]\nENCRYPTEDPDF=NO\n") << "encryptedPDF"
+            << "NO";
+        QTest::newRow("ENCRYPTEDPDF other text kept")
+            << QByteArray("[PROFILE]\nENCRYPTEDPDF=yes\n") << "encryptedPDF"
+            << "yes";
+        QTest::newRow("FILETYPE always PDF") << QByteArray("[PROFILE]\nFILETYPE=DOC\n") << "fileType"
+                                             << "PDF";
+        QTest::newRow("DOSMODE kept") << QByteArray("[PROFILE]\nPDFFORMAT=DOSMODE\n") << "PdfFormat"
+                                      << "DOSMODE";
+        QTest::newRow("dosmode is not DOSMODE") << QByteArray("[PROFILE]\nPDFFORMAT=dosmode\n") << "PdfFormat"
+                                                << "PDF";
+        QTest::newRow("RELAY_ENABLED Y") << QByteArray("[PROFILE]\nRELAY_ENABLED=Y\n") << "isRelayEnabled"
+                                         << "true";
+        QTest::newRow("RELAY_ENABLED y") << QByteArray("[PROFILE]\nRELAY_ENABLED=y\n") << "isRelayEnabled"
+                                         << "false";
+        QTest::newRow("RELAY_INTERVAL sets interval")
+            << QByteArray("[PROFILE]\nRELAY_INTERVAL=750\n") << "relayInterval"
+            << "750";
+        QTest::newRow("RELAY_INTERVAL starts timer")
+            << QByteArray("[PROFILE]\nRELAY_INTERVAL=+750\n") << "isRelayTimerActive"
+            << "true";
+        QTest::newRow("PROTOCOL") << QByteArray("[PROFILE]\nPROTOCOL=-2\n") << "vUseProt"
+                                  << "-2";
+        QTest::newRow("SUBJECT kept") << QByteArray("[PROFILE]\nSUBJECT=Pay <#PERIOD>\n") << "vSubject"
+                                      << "Pay <#PERIOD>";
+        QTest::newRow("NAME kept") << QByteArray("[PROFILE]\nNAME=bob\n") << "username"
+                                   << "bob";
+        QTest::newRow("empty NAME is set") << QByteArray("[PROFILE]\nNAME=\n") << "username"
+                                           << "";
+        QTest::newRow("DATAPATH kept") << QByteArray("[PROFILE]\nDATAPATH=Home\n") << "datapath"
+                                       << "Home";
+        QTest::newRow("scrambled PWD") << QByteArray("[PROFILE]\nPWD=595352$\n") << "UserPass"
+                                       << "abc";
+        QTest::newRow("case-insensitive names") << QByteArray("[ip]\nsmtp=10.1.1.1\n") << "smtpip"
+                                                << "10.1.1.1";
+        QTest::newRow("PDFReader spelling") << QByteArray("[PROFILE]\nPDFReader=acro\n") << "pdfReader"
+                                            << "acro";
+        QTest::newRow("FIELD keys counted")
+            << QByteArray("[FIELD]\nEMP_NO=1\nEMP_NAME=2\n;X=3\nDEPT\n") << "fieldKeyCount"
+            << "2";
+    }
+    void keysAreAppliedWithTheirRules()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        writeBytes(m_path, content);
+        DispatchSettings s;
+        m_store.read(m_path, kUser, s);
+        QCOMPARE(field(s, name), expected);
+    }
+
+    void badIntegerStopsTheReadWithEarlierFieldsApplied_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("applied");    // field=value pairs set before the failure
+        QTest::addColumn<QStringList>("notApplied"); // fields still holding "old"
+        QTest::newRow("RELAY_INTERVAL text")
+            << QByteArray("RELAY_INTERVAL=5s\n") << "'5s' is not a valid integer value"
+            << QStringList{"smtpip=mail", "vSubject=", "isRelayEnabled=true"}
+            << QStringList{"emailusr", "UserPass", "datapath", "fileType"};
+        QTest::newRow("RELAY_INTERVAL empty")
+            << QByteArray("RELAY_INTERVAL=\n") << "'' is not a valid integer value"
+            << QStringList{"MAIL_port=N", "isRelayTimerActive=false"} << QStringList{"emailusr"};
+        QTest::newRow("RELAY_INTERVAL overflow")
+            << QByteArray("RELAY_INTERVAL=99999999999\n") << "'99999999999' is not a valid integer value"
+            << QStringList{"relayInterval=5000"} << QStringList{"emailusr"};
+        QTest::newRow("PROTOCOL decimal point")
+            << QByteArray("PROTOCOL=1.5\nNAME=N\n") << "'1.5' is not a valid integer value"
+            << QStringList{"emailusr=N",    "UserPass=76$", "datapath=N", "fileType=PDF", "encryptedPDF=YES",
+                           "PdfFormat=PDF", "pdfReader=N",  "vUseProt=0", "username=N"}
+            << QStringList{"fieldKeyCount"};
+        QTest::newRow("PROTOCOL hex") << QByteArray("PROTOCOL=$10\n") << "'$10' is not a valid integer value"
+                                      << QStringList{"vUseProt=0"} << QStringList{};
+    }
+    void badIntegerStopsTheReadWithEarlierFieldsApplied()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(QString, message);
+        QFETCH(QStringList, applied);
+        QFETCH(QStringList, notApplied);
+        writeBytes(m_path, "[IP]\nSMTP=mail\n[PROFILE]\nRELAY_ENABLED=Y\n" + profile + "[FIELD]\nA=1\n");
+
+        DispatchSettings s;
+        s.emailusr = s.UserPass = s.datapath = s.fileType = QStringLiteral("old");
+        s.fieldKeyCount = -1;
+        try {
+            m_store.read(m_path, kUser, s);
+            QFAIL("read accepted a bad integer");
+        } catch (const QuorvelError& error) {
+            QCOMPARE(error.text(), message);
+        }
+        for (const QString& pair : applied) {
+            const QString name = pair.section(u'=', 0, 0);
+            QVERIFY2(field(s, name) == pair.section(u'=', 1), qPrintable(name + " is " + field(s, name)));
+        }
+        for (const QString& name : notApplied) {
+            const QString untouched =
+                name == QStringLiteral("fieldKeyCount") ? QStringLiteral("-1") : QStringLiteral("old");
+            QVERIFY2(field(s, name) == untouched, qPrintable(name + " is " + field(s, name)));
+        }
+    }
+
+    void writeFailureNamesTheFileAndWritesNothing()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("gone/quorvel_01.ini"));
+        try {
+            m_store.write(path, everyStoredField());
+            QFAIL("write into a missing folder succeeded");
+        } catch (const QuorvelError& error) {
+            QCOMPARE(error.text(), QStringLiteral("Cannot write file ") + path);
+        }
+        QVERIFY(!QFile::exists(path));
+
+        writeBytes(m_path, "[IP]\nSMTP=old\n");
+        DispatchSettings s = everyStoredField();
+        s.vSubject = QStringLiteral("two\nlines");
+        QVERIFY_THROWS_EXCEPTION(QuorvelError, m_store.write(m_path, s));
+        QCOMPARE(readBytes(m_path), QByteArray("[IP]\nSMTP=old\n"));
+    }
+
+    void scrambleConstantIsUsedBothWays()
+    {
+        const SettingsStore other(QStringLiteral("AAAA"));
+        DispatchSettings s = everyStoredField();
+        s.UserPass = QStringLiteral("a");
+        other.write(m_path, s);
+        QVERIFY(readBytes(m_path).contains("\r\nPWD=57$\r\n"));
+        DispatchSettings read;
+        other.read(m_path, kUser, read);
+        QCOMPARE(read.UserPass, QStringLiteral("a"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_SettingsStore.moc"
