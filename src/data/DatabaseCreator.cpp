@@ -51,8 +51,9 @@ std::unique_ptr<DatabaseEngine> DatabaseCreator::createServerDatabase(const Serv
         PostgresEngine adminEngine(
             PostgresLogin{server.host, server.port, QStringLiteral("postgres"), {}, server.adminUser, server.adminPassword});
         DatabaseEngine& admin = adminEngine;
-        auto exists = admin.select(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), {roleName.toLower()});
-        const QString role = admin.quoteIdentifier(roleName);
+        // Login names are case-sensitive, so the role keeps the exact spelling of the configured name.
+        auto exists = admin.select(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), {roleName});
+        const QString role = QLatin1Char('"') + roleName + QLatin1Char('"');
         admin.execute(QStringLiteral("%1 ROLE %2 LOGIN PASSWORD %3")
                           .arg(exists->next() ? QStringLiteral("ALTER") : QStringLiteral("CREATE"), role,
                                quotedLiteral(rolePassword)));

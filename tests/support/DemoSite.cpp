@@ -1,0 +1,31 @@
+#include "DemoSite.h"
+
+#include "TestEnvironment.h"
+#include "app/DemoInstaller.h"
+#include "app/QuorvelError.h"
+
+#include <QDir>
+#include <QUuid>
+
+namespace quorvel::test {
+
+DemoSite::DemoSite(bool onServer, int employees) : m_onServer(onServer)
+{
+    if (!m_dir.isValid())
+        throw QuorvelError(QStringLiteral("Cannot create a temporary folder"));
+    DemoInstaller::Options options;
+    options.folder = QDir(m_dir.path()).filePath(QStringLiteral("site"));
+    options.employees = employees;
+    if (onServer) {
+        const PostgresServer server = testPostgresServer();
+        options.server = data::DatabaseCreator::Server{server.host, server.port, server.adminUser, server.adminPassword};
+        options.databasePrefix = QStringLiteral("qv_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    }
+    DemoInstaller(options).install();
+}
+
+QString DemoSite::iniPath() const { return QDir(m_dir.path()).filePath(QStringLiteral("site/VORTAN.ini")); }
+
+Installation DemoSite::installation() const { return Installation::locate(QString(), iniPath()); }
+
+} // namespace quorvel::test

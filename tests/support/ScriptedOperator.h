@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/Operator.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace quorvel::test {
+
+// An operator that answers questions from a script and records every text shown, in order.
+// Records read "info: text", "warn: text", "error: text" and "ask: question".
+class ScriptedOperator final : public Operator {
+public:
+    // Answers for the coming questions, in order; a question without a scripted answer fails the test
+    // by throwing.
+    void answerNext(bool yes) { m_answers << yes; }
+
+    void inform(const QString& text, const QString& caption = {}) override;
+    void warn(const QString& text, const QString& caption = {}) override;
+    void error(const QString& text, const QString& caption = {}) override;
+    bool confirm(const QString& question, const QString& caption = {}) override;
+    void progress(qint64 done, qint64 total, const QString& status = {}) override;
+    void processEvents() override { ++m_eventRuns; }
+
+    const QStringList& shown() const { return m_shown; }
+    QStringList takeShown()
+    {
+        QStringList shown = m_shown;
+        m_shown.clear();
+        return shown;
+    }
+    const QStringList& statuses() const { return m_statuses; }
+    int eventRuns() const { return m_eventRuns; }
+    qsizetype unansweredQuestions() const { return m_answers.size(); }
+
+private:
+    QStringList m_shown;
+    QStringList m_statuses;
+    QList<bool> m_answers;
+    int m_eventRuns = 0;
+};
+
+} // namespace quorvel::test
