@@ -20,7 +20,7 @@ bool isPlainAscii(const QString& text)
 }
 
 // Splits text into pieces whose UTF-8 forms are at most maxBytes long, never inside a character.
-QList<QByteArray> utf8Chunks(const QString& text, int maxBytes)
+QList<QByteArray> utf8Chunks(const QString& text, int maxBytes, int firstMaxBytes)
 {
     QList<QByteArray> chunks;
     QByteArray current;
@@ -30,7 +30,8 @@ QList<QByteArray> utf8Chunks(const QString& text, int maxBytes)
             length = 2;
         const QByteArray bytes = text.mid(i, length).toUtf8();
         i += length - 1;
-        if (!current.isEmpty() && current.size() + bytes.size() > maxBytes) {
+        const int limit = chunks.isEmpty() ? firstMaxBytes : maxBytes;
+        if (!current.isEmpty() && current.size() + bytes.size() > limit) {
             chunks.append(current);
             current.clear();
         }
@@ -65,11 +66,13 @@ QByteArray foldedAscii(const QString& text, int nameLength)
     return out;
 }
 
-QByteArray encodedWords(const QString& text)
+QByteArray encodedWords(const QString& text, int nameLength)
 {
     // "=?UTF-8?B?" + 60 base64 characters + "?=" is 72, within the 75 of RFC 2047; 45 bytes give 60.
+    // The first word shares its line with the header name, so it gets less.
+    const int firstBase64 = (kMaxLine - nameLength - 2 - 12) / 4 * 4;
     QByteArray out;
-    for (const QByteArray& chunk : utf8Chunks(text, 45)) {
+    for (const QByteArray& chunk : utf8Chunks(text, 45, std::max(3, firstBase64 / 4 * 3))) {
         if (!out.isEmpty())
             out += "\r\n "; // blanks between adjacent encoded-words are not part of the text
         out += "=?UTF-8?B?" + chunk.toBase64() + "?=";
@@ -117,7 +120,7 @@ QByteArray MimeEncoding::headerText(const QString& text, int nameLength)
     // "=?" in plain text could be read back as the start of an encoded-word, so such text is encoded too.
     if (isPlainAscii(cleaned) && !longWord && !cleaned.contains(QLatin1String("=?")))
         return foldedAscii(cleaned, nameLength);
-    return encodedWords(cleaned);
+    return encodedWords(cleaned, nameLength);
 }
 
 QByteArray MimeEncoding::parameter(const QByteArray& name, const QString& value)
@@ -132,7 +135,7 @@ QByteArray MimeEncoding::parameter(const QByteArray& name, const QString& value)
     // RFC 2231 sections, each on its own folded line; a section never splits a percent escape or a
     // multi-byte character because whole characters are encoded separately.
     QByteArray out;
-    const QList<QByteArray> chunks = utf8Chunks(cleaned, 20);
+    const QList<QByteArray> chunks = utf8Chunks(cleaned, 20, 20);
     for (qsizetype i = 0; i < chunks.size(); ++i) {
         out += ";\r\n " + name + "*" + QByteArray::number(i) + "*=";
         if (i == 0)

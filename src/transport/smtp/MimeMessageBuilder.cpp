@@ -96,7 +96,7 @@ MimeMessageBuilder::Result MimeMessageBuilder::build(const MailMessage& message,
     out += header("Date", dateHeader(now));
     out += header("Message-ID", "<" + uuidHex() + "@" + domain + ">");
     out += header("MIME-Version", "1.0");
-    out += header("Content-Type", "multipart/mixed; boundary=\"" + boundary + "\"");
+    out += header("Content-Type", "multipart/mixed;\r\n boundary=\"" + boundary + "\"");
     out += "\r\nThis is a multi-part message in MIME format.\r\n";
 
     out += "\r\n--" + boundary + "\r\n";

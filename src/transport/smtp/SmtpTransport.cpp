@@ -84,7 +84,7 @@ public:
         m_upload = mail.content;
         m_uploaded = 0;
         m_replyBuffer.clear();
-        m_lastReply.clear();
+        m_lastRefusal.clear();
         m_errorText[0] = '\0';
 
         StringList recipients;
@@ -194,13 +194,13 @@ private:
         return SendResult::failure(rc, text);
     }
 
-    // The text of the last reply line when it carries this code, e.g. "5.1.1 Mailbox unavailable".
+    // The text of the last refusing reply line when it carries this code, e.g. "5.1.1 Mailbox unavailable".
     QString replyText(long code) const
     {
         const QByteArray prefix = QByteArray::number(code);
-        if (!m_lastReply.startsWith(prefix))
+        if (!m_lastRefusal.startsWith(prefix))
             return {};
-        return QString::fromUtf8(m_lastReply.mid(prefix.size() + 1)).trimmed();
+        return QString::fromUtf8(m_lastRefusal.mid(prefix.size() + 1)).trimmed();
     }
 
     SendResult scrubbed(SendResult result) const
@@ -233,8 +233,10 @@ private:
         while ((end = self->m_replyBuffer.indexOf('\n')) >= 0) {
             const QByteArray line = self->m_replyBuffer.left(end).trimmed();
             self->m_replyBuffer.remove(0, end + 1);
-            if (!line.isEmpty())
-                self->m_lastReply = line;
+            // Kept only when it refuses something: after a refusal libcurl may still close the connection
+            // politely, and the "221" to its QUIT must not hide the reason.
+            if (line.size() >= 3 && (line.at(0) == '4' || line.at(0) == '5'))
+                self->m_lastRefusal = line;
         }
         return 0;
     }
@@ -251,7 +253,7 @@ private:
     QByteArray m_upload;
     qsizetype m_uploaded = 0;
     QByteArray m_replyBuffer;
-    QByteArray m_lastReply;
+    QByteArray m_lastRefusal;
     char m_errorText[CURL_ERROR_SIZE] = {};
 };
 
