@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+
+namespace quorvel::transport {
+
+// Reads the address fields of a message: bare addresses ("name@example.com"), several of them separated
+// by ";" or ",". Anything else - display names, angle brackets, blanks or line breaks inside an address,
+// non-ASCII text - is refused rather than guessed at, since the text ends up in SMTP commands and headers.
+class MailAddressList {
+public:
+    // The addresses of the field in their order, trimmed, empty entries dropped. Throws QuorvelError
+    // naming the first malformed address, or saying that there is none.
+    static QStringList parse(const QString& field, const QString& role);
+
+    static bool isValidAddress(const QString& address);
+};
+
+} // namespace quorvel::transport

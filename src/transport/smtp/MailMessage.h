@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel::transport {
+
+// One outgoing message as the dispatch run hands it over.
+struct MailMessage {
+    QString from;    // sender address
+    QString to;      // one or more recipient addresses separated by ";" or ","
+    QString subject; // any text; line breaks in it are folded to blanks
+    QString body;    // plain text, may be empty
+    // A file to attach; empty for none. A file that does not exist (or cannot be read) is left out and
+    // the message goes out without it.
+    QString attachmentPath;
+    // MIME type of the attachment; empty picks it from the file name's extension.
+    QString attachmentContentType;
+};
+
+} // namespace quorvel::transport

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel::transport {
+
+// What became of one message.
+struct SendResult {
+    bool ok = false;
+    // When refused: the server's reply code when the server refused it (e.g. 550, 535); otherwise
+    // curl's error number (e.g. 7 for a server that cannot be reached, 60 for an untrusted certificate);
+    // 0 when the message was refused before any connection, e.g. for a malformed address.
+    long code = 0;
+    // The server's reply text (without the code), curl's error text, or our own reason.
+    QString description;
+
+    static SendResult success() { return {true, 0, {}}; }
+    static SendResult failure(long code, const QString& description) { return {false, code, description}; }
+
+    // The operator's message for a refused message:
+    // "Error #" + code + ", " + description + " Email# " + address.
+    QString refusalText(const QString& address) const;
+    static QString refusalText(long code, const QString& description, const QString& address);
+};
+
+} // namespace quorvel::transport

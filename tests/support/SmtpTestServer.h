@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace quorvel::test {
+
+// A throwaway SMTP server (tests/support/smtp_server.py) on a free loopback port. The constructor starts
+// it and waits until it listens; the destructor stops it, so a failing test never leaves one behind.
+class SmtpTestServer {
+public:
+    struct Options {
+        QString mode = QStringLiteral("plain"); // plain | starttls | tls
+        QString user;                           // when set, AUTH is required with user and password
+        QString password;
+        QStringList refusedRecipients; // answered with 550
+    };
+
+    // Throws QuorvelError when the server does not come up.
+    SmtpTestServer();
+    explicit SmtpTestServer(const Options& options);
+    ~SmtpTestServer();
+
+    SmtpTestServer(const SmtpTestServer&) = delete;
+    SmtpTestServer& operator=(const SmtpTestServer&) = delete;
+
+    QString host() const { return m_host; }
+    int port() const { return m_port; }
+    // The server's self-signed certificate (PEM); exists for every mode.
+    QString certificateFile() const;
+
+    // Waits until the server has stored count messages; false after the time-out.
+    bool waitForMessages(int count, int timeoutMs = 5000);
+    // The stored messages, oldest first, as the server's mail-client view (see smtp_server.py); "connection"
+    // numbers the connection each came in on, so reuse shows as equal numbers.
+    QList<QJsonObject> messages() const;
+    QByteArray rawMessage(int number) const;
+
+private:
+    void readOutput();
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QStringList m_lines;
+    QString m_host;
+    int m_port = 0;
+};
+
+} // namespace quorvel::test
