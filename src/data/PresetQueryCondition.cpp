@@ -12,8 +12,8 @@ namespace {
 
 const QLatin1String blank(" ");
 
-// Rules 4 to 6: the value names a part of the date ("YEAR 2016", "month=03"); the digits start one
-// character after the keyword.
+// A date value may compare one part of the date instead ("YEAR 2016", "month=03"); its digits start
+// one character after the keyword.
 struct DatePart {
     QLatin1String keyword;
     QLatin1String unit;

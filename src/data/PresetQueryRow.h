@@ -24,7 +24,7 @@ struct PresetQueryRow {
     QString status2;
     QString relation;
 
-    // "row ID 3" or "row 2": how the payroll office finds the row again in its query editor.
+    // "row ID 3", or "row 2" for the tables without ID: how error texts name the row.
     QString label() const;
 };
 
