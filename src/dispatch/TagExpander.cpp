@@ -50,9 +50,6 @@ QString TagExpander::expand(const QString& text) const
 {
     QString result;
     result.reserve(text.size());
-    // Where the next ">" stands, searched for once and reused while the scan is still before it: a
-    // fresh search from every "<" would make "<#a<#a<#a..." without any ">" quadratic.
-    qsizetype close = -2;
     qsizetype copied = 0; // text before this position is already in the result
     qsizetype pos = 0;
     while (pos < text.size()) {
@@ -72,10 +69,11 @@ QString TagExpander::expand(const QString& text) const
             ++at;
         const qsizetype nameEnd = at;
 
-        if (close != -1 && close < nameEnd)
-            close = text.indexOf(u'>', nameEnd);
+        // Each search for ">" either ends in text the tag then consumes or finds none at all, after which
+        // no later "<" can open a tag either; stopping there keeps "<#a<#a<#a..." without ">" linear.
+        const qsizetype close = text.indexOf(u'>', nameEnd);
         if (close < 0)
-            break; // no ">" anywhere further on: nothing after here can be a tag
+            break;
 
         result.append(QStringView(text).mid(copied, open - copied));
         result.append(m_handler(text.mid(nameStart, nameEnd - nameStart)));

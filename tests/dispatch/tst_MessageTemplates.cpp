@@ -1,10 +1,13 @@
 #include "app/QuorvelError.h"
+#include "data/Connection.h"
+#include "data/Table.h"
 #include "dispatch/DefaultTexts.h"
 #include "dispatch/ELeaveNotice.h"
 #include "dispatch/MessageComposer.h"
 #include "dispatch/PasswordNoticeFile.h"
 #include "settings/DispatchSettings.h"
 #include "settings/SettingsStore.h"
+#include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
 
 #include <QFile>
@@ -101,6 +104,7 @@ private Q_SLOTS:
     void noticeFileBytes();
     void noticeFileFailure();
     void hrPortalSetting();
+    void lookupsFromPayrollTables();
 
 private:
     MessageComposer composer() { return MessageComposer(m_context, m_operator); }
@@ -419,6 +423,49 @@ void TestMessageTemplates::hrPortalSetting()
     store.write(ini, settings);
     store.read(ini, "ADMIN", settings);
     QCOMPARE(settings.hrPortal, "https://ess.acme.test/login");
+}
+
+// The run answers the look-ups from its open tables; the records they give must serve the tags as the
+// test doubles above do.
+void TestMessageTemplates::lookupsFromPayrollTables()
+{
+    using quorvel::data::Table;
+    const quorvel::test::DemoSite site;
+    const quorvel::Installation inst = site.installation();
+    quorvel::data::Connection connection;
+    connection.setPath(inst.companyPath("DEMO"));
+    connection.setTablePassword(inst.settings().tablePassword);
+    connection.connect();
+    Table employees(connection, "employee.ADT");
+    employees.setIndexFieldNames("EMP_NO");
+    employees.open();
+    Table intpass(connection, "INTPASS.ADT");
+    intpass.setIndexFieldNames("ID");
+    intpass.open();
+    const auto finder = [](Table& table) {
+        return [&table](const QString& key) -> std::optional<Record> {
+            if (!table.findKey({key}))
+                return std::nullopt;
+            return table.record();
+        };
+    };
+    m_context.findEmployee = finder(employees);
+    m_context.findInternetPassword = finder(intpass);
+    m_context.isELeave = true;
+
+    QVERIFY(employees.findKey({"A-0001"}));
+    const QString name = employees.asString("EMP_NAME");
+    const QString password = employees.asString("E_PASS");
+    const QDate paid = employees.asDate("LAST_PAYMENT_DATE");
+    QVERIFY(!name.isEmpty() && !password.isEmpty() && paid.isValid());
+
+    const MessageComposer::PasswordNotice notice =
+        composer().passwordNotice({"A-0001", "x"}, {"<#EMP_NAME>|<#E_PASS>|<#e_pass>|<#LAST_PAYMENT_DATE>"});
+    QCOMPARE(notice.fileContent,
+             name + "|ess-" + password + "|" + password + "|" + paid.toString("dd/MM/yyyy") + "\r\n");
+    QCOMPARE(notice.body, coverLetter(name));
+    QVERIFY_THROWS_EXCEPTION(QuorvelError, composer().payslipBody({"A-9999", "x"}, {"<#EMP_NAME>"}));
+    QCOMPARE(m_operator.shown(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestMessageTemplates)

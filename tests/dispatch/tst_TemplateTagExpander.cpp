@@ -126,7 +126,8 @@ void TestTemplateTagExpander::linesAreJoinedWithCrLf()
 }
 
 // Templates come from an editor anyone in the office can type into. No input may stall the run: an
-// expander that searched afresh for ">" from every "<#" would take minutes on the longer inputs here.
+// expander that kept trying every "<#" after the last ">" would search the rest of the text each time,
+// which on the long unterminated input here takes many seconds.
 void TestTemplateTagExpander::pathologicalInputsStayLinear()
 {
     const QStringList fragments = {"<", "#",  ">",    "<#",   "<#<#", "<# ", "< #",  "\r\n",
@@ -142,7 +143,7 @@ void TestTemplateTagExpander::pathologicalInputsStayLinear()
         inputs << text;
     }
     const int big = 200000;
-    inputs << QString("<#A").repeated(big) << QString("<#<#").repeated(big) << QString("< ").repeated(big)
+    inputs << QString("<#A").repeated(2 * big) << QString("<#<#").repeated(big) << QString("< ").repeated(big)
            << QStringLiteral("<#") + QString(big * 4, u' ')
            << QStringLiteral("<") + QString(big * 4, u'\n') + u'#' << QString("<#A ").repeated(big) + u'>'
            << QStringLiteral("<#") + QString(big * 4, u'a') << QString("<#A>").repeated(big)
