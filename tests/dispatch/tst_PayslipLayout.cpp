@@ -212,22 +212,27 @@ private Q_SLOTS:
                  qPrintable(fonts.output));
     }
 
-    // As a reader sees it: columns stay where they were written and a long line breaks at a blank.
+    // As a reader sees it: columns stay where they were written, the full 96 columns between the margins
+    // fit, and a longer line breaks at a blank.
     void readerSeesTheColumns()
     {
         const QString indented =
             QStringLiteral("  Basic salary") + QString(36, QLatin1Char(' ')) + QStringLiteral("2,500.00");
+        const QString fullWidth = QStringList(11, QStringLiteral("WORD567")).join(QLatin1Char(' ')) +
+                                  QStringLiteral(" EIGHT678"); // 96 columns
         const QString longLine = QStringList(12, QStringLiteral("NINECHARS")).join(QLatin1Char(' '));
-        const QString text = QStringList{Eighty, indented, longLine}.join(QStringLiteral("\r\n"));
+        QCOMPARE(fullWidth.size(), 96);
+        const QString text = QStringList{Eighty, indented, fullWidth, longLine}.join(QStringLiteral("\r\n"));
         const QString path =
             saved(m_dir, QStringLiteral("columns.pdf"), PayslipRenderer(PayslipLayout()).render(text));
         const QStringList lines = readerLines(path).filter(QRegularExpression(QStringLiteral("\\S")));
-        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.size(), 5);
         QCOMPARE(lines.at(0).trimmed(), Eighty);
         QCOMPARE(lines.at(1).trimmed(), indented.trimmed());
+        QCOMPARE(lines.at(2).trimmed(), fullWidth);
         // Nine words take 89 columns; a tenth would need 99 of the 96.
-        QCOMPARE(lines.at(2).trimmed(), QStringList(9, QStringLiteral("NINECHARS")).join(QLatin1Char(' ')));
-        QCOMPARE(lines.at(3).trimmed(), QStringList(3, QStringLiteral("NINECHARS")).join(QLatin1Char(' ')));
+        QCOMPARE(lines.at(3).trimmed(), QStringList(9, QStringLiteral("NINECHARS")).join(QLatin1Char(' ')));
+        QCOMPARE(lines.at(4).trimmed(), QStringList(3, QStringLiteral("NINECHARS")).join(QLatin1Char(' ')));
         // The amount keeps its column relative to the start of the line.
         const qsizetype start = lines.at(0).indexOf(QLatin1Char('1'));
         QCOMPARE(lines.at(1).indexOf(QStringLiteral("2,500.00")) - start,
