@@ -81,8 +81,8 @@ private Q_SLOTS:
         TFormFileSetting dialog;
         dialog.load(s);
         dialog.show();
-        QTest::mouseClick(dialog.rgEncrypted()->button(encryptedItem), Qt::LeftButton);
-        QTest::mouseClick(dialog.rgFormat()->button(formatItem), Qt::LeftButton);
+        dialog.rgEncrypted()->button(encryptedItem)->click();
+        dialog.rgFormat()->button(formatItem)->click();
         QTest::mouseClick(dialog.btnSave(), Qt::LeftButton);
 
         QVERIFY(!dialog.isVisible());

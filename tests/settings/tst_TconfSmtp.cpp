@@ -171,8 +171,12 @@ private Q_SLOTS:
         TconfSmtp dialog;
         dialog.load(s);
         dialog.show();
+        // Completion only runs in the active window, where the operator types.
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QLineEdit* edit = dialog.fields()->cbSSLMode()->lineEdit();
         QVERIFY(edit != nullptr);
+        edit->setFocus();
         retype(edit, typed);
         QTest::keyClick(edit, Qt::Key_Tab);
         QTest::mouseClick(dialog.btnSave(), Qt::LeftButton);
