@@ -1,0 +1,82 @@
+#include "settings/ui/SmtpServerFields.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace quorvel::settings::ui {
+
+SmtpServerFields::SmtpServerFields(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QFormLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_smtpAddress = addTextBox(layout, QStringLiteral("Smtp Address"), QStringLiteral("edtSmtpAddress"));
+    auto* note =
+        new QLabel(QStringLiteral("Note: Exchange server does not require to input the IP address.  "));
+    note->setObjectName(QStringLiteral("lblExchangeNote"));
+    layout->addRow(note);
+    m_email = addTextBox(layout, QStringLiteral("Email Address"), QStringLiteral("edtEmail"));
+    m_userId = addTextBox(layout, QStringLiteral("User ID"), QStringLiteral("edtUserId"));
+
+    m_loginRequired = new QCheckBox(QStringLiteral("Login required to send email   "));
+    m_loginRequired->setObjectName(QStringLiteral("chkLoginRequired"));
+    layout->addRow(m_loginRequired);
+
+    m_password = addTextBox(layout, QStringLiteral("Password"), QStringLiteral("edtPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+    m_port = addTextBox(layout, QStringLiteral("Port"), QStringLiteral("edtPort"));
+
+    m_sslMode = new QComboBox;
+    m_sslMode->setObjectName(QStringLiteral("cbSSLMode"));
+    m_sslMode->setEditable(true);
+    for (const QString& mode : kSslModes)
+        m_sslMode->addItem(mode);
+    // A typed mode is stored as typed: no completion may turn "N" into "None", and the list stays the
+    // three modes the transport knows.
+    m_sslMode->setCompleter(nullptr);
+    m_sslMode->setInsertPolicy(QComboBox::NoInsert);
+    layout->addRow(QStringLiteral("SSL Mode"), m_sslMode);
+
+    connect(m_loginRequired, &QCheckBox::toggled, m_password, &QLineEdit::setEnabled);
+    m_password->setEnabled(m_loginRequired->isChecked());
+}
+
+QLineEdit* SmtpServerFields::addTextBox(QFormLayout* layout, const QString& label, const QString& objectName)
+{
+    auto* box = new QLineEdit;
+    box->setObjectName(objectName);
+    box->setAlignment(Qt::AlignRight);
+    layout->addRow(label, box);
+    return box;
+}
+
+void SmtpServerFields::setForm(const MailServerForm& form)
+{
+    m_smtpAddress->setText(form.smtpip);
+    m_email->setText(form.emailusr);
+    m_userId->setText(form.username);
+    m_password->setText(form.UserPass);
+    m_port->setText(form.MAIL_port);
+    m_sslMode->setEditText(form.SSLMODE);
+    m_loginRequired->setChecked(form.isLoginRequired);
+    m_password->setEnabled(form.isLoginRequired);
+}
+
+MailServerForm SmtpServerFields::form() const
+{
+    MailServerForm form;
+    form.smtpip = m_smtpAddress->text();
+    form.emailusr = m_email->text();
+    form.username = m_userId->text();
+    form.UserPass = m_password->text();
+    form.MAIL_port = m_port->text();
+    form.SSLMODE = m_sslMode->currentText();
+    form.isLoginRequired = m_loginRequired->isChecked();
+    return form;
+}
+
+} // namespace quorvel::settings::ui

@@ -1,0 +1,128 @@
+#include "settings/DispatchSettings.h"
+#include "settings/PayslipFileType.h"
+#include "settings/ui/TFormFileSetting.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QPushButton>
+#include <QTest>
+
+using quorvel::settings::DispatchSettings;
+using quorvel::settings::PayslipFileType;
+using quorvel::settings::ui::TFormFileSetting;
+
+class TestTFormFileSetting : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void opensOnTheStoredChoice_data()
+    {
+        QTest::addColumn<QString>("encryptedPDF");
+        QTest::addColumn<QString>("PdfFormat");
+        QTest::addColumn<int>("encryptedItem");
+        QTest::addColumn<int>("formatItem");
+
+        QTest::newRow("YES, PDF") << "YES"
+                                  << "PDF" << TFormFileSetting::kYes << TFormFileSetting::kGraphical;
+        QTest::newRow("NO, DOSMODE") << "NO"
+                                     << "DOSMODE" << TFormFileSetting::kNo << TFormFileSetting::kDotMatrix;
+        QTest::newRow("unset") << "N"
+                               << "N" << TFormFileSetting::kNo << TFormFileSetting::kDotMatrix;
+        QTest::newRow("other case") << "yes"
+                                    << "pdf" << TFormFileSetting::kNo << TFormFileSetting::kDotMatrix;
+        QTest::newRow("empty") << ""
+                               << "" << TFormFileSetting::kNo << TFormFileSetting::kDotMatrix;
+    }
+
+    void opensOnTheStoredChoice()
+    {
+        QFETCH(QString, encryptedPDF);
+        QFETCH(QString, PdfFormat);
+        QFETCH(int, encryptedItem);
+        QFETCH(int, formatItem);
+
+        DispatchSettings s;
+        s.encryptedPDF = encryptedPDF;
+        s.PdfFormat = PdfFormat;
+        TFormFileSetting dialog;
+        dialog.load(s);
+        dialog.show();
+        QCOMPARE(dialog.rgEncrypted()->checkedId(), encryptedItem);
+        QCOMPARE(dialog.rgFormat()->checkedId(), formatItem);
+    }
+
+    void saveStoresTheChoice_data()
+    {
+        QTest::addColumn<int>("encryptedItem");
+        QTest::addColumn<int>("formatItem");
+        QTest::addColumn<QString>("encryptedPDF");
+        QTest::addColumn<QString>("PdfFormat");
+
+        QTest::newRow("Yes, Dot Matrix") << TFormFileSetting::kYes << TFormFileSetting::kDotMatrix << "YES"
+                                         << "DOSMODE";
+        QTest::newRow("Yes, Graphical") << TFormFileSetting::kYes << TFormFileSetting::kGraphical << "YES"
+                                        << "PDF";
+        QTest::newRow("No, Dot Matrix") << TFormFileSetting::kNo << TFormFileSetting::kDotMatrix << "NO"
+                                        << "DOSMODE";
+        QTest::newRow("No, Graphical") << TFormFileSetting::kNo << TFormFileSetting::kGraphical << "NO"
+                                       << "PDF";
+    }
+
+    void saveStoresTheChoice()
+    {
+        QFETCH(int, encryptedItem);
+        QFETCH(int, formatItem);
+        QFETCH(QString, encryptedPDF);
+        QFETCH(QString, PdfFormat);
+
+        DispatchSettings s;
+        s.encryptedPDF = QStringLiteral("N");
+        s.PdfFormat = QStringLiteral("N");
+        s.fileType = QStringLiteral("TXT");
+        TFormFileSetting dialog;
+        dialog.load(s);
+        dialog.show();
+        dialog.rgEncrypted()->button(encryptedItem)->click();
+        dialog.rgFormat()->button(formatItem)->click();
+        QTest::mouseClick(dialog.btnSave(), Qt::LeftButton);
+
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(dialog.copyBackTo(s));
+        QCOMPARE(s.encryptedPDF, encryptedPDF);
+        QCOMPARE(s.PdfFormat, PdfFormat);
+        QCOMPARE(s.fileType, QStringLiteral("PDF")); // saving always makes the file type PDF
+
+        // The stored texts open the dialog on the same choice again.
+        QCOMPARE(PayslipFileType::fromSettings(s), dialog.choice());
+    }
+
+    void closeBoxKeepsTheSettings()
+    {
+        DispatchSettings s;
+        s.encryptedPDF = QStringLiteral("YES");
+        s.PdfFormat = QStringLiteral("PDF");
+        s.fileType = QStringLiteral("PDF");
+        TFormFileSetting dialog;
+        dialog.load(s);
+        dialog.show();
+        dialog.rgEncrypted()->button(TFormFileSetting::kNo)->setChecked(true);
+        dialog.rgFormat()->button(TFormFileSetting::kDotMatrix)->setChecked(true);
+        dialog.close();
+
+        QVERIFY(!dialog.isSave());
+        QVERIFY(!dialog.copyBackTo(s));
+        QCOMPARE(s.encryptedPDF, QStringLiteral("YES"));
+        QCOMPARE(s.PdfFormat, QStringLiteral("PDF"));
+    }
+
+    void offersOnlyTheCloseBox()
+    {
+        TFormFileSetting dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Setting Dialog"));
+        QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(dialog.windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
+    }
+};
+
+QTEST_MAIN(TestTFormFileSetting)
+#include "tst_TFormFileSetting.moc"

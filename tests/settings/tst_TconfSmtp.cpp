@@ -1,0 +1,236 @@
+#include "settings/DispatchSettings.h"
+#include "settings/ui/SettingsCommands.h"
+#include "settings/ui/SmtpServerFields.h"
+#include "settings/ui/TconfSmtp.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using quorvel::settings::DispatchSettings;
+using quorvel::settings::ui::runMailServerSetup;
+using quorvel::settings::ui::SmtpServerFields;
+using quorvel::settings::ui::TconfSmtp;
+
+namespace {
+
+DispatchSettings storedSettings()
+{
+    DispatchSettings s;
+    s.smtpip = QStringLiteral("mail.example.com");
+    s.emailusr = QStringLiteral("payroll@example.com");
+    s.username = QStringLiteral("payroll");
+    s.UserPass = QStringLiteral("secret");
+    s.MAIL_port = QStringLiteral("587");
+    s.SSLMODE = QStringLiteral("Use StartTLS");
+    s.loginRequired = QStringLiteral("true");
+    return s;
+}
+
+QStringList mailFields(const DispatchSettings& s)
+{
+    return {s.smtpip, s.emailusr, s.username, s.UserPass, s.MAIL_port, s.SSLMODE, s.loginRequired};
+}
+
+void retype(QLineEdit* box, const QString& text)
+{
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+}
+
+// Acts on the modal dialog once its event loop runs, so that the code under test can call exec().
+void whenModal(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, [act = std::move(act)]() mutable {
+        QWidget* modal = QApplication::activeModalWidget();
+        QVERIFY(modal != nullptr);
+        act(modal);
+        if (QTest::currentTestFailed() && modal->isVisible())
+            modal->close(); // a failed check must not leave the test waiting on the dialog
+    });
+}
+
+} // namespace
+
+class TestTconfSmtp : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void showsTheSettings()
+    {
+        DispatchSettings s = storedSettings();
+        s.SSLMODE = QStringLiteral("N"); // unset: shown as it is, not as a list item
+        TconfSmtp dialog;
+        dialog.load(s);
+        dialog.show();
+        SmtpServerFields* f = dialog.fields();
+
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Mail Server Configuration"));
+        QCOMPARE(dialog.btnSave()->text(), QStringLiteral("Save && Close"));
+        QCOMPARE(f->edtSmtpAddress()->text(), s.smtpip);
+        QCOMPARE(f->edtEmail()->text(), s.emailusr);
+        QCOMPARE(f->edtUserId()->text(), s.username);
+        QCOMPARE(f->edtPassword()->text(), s.UserPass);
+        QCOMPARE(f->edtPassword()->echoMode(), QLineEdit::Password);
+        QCOMPARE(f->edtPort()->text(), s.MAIL_port);
+        QCOMPARE(f->cbSSLMode()->currentText(), QStringLiteral("N"));
+        QCOMPARE(f->cbSSLMode()->count(), 3);
+        QCOMPARE(f->cbSSLMode()->itemText(1), QStringLiteral("Dedicated Port"));
+        QVERIFY(f->chkLoginRequired()->isChecked());
+        QVERIFY(f->edtPassword()->isEnabled());
+        QVERIFY(!dialog.isSave());
+    }
+
+    void loginFlagDrivesThePasswordBox_data()
+    {
+        QTest::addColumn<QString>("loginRequired");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("true") << "true" << true;
+        QTest::newRow("false") << "false" << false;
+        QTest::newRow("unset") << "N" << false;
+        QTest::newRow("other case") << "TRUE" << false;
+    }
+
+    void loginFlagDrivesThePasswordBox()
+    {
+        QFETCH(QString, loginRequired);
+        QFETCH(bool, ticked);
+        DispatchSettings s = storedSettings();
+        s.loginRequired = loginRequired;
+        TconfSmtp dialog;
+        dialog.load(s);
+        dialog.show();
+        QCheckBox* box = dialog.fields()->chkLoginRequired();
+        QCOMPARE(box->isChecked(), ticked);
+        QCOMPARE(dialog.fields()->edtPassword()->isEnabled(), ticked);
+
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(dialog.fields()->edtPassword()->isEnabled(), !ticked);
+    }
+
+    void closingWithoutSaveKeepsTheSettings()
+    {
+        DispatchSettings s = storedSettings();
+        TconfSmtp dialog;
+        dialog.load(s);
+        dialog.show();
+        retype(dialog.fields()->edtSmtpAddress(), QStringLiteral("other.example.com"));
+        retype(dialog.fields()->edtPort(), QStringLiteral("25"));
+        dialog.fields()->chkLoginRequired()->setChecked(false);
+        dialog.close(); // the window's close box
+
+        QVERIFY(!dialog.isSave());
+        QVERIFY(!dialog.copyBackTo(s));
+        QCOMPARE(mailFields(s), mailFields(storedSettings()));
+    }
+
+    // Unticking the login disables the password box, but its text still goes back.
+    void saveCopiesEveryBoxBack()
+    {
+        DispatchSettings s = storedSettings();
+        TconfSmtp dialog;
+        dialog.load(s);
+        dialog.show();
+        SmtpServerFields* f = dialog.fields();
+        retype(f->edtSmtpAddress(), QStringLiteral("smtp.example.org"));
+        retype(f->edtEmail(), QStringLiteral("hr@example.org"));
+        retype(f->edtUserId(), QStringLiteral("hr"));
+        retype(f->edtPassword(), QStringLiteral("n3w"));
+        retype(f->edtPort(), QStringLiteral("port 25")); // not checked here; the transport meets it
+        f->cbSSLMode()->setCurrentIndex(1);
+        QTest::mouseClick(f->chkLoginRequired(), Qt::LeftButton);
+        QVERIFY(!f->edtPassword()->isEnabled());
+        QTest::mouseClick(dialog.btnSave(), Qt::LeftButton);
+
+        QVERIFY(dialog.isSave());
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(dialog.copyBackTo(s));
+        QCOMPARE(mailFields(s), QStringList({"smtp.example.org", "hr@example.org", "hr", "n3w", "port 25",
+                                             "Dedicated Port", "false"}));
+    }
+
+    // A mode typed by hand is stored as typed: no completion from the list may change it.
+    void sslModeAcceptsTypedText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("unset marker") << "N";
+        QTest::newRow("prefix of an item") << "Use";
+        QTest::newRow("other case of an item") << "none";
+        QTest::newRow("free text") << "Implicit TLS";
+    }
+
+    void sslModeAcceptsTypedText()
+    {
+        QFETCH(QString, typed);
+        DispatchSettings s = storedSettings();
+        TconfSmtp dialog;
+        dialog.load(s);
+        dialog.show();
+        // Completion only runs in the active window, where the operator types.
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QLineEdit* edit = dialog.fields()->cbSSLMode()->lineEdit();
+        QVERIFY(edit != nullptr);
+        edit->setFocus();
+        retype(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QTest::mouseClick(dialog.btnSave(), Qt::LeftButton);
+
+        QVERIFY(dialog.copyBackTo(s));
+        QCOMPARE(s.SSLMODE, typed);
+        QCOMPARE(dialog.fields()->cbSSLMode()->count(), 3);
+    }
+
+    void eachShowingStartsUnsaved()
+    {
+        TconfSmtp dialog;
+        dialog.load(storedSettings());
+        dialog.show();
+        dialog.saveAndClose();
+        QVERIFY(dialog.isSave());
+        dialog.show();
+        QVERIFY(!dialog.isSave());
+        dialog.close();
+    }
+
+    void commandRefreshesTheServerPanelAfterSave()
+    {
+        DispatchSettings s = storedSettings();
+        QStringList panel;
+        whenModal([](QWidget* modal) {
+            auto* dialog = qobject_cast<TconfSmtp*>(modal);
+            QVERIFY(dialog != nullptr);
+            dialog->fields()->edtSmtpAddress()->clear();
+            QTest::mouseClick(dialog->btnSave(), Qt::LeftButton);
+        });
+        QVERIFY(runMailServerSetup(nullptr, s, [&](const QString& text) { panel << text; }));
+
+        // An empty address hands the next send to Exchange; the panel says so by showing none.
+        QCOMPARE(s.smtpip, QString());
+        QCOMPARE(panel, QStringList({"Server:"}));
+    }
+
+    void commandRefreshesTheServerPanelAfterClose()
+    {
+        DispatchSettings s = storedSettings();
+        QStringList panel;
+        whenModal([](QWidget* modal) {
+            auto* dialog = qobject_cast<TconfSmtp*>(modal);
+            QVERIFY(dialog != nullptr);
+            dialog->fields()->edtSmtpAddress()->setText(QStringLiteral("ignored.example.com"));
+            dialog->close();
+        });
+        QVERIFY(!runMailServerSetup(nullptr, s, [&](const QString& text) { panel << text; }));
+
+        QCOMPARE(mailFields(s), mailFields(storedSettings()));
+        QCOMPARE(panel, QStringList({"Server:mail.example.com"}));
+    }
+};
+
+QTEST_MAIN(TestTconfSmtp)
+#include "tst_TconfSmtp.moc"
