@@ -132,6 +132,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QStringList, expected);
         QFETCH(QString, description);
+        QVERIFY(!expected.isEmpty());
 
         const PasswordReport report(
             m_company->connection(), m_company->tablePassword(),
