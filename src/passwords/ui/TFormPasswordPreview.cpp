@@ -4,7 +4,6 @@
 #include "passwords/PasswordReportLayout.h"
 #include "passwords/PasswordReportPdf.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
