@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel {
+class Operator;
+}
+
+namespace quorvel::passwords {
+
+class EmployeePasswordTable;
+
+// "Generate password for all employees": gives every employee of the company, in or out of the
+// recipient list and terminated or not, a numeric password.
+class BulkPasswordGeneration {
+public:
+    static QString question() { return QStringLiteral("It will overwrites all the passwords, Continue?"); }
+
+    BulkPasswordGeneration(EmployeePasswordTable& employees, Operator& op);
+
+    // Asks first; on No nothing is written and the result is false. Each employee is one transaction in
+    // EMP_NO order; a database failure stops the run there (raised as QuorvelError) and the employees
+    // before it keep their new passwords. No message follows a finished run.
+    bool run();
+
+private:
+    EmployeePasswordTable& m_employees;
+    Operator& m_operator;
+};
+
+} // namespace quorvel::passwords

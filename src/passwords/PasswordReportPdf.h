@@ -1,0 +1,14 @@
+#pragma once
+
+#include "passwords/PasswordReportContent.h"
+
+namespace quorvel::passwords {
+
+// The password report as an unprotected PDF file, as the preview saves it and the command line writes it.
+class PasswordReportPdf {
+public:
+    // Overwrites the file. Throws QuorvelError naming the file when it cannot be written.
+    static void write(const QString& filePath, const PasswordReportContent& content);
+};
+
+} // namespace quorvel::passwords
