@@ -1,8 +1,8 @@
-#include "support/DemoSite.h"
 #include "app/CompanySession.h"
 #include "app/LoginFlow.h"
 #include "app/QuorvelError.h"
 #include "data/Query.h"
+#include "support/DemoSite.h"
 
 #include <QTest>
 #include <memory>

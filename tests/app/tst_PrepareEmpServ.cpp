@@ -1,8 +1,8 @@
 // QUORVEL_NEEDS_POSTGRES
-#include "support/DemoSite.h"
 #include "app/CompanySession.h"
 #include "app/ServiceRowPreparer.h"
 #include "data/Query.h"
+#include "support/DemoSite.h"
 
 #include <QTest>
 #include <memory>
