@@ -93,5 +93,8 @@ void Connection::beginTransaction() { engine().begin(); }
 void Connection::commit() { engine().commit(); }
 void Connection::rollback() { engine().rollback(); }
 bool Connection::inTransaction() const { return m_engine && m_engine->inTransaction(); }
+void Connection::savepoint(const QString& name) { engine().savepoint(name); }
+void Connection::releaseSavepoint(const QString& name) { engine().releaseSavepoint(name); }
+void Connection::rollbackToSavepoint(const QString& name) { engine().rollbackToSavepoint(name); }
 
 } // namespace quorvel::data

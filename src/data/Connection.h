@@ -47,6 +47,9 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const;
+    void savepoint(const QString& name);
+    void releaseSavepoint(const QString& name);
+    void rollbackToSavepoint(const QString& name);
 
     // The open engine; throws DbError when not connected.
     DatabaseEngine& engine() const;

@@ -54,9 +54,9 @@ public:
     void rollback() override;
     bool inTransaction() const override;
 
-    void savepoint(const QString& name);
-    void releaseSavepoint(const QString& name);
-    void rollbackToSavepoint(const QString& name);
+    void savepoint(const QString& name) override;
+    void releaseSavepoint(const QString& name) override;
+    void rollbackToSavepoint(const QString& name) override;
 
     // The state shared with open cursors, so that a cursor outliving its engine fails cleanly.
     struct Session;

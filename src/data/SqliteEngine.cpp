@@ -282,6 +282,15 @@ void SqliteEngine::begin() { execute(QStringLiteral("BEGIN")); }
 void SqliteEngine::commit() { execute(QStringLiteral("COMMIT")); }
 void SqliteEngine::rollback() { execute(QStringLiteral("ROLLBACK")); }
 bool SqliteEngine::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+void SqliteEngine::savepoint(const QString& name) { execute(QStringLiteral("SAVEPOINT ") + quoteIdentifier(name)); }
+void SqliteEngine::releaseSavepoint(const QString& name)
+{
+    execute(QStringLiteral("RELEASE SAVEPOINT ") + quoteIdentifier(name));
+}
+void SqliteEngine::rollbackToSavepoint(const QString& name)
+{
+    execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + quoteIdentifier(name));
+}
 
 void SqliteEngine::rekey(const QString& key)
 {

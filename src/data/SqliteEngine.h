@@ -34,6 +34,9 @@ public:
     void commit() override;
     void rollback() override;
     bool inTransaction() const override;
+    void savepoint(const QString& name) override;
+    void releaseSavepoint(const QString& name) override;
+    void rollbackToSavepoint(const QString& name) override;
 
     // Changes the key of an open encrypted file (used by the installer when it encrypts a new file).
     void rekey(const QString& key);

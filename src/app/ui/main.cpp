@@ -1,7 +1,35 @@
+#include "app/Installation.h"
+#include "app/ui/AmethystStyle.h"
+#include "app/ui/MessageBoxOperator.h"
+#include "app/ui/TFormCompany.h"
+
 #include <QApplication>
+#include <QCommandLineParser>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Mails payslips and password notices of a payroll installation."));
+    parser.addHelpOption();
+    const QCommandLineOption iniOption(
+        QStringLiteral("ini"),
+        QStringLiteral("The start-up file to use instead of VORTAN.ini beside the program; its folder then "
+                       "counts as the program's folder."),
+        QStringLiteral("FILE"));
+    parser.addOption(iniOption);
+    parser.process(app);
+
+    app.setStyleSheet(quorvel::AmethystStyle::styleSheet());
+
+    const quorvel::Installation installation =
+        quorvel::Installation::locate(QCoreApplication::applicationDirPath(), parser.value(iniOption));
+    quorvel::MessageBoxOperator messageBoxes;
+    quorvel::TFormCompany companyWindow(installation, messageBoxes);
+    companyWindow.show();
+    return app.exec();
 }

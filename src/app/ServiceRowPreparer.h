@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel {
+
+namespace data {
+class Connection;
+class Table;
+} // namespace data
+
+// Refreshes one user's service rows: for every employee, the row (employee, user) in the service
+// table gets the age and length of service at the payroll period. The rest of the row is kept.
+//
+// Each employee is atomic: a row that fails is undone alone and the walk goes on, silently. Employees
+// are committed in batches, each employee inside a savepoint of the batch, because a commit per
+// employee costs a disk flush each and makes a large company wait minutes at every login.
+class ServiceRowPreparer {
+public:
+    struct Outcome {
+        qint64 prepared = 0;
+        qint64 failed = 0;
+    };
+
+    static constexpr int defaultBatchSize = 500;
+
+    explicit ServiceRowPreparer(data::Connection& connection) : m_connection(connection) {}
+
+    // Employees per transaction; 1 gives one transaction per employee.
+    void setBatchSize(int employees) { m_batchSize = employees < 1 ? 1 : employees; }
+    int batchSize() const { return m_batchSize; }
+
+    // The service table is ordered EMP_NO;USERID, the employee table walked in its own order from the
+    // first row; cutOffDay is the leave cut-off day (0: none).
+    Outcome PrepareEmpServ(data::Table& serviceTable, data::Table& employeeTable, const QString& userId,
+                           const QString& period, qint64 cutOffDay);
+
+private:
+    void prepareRow(data::Table& serviceTable, const data::Table& employeeTable, const QString& userId,
+                    const QString& period, qint64 cutOffDay);
+    Outcome walkOneTransactionEach(data::Table& serviceTable, data::Table& employeeTable,
+                                   const QString& userId, const QString& period, qint64 cutOffDay);
+    Outcome walkInBatches(data::Table& serviceTable, data::Table& employeeTable, const QString& userId,
+                          const QString& period, qint64 cutOffDay);
+
+    data::Connection& m_connection;
+    int m_batchSize = defaultBatchSize;
+};
+
+} // namespace quorvel

@@ -1,0 +1,203 @@
+#include "app/ui/TFormCompany.h"
+
+#include "app/ApplicationTitle.h"
+#include "app/Operator.h"
+#include "app/QuorvelError.h"
+#include "app/ui/CompanyListModel.h"
+#include "app/ui/TFormLogin.h"
+#include "app/ui/TFormMsg.h"
+#include "dispatch/ui/TForm1.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+namespace {
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+} // namespace
+
+TFormCompany::TFormCompany(Installation installation, Operator& op, QWidget* parent)
+    : QMainWindow(parent), m_installation(std::move(installation)), m_operator(op), m_session(m_installation)
+{
+    setObjectName(QStringLiteral("FormCompany"));
+    buildControls();
+    FormCreate();
+}
+
+TFormCompany::~TFormCompany() = default;
+
+void TFormCompany::buildControls()
+{
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* layout = new QVBoxLayout(central);
+
+    m_model = new CompanyListModel(this);
+    wwDBGrid1 = new QTableView(central);
+    wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
+    wwDBGrid1->setModel(m_model);
+    wwDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    wwDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    wwDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    wwDBGrid1->setAlternatingRowColors(true);
+    wwDBGrid1->verticalHeader()->setVisible(false);
+    const int charWidth = wwDBGrid1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    for (int column = 0; column < CompanyListModel::ColumnCount; ++column)
+        wwDBGrid1->setColumnWidth(column, CompanyListModel::widthInCharacters(column) * charWidth + 12);
+    connect(wwDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { gridRowChanged(current); });
+    connect(wwDBGrid1, &QTableView::doubleClicked, this, [this] { BitBtn1Click(); });
+    layout->addWidget(wwDBGrid1, 1);
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel(QStringLiteral("Search Company"), central));
+    wwIncrementalSearch1 = new QLineEdit(central);
+    wwIncrementalSearch1->setObjectName(QStringLiteral("wwIncrementalSearch1"));
+    connect(wwIncrementalSearch1, &QLineEdit::textEdited, this, &TFormCompany::searchTextEdited);
+    searchRow->addWidget(wwIncrementalSearch1, 1);
+    searchRow->addSpacing(24);
+    searchRow->addWidget(new QLabel(QStringLiteral("Total Staff"), central));
+    Edit1 = new QLineEdit(central);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setReadOnly(true);
+    Edit1->setAlignment(Qt::AlignRight);
+    searchRow->addWidget(Edit1);
+    layout->addLayout(searchRow);
+
+    auto* bottom = new QHBoxLayout;
+    Label3 = new QLabel(central);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    bottom->addWidget(Label3, 1);
+    BitBtn1 = new QPushButton(QStringLiteral("&OK"), central);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton(QStringLiteral("Close"), central);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
+    bottom->addWidget(BitBtn1);
+    bottom->addWidget(BitBtn2);
+    layout->addLayout(bottom);
+
+    resize(760, 460);
+}
+
+void TFormCompany::FormCreate()
+{
+    setWindowTitle(applicationTitle());
+    // The grid follows the master table only when the table's display updates are on.
+    m_catalog.table().displayUpdates().setResumeHandler([this] { followCurrentRow(); });
+    try {
+        m_catalog.open(m_installation.basePath());
+        m_model->setCompanies(m_catalog.companies());
+        Edit1->setText(QString::number(m_catalog.addUpStaff()));
+        Label3->setText(m_catalog.serverLabel());
+    } catch (const QuorvelError& e) {
+        m_operator.error(e.text());
+    }
+}
+
+void TFormCompany::followCurrentRow()
+{
+    const auto current = m_catalog.current();
+    const int row = current ? m_model->rowOfCode(current->code) : -1;
+    if (row < 0)
+        return;
+    const QModelIndex index = m_model->index(row, 0);
+    if (wwDBGrid1->currentIndex().row() != row)
+        wwDBGrid1->setCurrentIndex(index);
+    wwDBGrid1->scrollTo(index);
+}
+
+void TFormCompany::gridRowChanged(const QModelIndex& current)
+{
+    if (!current.isValid() || m_catalog.table().displayUpdates().isSuspended())
+        return;
+    const QString code = m_model->companies().value(current.row()).code;
+    const auto selected = m_catalog.current();
+    if (!selected || selected->code != code)
+        m_catalog.select(code);
+}
+
+bool TFormCompany::selectCompany(const QString& code)
+{
+    const int row = m_model->rowOfCode(code);
+    if (row < 0 || !m_catalog.select(code))
+        return false;
+    followCurrentRow();
+    return true;
+}
+
+void TFormCompany::searchTextEdited(const QString& text)
+{
+    const int row = m_model->rowStartingWith(text);
+    if (row >= 0)
+        selectCompany(m_model->companies()[row].code);
+}
+
+void TFormCompany::createWindows()
+{
+    const BusyCursor busy;
+    if (!m_formMsg)
+        m_formMsg = new TFormMsg(this);
+    if (!m_formLogin)
+        m_formLogin = new TFormLogin(m_session, m_operator, this);
+    if (!m_form1)
+        m_form1 = new dispatch::TForm1(m_operator, this);
+}
+
+void TFormCompany::BitBtn1Click()
+{
+    try {
+        chooseCompany();
+    } catch (const QuorvelError& e) {
+        m_operator.error(e.text());
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFormCompany::chooseCompany()
+{
+    const auto company = m_catalog.current();
+    if (!company)
+        return;
+    try {
+        m_session.connectCompany(company->code);
+    } catch (const QuorvelError& e) {
+        m_operator.error(e.text());
+        return;
+    }
+    createWindows();
+    m_session.openPayrollYears();
+    if (!m_formLogin->GetLogin(company->name, *m_form1))
+        return;
+    PrepareEmpServ();
+    m_form1->exec();
+}
+
+void TFormCompany::PrepareEmpServ()
+{
+    // The service and employee handles are the login's: without the login there is nothing to prepare.
+    if (!m_formLogin) {
+        m_operator.inform(QStringLiteral("Application Error: Create Form Login"));
+        return;
+    }
+    m_lastPreparation = m_session.prepareServiceRows(m_form1->userid(), m_form1->period());
+}
+
+} // namespace quorvel
