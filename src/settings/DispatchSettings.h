@@ -7,6 +7,8 @@ namespace quorvel::settings {
 // The dispatch window's settings fields, as read from and written to the per-company settings file.
 // Texts keep the file's conventions: "N" means not set, flags are compared exactly.
 struct DispatchSettings {
+    static inline const QString kDefaultHrPortal = QStringLiteral("https://hr.example.com/ess");
+
     QString smtpip;        // SMTP server address; empty selects the Exchange transport
     QString loginRequired; // "true" when the SMTP server needs a login
     QString username;      // SMTP login name
@@ -28,6 +30,8 @@ struct DispatchSettings {
     QString pdfReader;     // stored text; nothing else uses it
     QString tempDir;       // the settings folder in use
     int fieldKeyCount = 0; // number of keys in section "FIELD": the length of the load progress bar
+    // Address of the HR web portal named in the e-leave notice; read only, never written.
+    QString hrPortal = kDefaultHrPortal;
 
     // Copied from the mail profile table; held only.
     QString IPPORT;

@@ -77,6 +77,10 @@ void SettingsStore::read(const QString& iniPath, const QString& userid, Dispatch
         s.datapath.clear();
 
     s.fieldKeyCount = ini.sectionKeys(kSectionField).size();
+
+    s.hrPortal = profile("HRPORTAL");
+    if (s.hrPortal == kNotSet)
+        s.hrPortal = DispatchSettings::kDefaultHrPortal;
 }
 
 void SettingsStore::write(const QString& iniPath, const DispatchSettings& s) const
