@@ -3,6 +3,8 @@
 #include "app/QuorvelError.h"
 #include "cli/CompaniesCommand.h"
 #include "cli/DemoInstallCommand.h"
+#include "cli/LoginCommand.h"
+#include "cli/LoginRefused.h"
 
 namespace quorvel::cli {
 
@@ -11,6 +13,7 @@ CommandLineTool::CommandLineTool(QTextStream& out, QTextStream& err, QString pro
 {
     m_commands.push_back(std::make_unique<CompaniesCommand>());
     m_commands.push_back(std::make_unique<DemoInstallCommand>());
+    m_commands.push_back(std::make_unique<LoginCommand>());
 }
 
 CliCommand* CommandLineTool::find(const QString& name) const
@@ -97,6 +100,11 @@ int CommandLineTool::run(const QStringList& arguments)
         m_err << "quorvel-cli " << command->name() << ": " << e.text() << "\n\n" << parser.helpText();
         m_err.flush();
         return exitcode::usage;
+    } catch (const LoginRefused& e) {
+        m_out.flush();
+        m_err << e.text() << "\n";
+        m_err.flush();
+        return exitcode::loginRefused;
     } catch (const QuorvelError& e) {
         m_out.flush();
         m_err << e.text() << "\n";

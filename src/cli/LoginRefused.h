@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/QuorvelError.h"
+
+namespace quorvel::cli {
+
+// The company refused the login; the text is the login's own message. Exit status 4.
+class LoginRefused : public QuorvelError {
+public:
+    using QuorvelError::QuorvelError;
+};
+
+} // namespace quorvel::cli
