@@ -116,23 +116,36 @@ void RecipientList::open(const QStringList& statement)
     m_rows.clear();
     m_firstRowOf.clear();
     m_current = -1;
-    m_query.setSql(statement);
+    m_statement = statement;
+    // The statement runs as written, inside a select of the three columns the list keeps: the engine
+    // then never reads the payslip memo or the stored document, which would otherwise travel through its
+    // sort for every row (seconds and hundreds of megabytes for a large company).
+    m_query.setSql(QStringList{QStringLiteral("select emp_no, email_ac_no, emp_name from (")} + statement +
+                   QStringList{QStringLiteral(") recipients")});
     wwQuery2BeforeOpen();
     m_isSelected.clear();
     try {
         m_query.prepare();
         m_query.open();
         readRows();
+    } catch (const data::DbError& e) {
+        abandonLoad();
+        throw data::DbError(e.message(), statement.join(QStringLiteral("\r\n")));
     } catch (...) {
-        m_rows.clear();
-        m_rows.shrink_to_fit();
-        m_query.close();
+        abandonLoad();
         throw;
     }
     m_query.close();
     m_isSelected.assign(m_rows.size(), false);
     m_open = true;
     m_current = m_rows.empty() ? -1 : 0;
+}
+
+void RecipientList::abandonLoad()
+{
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_query.close();
 }
 
 void RecipientList::readRows()

@@ -77,7 +77,7 @@ public:
     // The standing restriction, rebuilt by arrfield only.
     const QString& cQueryStr() const { return m_cQueryStr; }
     // The statement the list was last opened with.
-    const QStringList& statement() const { return m_query.sqlLines(); }
+    const QStringList& statement() const { return m_statement; }
     data::Query& wwQuery2() { return m_query; }
 
     bool isOpen() const { return m_open; }
@@ -129,6 +129,7 @@ private:
     void wwQuery2BeforeOpen();
     void open(const QStringList& statement);
     void readRows();
+    void abandonLoad();
 
     data::Connection& m_connection;
     Operator& m_operator;
@@ -139,6 +140,7 @@ private:
     int m_progressCount = 0;
     QString m_tablePassword;
     QString m_cQueryStr;
+    QStringList m_statement;
 
     bool m_open = false;
     std::vector<Row> m_rows;

@@ -34,9 +34,12 @@ RecipientGrid::RecipientGrid(RecipientList& list, QWidget* parent)
 void RecipientGrid::applyColumnWidths()
 {
     const int charWidth = fontMetrics().averageCharWidth();
+    const QFontMetrics titleMetrics(horizontalHeader()->font());
     const auto& columns = RecipientList::gridColumns();
+    // A bold title can be wider than its column's characters; it should still read in full.
     for (int c = 0; c < columns.size(); ++c)
-        setColumnWidth(c, columns[c].width * charWidth + 8);
+        setColumnWidth(
+            c, std::max(columns[c].width * charWidth, titleMetrics.horizontalAdvance(columns[c].title)) + 12);
 }
 
 void RecipientGrid::mousePressEvent(QMouseEvent* event)
