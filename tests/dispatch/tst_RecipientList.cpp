@@ -315,10 +315,19 @@ private Q_SLOTS:
         QCOMPARE(company.list().statement(), statement);
     }
 
+    void aRefusedSelectShowsTheStatementAndLeavesTheListEmpty_data()
+    {
+        QTest::addColumn<bool>("onServer");
+        QTest::newRow("local") << false;
+        // Not on the server: PostgreSQL reads the bare name tpayslip as the whole payslip row when the
+        // table has no such column, so the statement runs there.
+    }
+
     void aRefusedSelectShowsTheStatementAndLeavesTheListEmpty()
     {
+        QFETCH(bool, onServer);
         // The second demo company's payslip table has no stored documents, and Select names that column.
-        Company company(*m_local, QStringLiteral("ADMIN"), QStringLiteral("F"), QStringLiteral("E"),
+        Company company(site(onServer), QStringLiteral("ADMIN"), QStringLiteral("F"), QStringLiteral("E"),
                         QStringLiteral("NOPDF"));
         QVERIFY(!company.dispatch.pdfPayslipField);
         QVERIFY(company.list().rowCount() > 0);
