@@ -5,6 +5,7 @@
 #include "cli/DemoInstallCommand.h"
 #include "cli/LoginCommand.h"
 #include "cli/LoginRefused.h"
+#include "cli/RecipientsCommand.h"
 
 namespace quorvel::cli {
 
@@ -14,6 +15,7 @@ CommandLineTool::CommandLineTool(QTextStream& out, QTextStream& err, QString pro
     m_commands.push_back(std::make_unique<CompaniesCommand>());
     m_commands.push_back(std::make_unique<DemoInstallCommand>());
     m_commands.push_back(std::make_unique<LoginCommand>());
+    m_commands.push_back(std::make_unique<RecipientsCommand>());
 }
 
 CliCommand* CommandLineTool::find(const QString& name) const

@@ -16,9 +16,15 @@ void Query::setSql(const QStringList& lines)
     m_lines = lines;
 }
 
-QString Query::sqlText() const { return m_lines.join(QStringLiteral("\r\n")); }
+QString Query::sqlText() const
+{
+    return m_lines.join(QStringLiteral("\r\n"));
+}
 
-void Query::setParam(const QString& name, const QString& value) { m_params.insert(name.toLower(), value); }
+void Query::setParam(const QString& name, const QString& value)
+{
+    m_params.insert(name.toLower(), value);
+}
 
 Query::Prepared Query::translated() const
 {
@@ -37,7 +43,17 @@ Query::Prepared Query::translated() const
     return prepared;
 }
 
-void Query::prepare() { translated(); }
+void Query::setFieldsToRead(const QStringList& names)
+{
+    m_fieldsToRead.clear();
+    for (const QString& name : names)
+        m_fieldsToRead << name.toLower();
+}
+
+void Query::prepare()
+{
+    translated();
+}
 
 void Query::open()
 {
@@ -45,6 +61,11 @@ void Query::open()
     const Prepared prepared = translated();
     try {
         m_cursor = m_connection.engine().select(prepared.sql, prepared.values);
+        m_readColumns.clear();
+        for (int i = 0; i < m_cursor->columnCount(); ++i) {
+            if (m_fieldsToRead.isEmpty() || m_fieldsToRead.contains(m_cursor->columnName(i).toLower()))
+                m_readColumns << i;
+        }
         readRow();
     } catch (const DbError& e) {
         m_cursor.reset();
@@ -79,7 +100,7 @@ void Query::readRow()
         m_eof = true;
         if (m_current.isEmpty()) {
             QStringList names;
-            for (int i = 0; i < m_cursor->columnCount(); ++i)
+            for (int i : std::as_const(m_readColumns))
                 names << m_cursor->columnName(i);
             m_current = Record(names, QList<QVariant>(names.size()));
         }
@@ -87,7 +108,7 @@ void Query::readRow()
     }
     QStringList names;
     QList<QVariant> values;
-    for (int i = 0; i < m_cursor->columnCount(); ++i) {
+    for (int i : std::as_const(m_readColumns)) {
         names << m_cursor->columnName(i);
         values << m_cursor->value(i);
     }

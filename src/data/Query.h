@@ -29,6 +29,10 @@ public:
     QString param(const QString& name) const { return m_params.value(name.toLower()); }
     bool hasParam(const QString& name) const { return m_params.contains(name.toLower()); }
 
+    // Rows then carry only these columns (case-insensitive); empty = every column. Columns left out are
+    // never fetched from the engine, which keeps wide text and stored documents out of long row walks.
+    void setFieldsToRead(const QStringList& names);
+
     // Checks the statement and its parameters without running it.
     void prepare();
     // Runs a statement with rows and moves to the first row.
@@ -68,6 +72,8 @@ private:
     Connection& m_connection;
     QStringList m_lines;
     QHash<QString, QString> m_params;
+    QStringList m_fieldsToRead; // lower case
+    QList<int> m_readColumns;   // cursor columns in the rows, worked out at open
     std::unique_ptr<ResultCursor> m_cursor;
     Record m_current;
     bool m_eof = true;

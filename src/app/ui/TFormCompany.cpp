@@ -152,11 +152,11 @@ void TFormCompany::createWindows()
 {
     const BusyCursor busy;
     if (!m_formMsg)
-        m_formMsg = new TFormMsg(this);
+        m_formMsg = new TFormMsg(m_operator, this);
     if (!m_formLogin)
         m_formLogin = new TFormLogin(m_session, m_operator, this);
     if (!m_form1)
-        m_form1 = new dispatch::TForm1(m_operator, this);
+        m_form1 = new dispatch::TForm1(m_session, m_operator, m_formMsg, this);
 }
 
 void TFormCompany::BitBtn1Click()
@@ -187,6 +187,7 @@ void TFormCompany::chooseCompany()
     if (!m_formLogin->GetLogin(company->name, *m_form1))
         return;
     PrepareEmpServ();
+    m_form1->setCompanyName(company->name);
     m_form1->exec();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dispatch/ProgressMessage.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -7,17 +9,39 @@ class QProgressBar;
 
 namespace quorvel {
 
-// The small progress window shown while the recipient list loads.
-class TFormMsg : public QDialog {
+class Operator;
+
+// The small progress window shown while the recipient list loads. The load blocks the interface
+// thread, so the window draws itself at once when it is shown. Escape asks whether to stop; the answer
+// is kept as a request that long operations may consult.
+class TFormMsg : public QDialog, public dispatch::ProgressMessage {
     Q_OBJECT
 public:
-    explicit TFormMsg(QWidget* parent = nullptr);
+    static constexpr int clientWidth = 436;
+    static constexpr int clientHeight = 53;
 
-    void setMessage(const QString& text);
-    void setProgress(qint64 done, qint64 total);
+    explicit TFormMsg(Operator& op, QWidget* parent = nullptr);
+
+    void ShowProgressMessage(int count, const QString& text) override;
+    void CloseProgressMessage() override;
+
+    // The process-wide request to stop, raised by answering Yes to "Terminate processing ?".
+    static bool terminationRequested();
+    static void setTerminationRequested(bool requested);
+
+    QString messageText() const;
+    QProgressBar* progressBar() const { return ProgressBar1; }
+    int count() const { return m_count; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QLabel* Label1 = nullptr;
+    Operator& m_operator;
+    int m_count = 0;
+    bool m_busyCursor = false;
+    QLabel* StaticText1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
 };
 

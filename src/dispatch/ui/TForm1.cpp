@@ -1,50 +1,184 @@
 #include "dispatch/ui/TForm1.h"
 
+#include "app/Operator.h"
+#include "app/QuorvelError.h"
+#include "app/ui/TFormMsg.h"
+#include "dispatch/CloseSequence.h"
+#include "dispatch/ShowSequence.h"
+#include "dispatch/ui/RecipientGrid.h"
+#include "dispatch/ui/RecipientModel.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace quorvel::dispatch {
 
-TForm1::TForm1(Operator& op, QWidget* parent) : QDialog(parent), m_operator(op)
+namespace {
+
+constexpr int panelWidths[TForm1::statusPanels] = {190, 90, 130, 162};
+
+QAction* addEntry(QMenu* menu, const char* name, const QString& caption, bool visible = true)
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    action->setVisible(visible);
+    // The command behind it comes with its own dialog; until then the entry is there but cannot run.
+    action->setEnabled(false);
+    return action;
+}
+
+QMenu* addSubmenu(QMenu* menu, const char* name, const QString& caption, bool visible = true)
+{
+    QMenu* submenu = menu->addMenu(caption);
+    submenu->setObjectName(QLatin1String(name));
+    submenu->menuAction()->setObjectName(QLatin1String(name));
+    submenu->menuAction()->setVisible(visible);
+    return submenu;
+}
+
+} // namespace
+
+TForm1::TForm1(CompanySession& company, Operator& op, TFormMsg* formMsg, QWidget* parent)
+    : QDialog(parent), m_operator(op), m_session(company, op), m_formMsg(formMsg)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quorvel"));
-    resize(900, 600);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint);
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    m_session.recipients().setProgressMessage(formMsg);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    buildMenu();
+    buildControls();
+    setFixedSize(clientWidth, clientHeight + m_menuBar->sizeHint().height());
+
+    // The window sees keys before the control that has the focus.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+void TForm1::buildMenu()
+{
     m_menuBar = new QMenuBar(this);
     m_administrator = m_menuBar->addMenu(QStringLiteral("Administrator"));
+    m_administrator->setObjectName(QStringLiteral("Administrator1"));
+    QMenu* send = addSubmenu(m_administrator, "Send1", QStringLiteral("Send"));
+    addEntry(send, "EmployeePayslip1", QStringLiteral("Payslip Advice"));
+    addEntry(send, "EmployeePassword1", QStringLiteral("Payslip Password"));
+    addEntry(send, "PayslipViewerSetup1", QStringLiteral("E.Leave Password"), false);
+    QMenu* account =
+        addSubmenu(m_administrator, "MailServerAccount1", QStringLiteral("Mail Server Account"), false);
+    addEntry(account, "SMTPServer1", QStringLiteral("SMTP/MAPI Server Account"));
+    QMenu* lotus = addSubmenu(m_administrator, "LotusNote1", QStringLiteral("Lotus Note"), false);
+    addEntry(lotus, "User1", QStringLiteral("Setting"));
+    lotus->addSeparator()->setVisible(false);
+    addEntry(m_administrator, "SMTPServerSetting1", QStringLiteral("Mail Server Setting"));
+    addEntry(m_administrator, "Preview1", QStringLiteral("Payslip Preview"));
+    addEntry(m_administrator, "MailPassword1", QStringLiteral("Quorvel Password"));
+    addEntry(m_administrator, "GeneratePasswordforallemployees1",
+             QStringLiteral("Generate password for all employees"), false);
+    addEntry(m_administrator, "EditMailMessage1", QStringLiteral("Edit Mail Message"));
+    addEntry(m_administrator, "EditPasswordFileMessage1", QStringLiteral("Edit Password File Message"));
+    addEntry(m_administrator, "TemporaryDirectory1", QStringLiteral("Temporary Directory"), false);
+    addEntry(m_administrator, "PayslipFileType1", QStringLiteral("Payslip File Type"));
+    m_administrator->addSeparator();
+    QAction* exit = addEntry(m_administrator, "Exit1", QStringLiteral("Exit"));
+    exit->setEnabled(true);
+    connect(exit, &QAction::triggered, this, &TForm1::Exit1Click);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    // "Select All" does what Ctrl+A does: an entry that did nothing would only puzzle the operator.
+    QAction* selectAll = PopupMenu1->addAction(QStringLiteral("Select All"));
+    selectAll->setObjectName(QStringLiteral("SelectAll1"));
+    connect(selectAll, &QAction::triggered, this, &TForm1::SelectAll1Click);
+    QAction* deselectAll = PopupMenu1->addAction(QStringLiteral("Unselect All"));
+    deselectAll->setObjectName(QStringLiteral("DeselectAll1"));
+    connect(deselectAll, &QAction::triggered, this, &TForm1::DeselectAll1Click);
+}
+
+void TForm1::buildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->setMenuBar(m_menuBar);
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setVisible(false);
 
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setFixedHeight(249);
+    auto* gridLayout = new QVBoxLayout(GroupBox1);
+    gridLayout->setContentsMargins(2, 2, 2, 2);
+    wwDBGrid1 = new RecipientGrid(m_session.recipients(), GroupBox1);
+    gridLayout->addWidget(wwDBGrid1);
+    layout->addWidget(GroupBox1);
+    connect(wwDBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TForm1::wwDBGrid1TitleButtonClick);
+    connect(wwDBGrid1, &RecipientGrid::popupRequested, this, &TForm1::openPopup);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(8, 4, 8, 4);
+    auto* queryLabel = new QLabel(QStringLiteral("Query"), this);
+    queryLabel->setObjectName(QStringLiteral("Label1"));
+    wwDBLookupCombo1 = new QComboBox(this);
+    wwDBLookupCombo1->setObjectName(QStringLiteral("wwDBLookupCombo1"));
+    wwDBLookupCombo1->setMinimumWidth(120);
+    connect(wwDBLookupCombo1, &QComboBox::activated, this, &TForm1::queryChosen);
+    Button1 = new QPushButton(QStringLiteral("&Select"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    Label2 = new QLabel(QStringLiteral("Temp Folder : "), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    row->addWidget(queryLabel);
+    row->addWidget(wwDBLookupCombo1);
+    row->addWidget(Button1);
+    row->addSpacing(16);
+    row->addWidget(Label2, 1);
+    layout->addLayout(row);
     layout->addStretch(1);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 50);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFixedHeight(16);
+    layout->addWidget(ProgressBar1);
+
     StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     for (int i = 0; i < statusPanels; ++i) {
         m_panels[i] = new QLabel(StatusBar1);
         m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
-        StatusBar1->addWidget(m_panels[i], i == statusPanels - 1 ? 1 : 0);
+        m_panels[i]->setFixedWidth(panelWidths[i]);
+        StatusBar1->addWidget(m_panels[i]);
     }
     layout->addWidget(StatusBar1);
 }
 
 void TForm1::applyLogin(const LoginResult& login)
 {
-    m_userid = login.userid;
+    m_session.applyLogin(login);
     Edit1->setText(login.period);
     setWindowTitle(login.caption);
     m_panels[periodPanel - 1]->setText(login.periodStatus);
-    m_isHideWage = login.isHideWage;
-    m_cycle = login.cycle;
-    if (login.queryid)
-        m_queryid = *login.queryid;
 }
 
 QString TForm1::period() const
@@ -57,6 +191,155 @@ QString TForm1::statusText(int panel) const
     if (panel < 1 || panel > statusPanels)
         return {};
     return m_panels[panel - 1]->text();
+}
+
+QAction* TForm1::menuAction(const QString& name) const
+{
+    return m_menuBar->findChild<QAction*>(name);
+}
+
+RecipientModel* TForm1::recipientModel() const
+{
+    return wwDBGrid1->recipientModel();
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous() || m_shown)
+        return;
+    m_shown = true;
+    if (const QScreen* where = screen())
+        move(where->availableGeometry().center() - rect().center());
+    FormShow();
+}
+
+void TForm1::FormShow()
+{
+    wwDBGrid1->setRangeSelection(false);
+    report([this] { ShowSequence(m_session, this).run(); });
+    fillQueryChooser();
+}
+
+void TForm1::done(int result)
+{
+    if (m_shown) {
+        m_shown = false;
+        CloseSequence(m_session).run();
+    }
+    QDialog::done(result);
+}
+
+void TForm1::report(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const QuorvelError& e) {
+        m_operator.error(e.text());
+    }
+}
+
+void TForm1::fillQueryChooser()
+{
+    const QSignalBlocker blocker(wwDBLookupCombo1);
+    wwDBLookupCombo1->clear();
+    report([this] {
+        wwDBLookupCombo1->addItems(m_session.queryCodes());
+        wwDBLookupCombo1->setCurrentIndex(wwDBLookupCombo1->findText(m_session.chosenQuery()));
+    });
+}
+
+void TForm1::queryChosen(int index)
+{
+    if (index < 0)
+        return;
+    report([this, index] { m_session.chooseQuery(wwDBLookupCombo1->itemText(index)); });
+}
+
+void TForm1::showTempFolder(const QString& caption)
+{
+    Label2->setText(caption);
+}
+
+void TForm1::showStatus(int panel, const QString& text)
+{
+    if (panel >= 1 && panel <= statusPanels)
+        m_panels[panel - 1]->setText(text);
+}
+
+void TForm1::allowRangeSelection()
+{
+    wwDBGrid1->setRangeSelection(true);
+}
+
+bool TForm1::wwDBGrid1KeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::ControlModifier)
+        return false;
+    if (key == Qt::Key_A) {
+        m_session.recipients().selectAll();
+        return true;
+    }
+    if (key == Qt::Key_Q) {
+        m_session.recipients().clearSelection();
+        return true;
+    }
+    return false;
+}
+
+void TForm1::wwDBGrid1TitleButtonClick(int column)
+{
+    report([this, column] {
+        m_session.recipients().wwDBGrid1TitleButtonClick(RecipientModel::fieldOf(column));
+    });
+}
+
+void TForm1::Button1Click()
+{
+    report([this] { m_session.Select(); });
+}
+
+void TForm1::SelectAll1Click()
+{
+    m_session.recipients().selectAll();
+}
+
+void TForm1::DeselectAll1Click()
+{
+    m_session.recipients().clearSelection();
+}
+
+void TForm1::Exit1Click()
+{
+    close();
+}
+
+void TForm1::openPopup(const QPoint& positionInGrid)
+{
+    m_lastPopup = frameGeometry().topLeft() + positionInGrid + QPoint(20, 20);
+    PopupMenu1->popup(m_lastPopup);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    if (wwDBGrid1KeyDown(event->key(), event->modifiers()))
+        return;
+    // Escape does not close the working window: it has no cancel button, only "Exit".
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (wwDBGrid1KeyDown(key->key(), key->modifiers()))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace quorvel::dispatch

@@ -1,0 +1,25 @@
+#pragma once
+
+namespace quorvel::dispatch {
+
+class DispatchSession;
+
+// What the dispatch window does when it closes, in its fixed order: the template block (both templates
+// saved, the run's work files deleted; any failure ends the block without a word), the settings block
+// (every stored key written; a failure is shown once through the operator), then the window's tables
+// and statements closed.
+class CloseSequence {
+public:
+    explicit CloseSequence(DispatchSession& session) : m_session(session) {}
+
+    void run();
+
+private:
+    void saveTemplates();
+    void saveSettings();
+    void closeTables();
+
+    DispatchSession& m_session;
+};
+
+} // namespace quorvel::dispatch

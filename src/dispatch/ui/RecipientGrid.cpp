@@ -1,0 +1,72 @@
+#include "dispatch/ui/RecipientGrid.h"
+
+#include "dispatch/RecipientList.h"
+#include "dispatch/ui/RecipientModel.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+
+namespace quorvel::dispatch {
+
+RecipientGrid::RecipientGrid(RecipientList& list, QWidget* parent)
+    : QTableView(parent), m_list(list), m_model(new RecipientModel(list, this))
+{
+    setObjectName(QStringLiteral("wwDBGrid1"));
+    setModel(m_model);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setToolTip(QStringLiteral("Click the Title Button to sort the field"));
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    QHeaderView* titles = horizontalHeader();
+    titles->setSectionsClickable(true);
+    titles->setHighlightSections(false);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont bold = titles->font();
+    bold.setBold(true);
+    titles->setFont(bold);
+    titles->setStretchLastSection(false);
+    // A reload starts a new list: a range cannot reach back into the old one.
+    connect(&m_list, &RecipientList::reloaded, this, [this] { m_anchor = -1; });
+    applyColumnWidths();
+}
+
+void RecipientGrid::applyColumnWidths()
+{
+    const int charWidth = fontMetrics().averageCharWidth();
+    const QFontMetrics titleMetrics(horizontalHeader()->font());
+    const auto& columns = RecipientList::gridColumns();
+    // A bold title can be wider than its column's characters; it should still read in full.
+    for (int c = 0; c < columns.size(); ++c)
+        setColumnWidth(
+            c, std::max(columns[c].width * charWidth, titleMetrics.horizontalAdvance(columns[c].title)) + 12);
+}
+
+void RecipientGrid::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::RightButton) {
+        Q_EMIT popupRequested(mapFromGlobal(event->globalPosition().toPoint()));
+        return;
+    }
+    if (event->button() != Qt::LeftButton || !index.isValid()) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    const int row = index.row();
+    if (m_rangeSelection && (event->modifiers() & Qt::ShiftModifier) && m_anchor >= 0)
+        m_list.selectRange(m_anchor, row);
+    else
+        m_list.toggleRow(row);
+    m_anchor = row;
+    m_list.setCurrentRow(row);
+    setCurrentIndex(index);
+}
+
+void RecipientGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click is a click of its own: it toggles the mark back.
+    mousePressEvent(event);
+}
+
+} // namespace quorvel::dispatch

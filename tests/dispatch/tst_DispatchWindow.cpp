@@ -1,0 +1,321 @@
+#include "app/CompanySession.h"
+#include "app/LoginResult.h"
+#include "app/ui/TFormMsg.h"
+#include "dispatch/RecipientList.h"
+#include "dispatch/ui/RecipientGrid.h"
+#include "dispatch/ui/RecipientModel.h"
+#include "dispatch/ui/TForm1.h"
+#include "support/DemoSite.h"
+#include "support/ScriptedOperator.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::dispatch;
+using quorvel::test::DemoSite;
+using quorvel::test::ScriptedOperator;
+
+namespace {
+
+// The dispatch window of one logged-in user, shown without the company and login windows.
+struct Window {
+    explicit Window(const DemoSite& site, const QString& code = QStringLiteral("DEMO"))
+        : session(site.installation()), progress(op), form(session, op, &progress)
+    {
+        session.connectCompany(code);
+        form.applyLogin(LoginResult::make(QStringLiteral("ADMIN"), QStringLiteral("202612"),
+                                          QStringLiteral("E"), QStringLiteral("Demo Trading Sdn Bhd"),
+                                          QStringLiteral("F"), QStringLiteral("F")));
+        form.show();
+    }
+    ~Window() { form.close(); }
+
+    RecipientList& list() { return form.session().recipients(); }
+    RecipientGrid* grid() { return form.recipientGrid(); }
+    QPoint cell(int row, int column)
+    {
+        grid()->scrollTo(grid()->model()->index(row, column));
+        return grid()->visualRect(grid()->model()->index(row, column)).center();
+    }
+    void click(int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, modifiers, cell(row, 2));
+    }
+    void clickTitle(int column)
+    {
+        QHeaderView* header = grid()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    }
+    QStringList names()
+    {
+        QStringList found;
+        for (int row = 0; row < list().rowCount(); ++row)
+            found << list().name(row);
+        return found;
+    }
+    std::vector<int> allRows()
+    {
+        std::vector<int> rows;
+        for (int row = 0; row < list().rowCount(); ++row)
+            rows.push_back(row);
+        return rows;
+    }
+
+    ScriptedOperator op;
+    CompanySession session;
+    TFormMsg progress;
+    TForm1 form;
+};
+
+QStringList captions(const QMenu* menu, bool visible)
+{
+    QStringList found;
+    for (const QAction* action : menu->actions()) {
+        if (action->isVisible() == visible)
+            found << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return found;
+}
+
+} // namespace
+
+// The dispatch window driven offscreen; every message box is answered through the scripted operator.
+class TestDispatchWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DemoSite> m_site;
+
+private Q_SLOTS:
+    void initTestCase() { m_site = std::make_unique<DemoSite>(); }
+
+    void showingLaysOutTheWindowAndLoadsTheList()
+    {
+        Window w(*m_site);
+        TForm1& form = w.form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("Quorvel [Demo Trading Sdn Bhd]"));
+        QCOMPARE(form.width(), TForm1::clientWidth);
+        QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+
+        QStringList titles;
+        for (int c = 0; c < w.grid()->model()->columnCount(); ++c)
+            titles << w.grid()->model()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList{QStringLiteral("Send To?"), QStringLiteral("Employee No"),
+                                      QStringLiteral("Email Address"), QStringLiteral("Name")}));
+        QVERIFY(w.grid()->horizontalHeader()->font().bold());
+        QCOMPARE(w.grid()->toolTip(), QStringLiteral("Click the Title Button to sort the field"));
+        QVERIFY(w.grid()->columnWidth(2) > w.grid()->columnWidth(3));
+        QVERIFY(w.grid()->columnWidth(3) > w.grid()->columnWidth(1));
+        QVERIFY(w.grid()->rangeSelection());
+        QVERIFY(w.list().rowCount() > 30);
+        QCOMPARE(w.grid()->model()->rowCount(), w.list().rowCount());
+        QCOMPARE(w.grid()->model()->index(0, 1).data().toString(), QStringLiteral("A-0001"));
+
+        QCOMPARE(form.queryChooser()->currentText(), QStringLiteral("ALL"));
+        QCOMPARE(form.queryChooser()->count(), 4);
+        QCOMPARE(form.selectButton()->text(), QStringLiteral("&Select"));
+        QCOMPARE(form.tempFolderLabel()->text(),
+                 QStringLiteral("Temp Folder : ") +
+                     QDir(m_site->folder()).filePath(QStringLiteral("site/settings")));
+        QCOMPARE(form.statusText(1), QStringLiteral("Ready to send"));
+        QCOMPARE(form.statusText(2), QStringLiteral("Period: 202612E"));
+        QCOMPARE(form.statusText(3), QStringLiteral("Server:N"));
+        QCOMPARE(form.statusText(4), QString());
+        QCOMPARE(form.progressBar()->maximum(), 50);
+        QCOMPARE(form.progressBar()->value(), 0);
+
+        // The progress window said what it was doing and went away again.
+        QCOMPARE(w.progress.messageText(), QStringLiteral("Prepare to open tables....."));
+        QCOMPARE(w.progress.windowTitle(), QStringLiteral("Progress Bar"));
+        QVERIFY(!w.progress.isVisible());
+        QCOMPARE(w.op.shown(), QStringList());
+    }
+
+    void theAdministratorMenuKeepsItsOrderAndItsHiddenEntries()
+    {
+        Window w(*m_site);
+        const QMenu* menu = w.form.administratorMenu();
+        QCOMPARE(menu->title(), QStringLiteral("Administrator"));
+        QCOMPARE(
+            captions(menu, true),
+            (QStringList{QStringLiteral("Send"), QStringLiteral("Mail Server Setting"),
+                         QStringLiteral("Payslip Preview"), QStringLiteral("Quorvel Password"),
+                         QStringLiteral("Edit Mail Message"), QStringLiteral("Edit Password File Message"),
+                         QStringLiteral("Payslip File Type"), QStringLiteral("-"), QStringLiteral("Exit")}));
+        QCOMPARE(captions(menu, false),
+                 (QStringList{QStringLiteral("Mail Server Account"), QStringLiteral("Lotus Note"),
+                              QStringLiteral("Generate password for all employees"),
+                              QStringLiteral("Temporary Directory")}));
+        const QMenu* send = w.form.menuAction(QStringLiteral("Send1"))->menu();
+        QCOMPARE(captions(send, true),
+                 (QStringList{QStringLiteral("Payslip Advice"), QStringLiteral("Payslip Password")}));
+        QCOMPARE(captions(send, false), QStringList{QStringLiteral("E.Leave Password")});
+        QVERIFY(w.form.menuAction(QStringLiteral("Exit1"))->isEnabled());
+
+        w.form.menuAction(QStringLiteral("Exit1"))->trigger();
+        QVERIFY(!w.form.isVisible());
+        QVERIFY(QFile::exists(w.form.session().settingsFilePath()));
+    }
+
+    void onlyThePlainCtrlKeysSelectAndEmpty()
+    {
+        Window w(*m_site);
+        QTest::keyClick(w.grid(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(w.list().selection().empty());
+        QTest::keyClick(w.grid(), Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(w.list().selection().empty());
+        QTest::keyClick(w.grid(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(w.list().selection(), w.allRows());
+
+        // The window sees the keys first, whichever control has the focus.
+        QTest::keyClick(w.form.queryChooser(), Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(w.list().selection(), w.allRows());
+        QTest::keyClick(w.form.queryChooser(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(w.list().selection().empty());
+        QTest::keyClick(w.form.selectButton(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(w.list().selection(), w.allRows());
+        QVERIFY(w.form.isVisible());
+        QTest::keyClick(w.grid(), Qt::Key_Escape);
+        QVERIFY(w.form.isVisible());
+    }
+
+    void clicksToggleAndShiftClicksAddARange()
+    {
+        Window w(*m_site);
+        w.click(3);
+        w.click(3);
+        w.click(5);
+        QCOMPARE(w.list().selection(), std::vector<int>{5});
+        // The range runs from the row clicked last.
+        w.click(8, Qt::ShiftModifier);
+        QCOMPARE(w.list().selection(), (std::vector<int>{5, 6, 7, 8}));
+        w.click(2, Qt::ShiftModifier);
+        QCOMPARE(w.list().selection(), (std::vector<int>{5, 6, 7, 8, 2, 3, 4}));
+
+        const QAbstractItemModel* model = w.grid()->model();
+        QCOMPARE(model->index(6, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+        QCOMPARE(model->index(1, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+        QCOMPARE(model->index(6, 3).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::yellow));
+        QCOMPARE(model->index(6, 3).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::black));
+        QVERIFY(!model->index(1, 3).data(Qt::BackgroundRole).isValid());
+        const QColor buttonFace = QApplication::palette().color(QPalette::Button);
+        QCOMPARE(model->index(6, 0).data(Qt::BackgroundRole).value<QBrush>().color(), buttonFace);
+        QCOMPARE(model->index(1, 0).data(Qt::BackgroundRole).value<QBrush>().color(), buttonFace);
+    }
+
+    void titleClicksSortExceptTheCheckBoxTitle()
+    {
+        Window w(*m_site);
+        const int everyone = w.list().rowCount();
+        QSignalSpy reloads(&w.list(), &RecipientList::reloaded);
+        QTest::keyClick(w.grid(), Qt::Key_A, Qt::ControlModifier);
+        w.clickTitle(0);
+        QVERIFY(w.list().selection().empty());
+        QCOMPARE(reloads.size(), 0);
+
+        w.click(2);
+        w.clickTitle(3);
+        QCOMPARE(reloads.size(), 1);
+        QVERIFY(w.list().selection().empty());
+        QCOMPARE(w.list().rowCount(), everyone);
+        QStringList sorted = w.names();
+        sorted.sort();
+        QCOMPARE(w.names(), sorted);
+        QCOMPARE(w.op.shown(), QStringList());
+    }
+
+    void selectAppliesTheChosenQueryAndATitleDropsIt()
+    {
+        Window w(*m_site);
+        const int everyone = w.list().rowCount();
+        QComboBox* chooser = w.form.queryChooser();
+        const int hq = chooser->findText(QStringLiteral("HQ"));
+        chooser->setCurrentIndex(hq);
+        Q_EMIT chooser->activated(hq);
+        QCOMPARE(w.form.session().chosenQuery(), QStringLiteral("HQ"));
+        QTest::mouseClick(w.form.selectButton(), Qt::LeftButton);
+        QVERIFY(w.list().rowCount() > 0 && w.list().rowCount() < everyone);
+        QCOMPARE(w.list().selection(), w.allRows());
+        QCOMPARE(w.grid()->model()->rowCount(), w.list().rowCount());
+
+        w.clickTitle(3);
+        QCOMPARE(w.list().rowCount(), everyone);
+        QVERIFY(w.list().selection().empty());
+        QCOMPARE(w.op.shown(), QStringList());
+    }
+
+    void aRefusedSelectIsReportedWithItsStatement()
+    {
+        Window w(*m_site, QStringLiteral("NOPDF"));
+        QTest::mouseClick(w.form.selectButton(), Qt::LeftButton);
+        const QStringList shown = w.op.takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(QStringLiteral("error: ")) && shown.first().contains(QChar(0x03F5)),
+                 qPrintable(shown.first()));
+        QCOMPARE(w.grid()->model()->rowCount(), 0);
+    }
+
+    void thePopUpMenuOpensBesideTheClickAndSelectsLikeCtrlA()
+    {
+        Window w(*m_site);
+        const QPoint at = w.cell(1, 2);
+        QTest::mouseClick(w.grid()->viewport(), Qt::RightButton, {}, at);
+        QMenu* popup = w.form.popupMenu();
+        QTRY_VERIFY(popup->isVisible());
+        const QPoint inGrid = w.grid()->viewport()->mapTo(w.grid(), at);
+        QCOMPARE(w.form.lastPopupPosition(), w.form.frameGeometry().topLeft() + inGrid + QPoint(20, 20));
+        QVERIFY(w.list().selection().empty());
+        popup->close();
+
+        popup->actions().at(0)->trigger();
+        QCOMPARE(popup->actions().at(0)->text(), QStringLiteral("Select All"));
+        QCOMPARE(w.list().selection(), w.allRows());
+        popup->actions().at(1)->trigger();
+        QCOMPARE(popup->actions().at(1)->text(), QStringLiteral("Unselect All"));
+        QVERIFY(w.list().selection().empty());
+    }
+
+    void escapeInTheProgressWindowAsksBeforeRequestingAStop()
+    {
+        ScriptedOperator op;
+        TFormMsg progress(op);
+        progress.ShowProgressMessage(7, QStringLiteral("Prepare to sort tables....."));
+        QCOMPARE(progress.progressBar()->maximum(), 7);
+        QCOMPARE(progress.size(), QSize(TFormMsg::clientWidth, TFormMsg::clientHeight));
+        TFormMsg::setTerminationRequested(false);
+        op.answerNext(false);
+        QTest::keyClick(&progress, Qt::Key_Escape);
+        QVERIFY(!TFormMsg::terminationRequested());
+        QVERIFY(progress.isVisible());
+        op.answerNext(true);
+        QTest::keyClick(&progress, Qt::Key_Escape);
+        QVERIFY(TFormMsg::terminationRequested());
+        QCOMPARE(op.shown(), (QStringList{QStringLiteral("ask: Terminate processing ?"),
+                                          QStringLiteral("ask: Terminate processing ?")}));
+        progress.CloseProgressMessage();
+        QVERIFY(!progress.isVisible());
+        TFormMsg::setTerminationRequested(false);
+    }
+
+    void aStoredPayslipIsFetchedWhenNeeded()
+    {
+        Window w(*m_site);
+        const QByteArray document = w.list().storedPayslip(0);
+        QVERIFY2(document.startsWith("%PDF"), document.left(16).constData());
+        Window plain(*m_site, QStringLiteral("NOPDF"));
+        QCOMPARE(plain.list().storedPayslip(0), QByteArray());
+    }
+};
+
+QTEST_MAIN(TestDispatchWindow)
+#include "tst_DispatchWindow.moc"
