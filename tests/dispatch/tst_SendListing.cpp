@@ -61,6 +61,7 @@ QStringList readerPages(const QString& pdfPath)
 struct Word {
     int page;
     qreal leftMm;
+    qreal rightMm;
     qreal topMm;
     QString text;
 };
@@ -69,8 +70,8 @@ QList<Word> readerWords(const QString& pdfPath)
 {
     const QString html =
         run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")});
-    static const QRegularExpression pageOrWord(
-        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    static const QRegularExpression pageOrWord(QStringLiteral(
+        "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
     QList<Word> words;
     int page = 0;
     for (auto it = pageOrWord.globalMatch(html); it.hasNext();) {
@@ -80,8 +81,8 @@ QList<Word> readerWords(const QString& pdfPath)
             continue;
         }
         constexpr qreal mmPerPoint = 25.4 / 72;
-        words.append({page, m.captured(1).toDouble() * mmPerPoint, m.captured(2).toDouble() * mmPerPoint,
-                      m.captured(3)});
+        words.append({page, m.captured(1).toDouble() * mmPerPoint, m.captured(3).toDouble() * mmPerPoint,
+                      m.captured(2).toDouble() * mmPerPoint, m.captured(4)});
     }
     return words;
 }
@@ -94,6 +95,17 @@ std::optional<Word> firstWord(const QList<Word>& words, const QString& text, int
         }
     }
     return std::nullopt;
+}
+
+// The room between two words that follow each other on the first page, in mm.
+qreal gapBetween(const QList<Word>& words, const QString& first, const QString& second)
+{
+    for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+        if (words.at(i).page == 1 && words.at(i).text == first && words.at(i + 1).text == second) {
+            return words.at(i + 1).leftMm - words.at(i).rightMm;
+        }
+    }
+    return -1;
 }
 
 qsizetype lineOf(const QString& page, const QString& text)
@@ -266,10 +278,16 @@ private Q_SLOTS:
         const QStringList pages = readerPages(path);
         QCOMPARE(pages.size(), 1);
         const QString& page = pages.first();
-        QVERIFY2(page.contains(CompanyName), qPrintable(page));
-        QVERIFY2(page.contains(
-                     QStringLiteral("Quorvel for the month  Dec 2026 successful send out employee listing")),
+        // Readers fold blanks, so the two blanks before the month show as the gap between the words.
+        QVERIFY2(page.contains(QRegularExpression(
+                     QStringLiteral("Quorvel for the month +Dec 2026 successful send out employee listing"))),
                  qPrintable(page));
+        const QList<Word> words = readerWords(path);
+        const qreal oneBlank = gapBetween(words, QStringLiteral("the"), QStringLiteral("month"));
+        const qreal twoBlanks = gapBetween(words, QStringLiteral("month"), QStringLiteral("Dec"));
+        QVERIFY2(oneBlank > 0 && qAbs(twoBlanks - 2 * oneBlank) < 0.1 * oneBlank,
+                 qPrintable(QStringLiteral("%1 %2").arg(oneBlank).arg(twoBlanks)));
+        QVERIFY2(page.contains(CompanyName), qPrintable(page));
         QVERIFY(page.contains(QStringLiteral("Page 1 of 1")));
         QVERIFY(page.contains(QStringLiteral("Userid : ADMIN")));
         const QString printTime = SendListingLayout::printTimeText(PrintTime, QLocale::c());
@@ -344,7 +362,7 @@ private Q_SLOTS:
             const QString& page = pages.at(i);
             QVERIFY(page.contains(QStringLiteral("Page %1 of 2").arg(i + 1)));
             QVERIFY(page.contains(CompanyName));
-            QVERIFY(page.contains(QStringLiteral("Quorvel for the month  Dec 2026")));
+            QVERIFY(page.contains(QRegularExpression(QStringLiteral("Quorvel for the month +Dec 2026"))));
             QVERIFY(page.contains(QStringLiteral("Employee No")));
         }
         // 64 bands fit between the header and the footer.
