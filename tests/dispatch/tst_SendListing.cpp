@@ -6,6 +6,7 @@
 #include "dispatch/SendListingHeading.h"
 #include "dispatch/SendListingLayout.h"
 #include "dispatch/SendListingPdf.h"
+#include "dispatch/SendListingPdfFile.h"
 #include "dispatch/SendListingQuery.h"
 #include "dispatch/SendListingViewer.h"
 #include "dispatch/ui/ListingPreviewWindow.h"
@@ -387,6 +388,22 @@ private Q_SLOTS:
         QVERIFY(pages.first().contains(QStringLiteral("Page 1 of 1")));
         QVERIFY(pages.first().contains(QStringLiteral("Email Address")));
         QVERIFY(!pages.first().contains(QStringLiteral("A-00")));
+    }
+
+    // The command line's end of a run: the listing goes to a file, and its rows stay for the text output.
+    void listingToAFile()
+    {
+        mark(Admin, QStringLiteral("A-0009"));
+        QTemporaryDir dir;
+        SendListingPdfFile file(dir.filePath(QStringLiteral("sent.pdf")));
+        SendListing listing(*m_query);
+        listing.setHeadingText(SendListingHeading::payslipRun());
+        listing.print({CompanyName, Admin, Period}, file);
+        QCOMPARE(file.written().rows.size(), 1);
+        QCOMPARE(SendListing::textRows(file.written().rows).first().first(), QStringLiteral("A-0009"));
+        const QStringList pages = readerPages(file.filePath());
+        QCOMPARE(pages.size(), 1);
+        QVERIFY(pages.first().contains(QStringLiteral("A-0009")));
     }
 
     void unwritableFileIsNamed()
