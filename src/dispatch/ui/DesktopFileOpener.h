@@ -1,0 +1,13 @@
+#pragma once
+
+#include "dispatch/PreviewFileOpener.h"
+
+namespace quorvel::dispatch::ui {
+
+// Hands the file to the desktop, which opens it with the application associated with its type.
+class DesktopFileOpener : public PreviewFileOpener {
+public:
+    bool open(const QString& path) override;
+};
+
+} // namespace quorvel::dispatch::ui

@@ -1,0 +1,32 @@
+#include "dispatch/ui/ListingPreviewWindow.h"
+
+#include "dispatch/SendListingLayout.h"
+#include "dispatch/SendListingPdf.h"
+#include "dispatch/ui/PagePreviewDialog.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace quorvel::dispatch::ui {
+
+std::unique_ptr<PagePreviewDialog>
+ListingPreviewWindow::ppReport2PreviewFormCreate(const SendListingContent& content, QWidget* parent)
+{
+    PagePreviewDialog::Report report;
+    report.caption = QStringLiteral("Payslip Checking Report");
+    report.jobName = SendListingPdf::documentTitle();
+    report.pageLayout = SendListingLayout::pageLayout();
+    report.paint = [content](QPagedPaintDevice& device) { SendListingLayout::paint(device, content); };
+    report.save = [content](const QString& path) { SendListingPdf::write(path, content); };
+    report.suggestedFile = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                               .filePath(QStringLiteral("Report.pdf"));
+    return std::make_unique<PagePreviewDialog>(std::move(report), parent);
+}
+
+void ListingPreviewWindow::show(const SendListingContent& content)
+{
+    const std::unique_ptr<PagePreviewDialog> window = ppReport2PreviewFormCreate(content, m_parent);
+    window->exec();
+}
+
+} // namespace quorvel::dispatch::ui
