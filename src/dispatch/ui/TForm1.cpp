@@ -2,11 +2,17 @@
 
 #include "app/Operator.h"
 #include "app/QuorvelError.h"
+#include "app/StartupSettings.h"
 #include "app/ui/TFormMsg.h"
 #include "dispatch/CloseSequence.h"
 #include "dispatch/ShowSequence.h"
 #include "dispatch/ui/RecipientGrid.h"
 #include "dispatch/ui/RecipientModel.h"
+#include "passwords/BulkPasswordGeneration.h"
+#include "passwords/EmployeePasswordTable.h"
+#include "passwords/ui/TForm2.h"
+#include "passwords/ui/WaitCursor.h"
+#include "settings/ui/SettingsCommands.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -61,6 +67,7 @@ TForm1::TForm1(CompanySession& company, Operator& op, TFormMsg* formMsg, QWidget
     m_session.recipients().setProgressMessage(formMsg);
 
     buildMenu();
+    connectCommands();
     buildControls();
     setFixedSize(clientWidth, clientHeight + m_menuBar->sizeHint().height());
 
@@ -107,6 +114,25 @@ void TForm1::buildMenu()
     QAction* deselectAll = PopupMenu1->addAction(QStringLiteral("Unselect All"));
     deselectAll->setObjectName(QStringLiteral("DeselectAll1"));
     connect(deselectAll, &QAction::triggered, this, &TForm1::DeselectAll1Click);
+}
+
+void TForm1::connectCommands()
+{
+    const auto command = [this](const char* name, void (TForm1::*handler)()) {
+        QAction* action = menuAction(QLatin1String(name));
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this,
+                [this, handler] { report([this, handler] { (this->*handler)(); }); });
+    };
+    command("SMTPServer1", &TForm1::SMTPServer1Click);
+    command("User1", &TForm1::User1Click);
+    command("SMTPServerSetting1", &TForm1::SMTPServerSetting1Click);
+    command("MailPassword1", &TForm1::MailPassword1Click);
+    command("GeneratePasswordforallemployees1", &TForm1::GeneratePasswordforallemployees1Click);
+    command("EditMailMessage1", &TForm1::EditMailMessage1Click);
+    command("EditPasswordFileMessage1", &TForm1::EditPasswordFileMessage1Click);
+    command("TemporaryDirectory1", &TForm1::TemporaryDirectory1Click);
+    command("PayslipFileType1", &TForm1::PayslipFileType1Click);
 }
 
 void TForm1::buildControls()
@@ -312,6 +338,65 @@ void TForm1::DeselectAll1Click()
 void TForm1::Exit1Click()
 {
     close();
+}
+
+void TForm1::showServerPanel(const QString& text)
+{
+    showStatus(3, text);
+}
+
+void TForm1::SMTPServer1Click()
+{
+    settings::ui::runSmtpServerAccount(this, m_session.settings(),
+                                       [this](const QString& text) { showServerPanel(text); });
+}
+
+void TForm1::User1Click()
+{
+    settings::ui::runLotusNoteSetup(this, m_session.settings(), m_operator);
+}
+
+void TForm1::SMTPServerSetting1Click()
+{
+    settings::ui::runMailServerSetup(this, m_session.settings(),
+                                     [this](const QString& text) { showServerPanel(text); });
+}
+
+void TForm1::MailPassword1Click()
+{
+    passwords::ui::runChangePassword(this, m_session, m_operator);
+    // The dialog starts its chooser on "ALL" and may have moved the preset query table; the window's own
+    // chooser shows what "&Select" will use.
+    fillQueryChooser();
+}
+
+void TForm1::GeneratePasswordforallemployees1Click()
+{
+    passwords::EmployeePasswordTable employees(m_session.connection(),
+                                               m_session.startupSettings().tablePassword);
+    const passwords::ui::WaitCursor wait;
+    passwords::BulkPasswordGeneration(employees, m_operator).run();
+}
+
+void TForm1::EditMailMessage1Click()
+{
+    settings::ui::runEditMailMessage(this, m_session.settings().vSubject, m_session.vMsg());
+}
+
+void TForm1::EditPasswordFileMessage1Click()
+{
+    settings::ui::runEditPasswordMessage(this, m_session.vMsg_Password());
+}
+
+void TForm1::TemporaryDirectory1Click()
+{
+    settings::ui::runTemporaryDirectory(this, m_session.settings());
+    showTempFolder(QStringLiteral("Temp Folder : ") + m_session.settings().tempDir);
+}
+
+void TForm1::PayslipFileType1Click()
+{
+    settings::ui::runPayslipFileType(this, m_session.settings());
 }
 
 void TForm1::openPopup(const QPoint& positionInGrid)

@@ -79,6 +79,16 @@ public:
     void SelectAll1Click();
     void DeselectAll1Click();
     void Exit1Click();
+    // The menu's settings and password commands.
+    void SMTPServer1Click();
+    void User1Click();
+    void SMTPServerSetting1Click();
+    void MailPassword1Click();
+    void GeneratePasswordforallemployees1Click();
+    void EditMailMessage1Click();
+    void EditPasswordFileMessage1Click();
+    void TemporaryDirectory1Click();
+    void PayslipFileType1Click();
 
     // DispatchView
     void showTempFolder(const QString& caption) override;
@@ -94,6 +104,8 @@ protected:
 
 private:
     void buildMenu();
+    void connectCommands();
+    void showServerPanel(const QString& text);
     void buildControls();
     void FormShow();
     void fillQueryChooser();

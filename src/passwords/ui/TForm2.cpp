@@ -1,0 +1,286 @@
+#include "passwords/ui/TForm2.h"
+
+#include "app/Operator.h"
+#include "app/QuorvelError.h"
+#include "app/StartupSettings.h"
+#include "data/DisplayUpdates.h"
+#include "dispatch/DispatchSession.h"
+#include "passwords/PasswordReport.h"
+#include "passwords/PasswordReset.h"
+#include "passwords/ui/EmployeeListScope.h"
+#include "passwords/ui/EmployeePasswordModel.h"
+#include "passwords/ui/TFormPasswordPreview.h"
+#include "passwords/ui/WaitCursor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace quorvel::passwords::ui {
+
+namespace {
+
+constexpr auto allQuery = "ALL";
+
+// Unticking one reset box leaves the other alone; ticking it unticks the other, so that a reset never
+// has to choose between the identity card and a generated password.
+void makeExclusive(QCheckBox* one, QCheckBox* other)
+{
+    QObject::connect(one, &QCheckBox::toggled, other, [other](bool ticked) {
+        if (ticked)
+            other->setChecked(false);
+    });
+}
+
+} // namespace
+
+TForm2::TForm2(dispatch::DispatchSession& session, Operator& op, QWidget* parent)
+    : QDialog(parent), m_session(session), m_operator(op),
+      m_employees(session.connection(), session.startupSettings().tablePassword), m_pending(m_employees)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Change Password"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    m_reportViewer = [this](const PasswordReportContent& content) {
+        TFormPasswordPreview preview(content, this);
+        preview.exec();
+    };
+
+    buildControls();
+    setFixedSize(clientWidth, clientHeight);
+    if (const QScreen* where = screen())
+        move(where->availableGeometry().center() - rect().center());
+
+    fillQueryChooser();
+    refresh();
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::buildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    m_model = new EmployeePasswordModel(this);
+    m_model->setPasswordTyped(
+        [this](const QString& empNo, const QString& password) { return passwordTyped(empNo, password); });
+    wwDBGrid1 = new QTableView(this);
+    wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
+    wwDBGrid1->setModel(m_model);
+    wwDBGrid1->setFixedHeight(gridHeight);
+    wwDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    wwDBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    wwDBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                               QAbstractItemView::AnyKeyPressed);
+    wwDBGrid1->verticalHeader()->setDefaultSectionSize(wwDBGrid1->fontMetrics().height() + 4);
+    QFont titleFont = wwDBGrid1->horizontalHeader()->font();
+    titleFont.setBold(true);
+    wwDBGrid1->horizontalHeader()->setFont(titleFont);
+    const int charWidth = wwDBGrid1->fontMetrics().averageCharWidth();
+    for (int column = 0; column < EmployeePasswordModel::ColumnCount; ++column)
+        wwDBGrid1->setColumnWidth(column, EmployeePasswordModel::widthOf(column) * charWidth + 8);
+    connect(wwDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TForm2::currentRowChanged);
+    layout->addWidget(wwDBGrid1);
+
+    auto* queryRow = new QHBoxLayout;
+    queryRow->setContentsMargins(8, 0, 8, 0);
+    auto* queryLabel = new QLabel(QStringLiteral("Query"), this);
+    queryLabel->setObjectName(QStringLiteral("Label1"));
+    wwDBLookupCombo1 = new QComboBox(this);
+    wwDBLookupCombo1->setObjectName(QStringLiteral("wwDBLookupCombo1"));
+    wwDBLookupCombo1->setMinimumWidth(120);
+    connect(wwDBLookupCombo1, &QComboBox::activated, this, &TForm2::queryChosen);
+    Button1 = new QPushButton(QStringLiteral("&Select"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setAutoDefault(false);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    queryRow->addWidget(queryLabel);
+    queryRow->addWidget(wwDBLookupCombo1);
+    queryRow->addWidget(Button1);
+    queryRow->addStretch(1);
+    layout->addLayout(queryRow);
+
+    auto* resetRow = new QHBoxLayout;
+    resetRow->setContentsMargins(8, 0, 8, 0);
+    auto* boxes = new QVBoxLayout;
+    CheckBox1 = new QCheckBox(QStringLiteral("Reset password to NRIC"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox2 = new QCheckBox(QStringLiteral("Reset password to system generate password"), this);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    CheckBox3 = new QCheckBox(QStringLiteral("Insert password to ePayslip Message 1"), this);
+    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    makeExclusive(CheckBox1, CheckBox2);
+    makeExclusive(CheckBox2, CheckBox1);
+    boxes->addWidget(CheckBox1);
+    boxes->addWidget(CheckBox2);
+    boxes->addWidget(CheckBox3);
+    Button2 = new QPushButton(QStringLiteral("Reset"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setAutoDefault(false);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    resetRow->addLayout(boxes);
+    resetRow->addWidget(Button2, 0, Qt::AlignVCenter);
+    resetRow->addStretch(1);
+    layout->addLayout(resetRow);
+    layout->addStretch(1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(8, 4, 8, 8);
+    bottom->addStretch(1);
+    BitBtn1 = new QPushButton(QStringLiteral("Report"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setDefault(true);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
+    BitBtn2 = new QPushButton(QStringLiteral("&Close"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setAutoDefault(false);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    bottom->addWidget(BitBtn1);
+    bottom->addWidget(BitBtn2);
+    layout->addLayout(bottom);
+}
+
+void TForm2::fillQueryChooser()
+{
+    const QSignalBlocker blocker(wwDBLookupCombo1);
+    wwDBLookupCombo1->clear();
+    report([this] {
+        wwDBLookupCombo1->addItems(m_session.queryCodes());
+        // The dialog always starts on "ALL", and so does what "&Select" and "Report" use.
+        if (wwDBLookupCombo1->findText(QLatin1String(allQuery)) >= 0)
+            m_session.chooseQuery(QLatin1String(allQuery));
+        else
+            m_session.seekAllQuery();
+        wwDBLookupCombo1->setCurrentIndex(wwDBLookupCombo1->findText(m_session.chosenQuery()));
+    });
+}
+
+void TForm2::queryChosen(int index)
+{
+    if (index < 0)
+        return;
+    report([this, index] { m_session.chooseQuery(wwDBLookupCombo1->itemText(index)); });
+}
+
+void TForm2::refresh()
+{
+    report([this] { m_model->reload(m_session.wwTableEmp()); });
+}
+
+void TForm2::Button1Click()
+{
+    if (!postPendingEdit())
+        return;
+    try {
+        // A clause that cannot be built stops here; a statement the database refuses has already been
+        // shown with its text, and the empty list that follows is still shown and ticked below.
+        m_session.Select();
+    } catch (const QuorvelError& e) {
+        m_operator.error(e.text());
+        return;
+    }
+    // Reopening the list empties the dispatch window's selection; the dialog ticks its own rows only,
+    // so nothing is queued for mailing behind the operator's back.
+    m_session.recipients().clearSelection();
+    m_model->clearSelection();
+    refresh();
+    m_model->selectAll();
+}
+
+void TForm2::Button2Click()
+{
+    if (!postPendingEdit())
+        return;
+    const ResetChoice choice{CheckBox1->isChecked(), CheckBox2->isChecked(), CheckBox3->isChecked()};
+    {
+        const data::DisplayUpdatesSuspended suspended(m_session.wwTableEmp().displayUpdates());
+        try {
+            PasswordReset(m_employees, m_operator).reset(m_model->selection(), choice);
+            m_model->clearSelection();
+        } catch (const QuorvelError& e) {
+            m_operator.error(e.text());
+        }
+    }
+    refresh();
+}
+
+void TForm2::BitBtn1Click()
+{
+    report([this] {
+        PasswordReportContent content;
+        {
+            const WaitCursor wait;
+            const PasswordReport passwordReport(m_session.connection(),
+                                                m_session.startupSettings().tablePassword,
+                                                {m_session.userid(), m_session.period(), m_session.cycle(),
+                                                 m_session.queryid(), m_session.isHideWage()});
+            content = passwordReport.reppass(m_session.chosenQuery(), m_session.companyName());
+        }
+        m_reportViewer(content);
+    });
+}
+
+bool TForm2::passwordTyped(const QString& empNo, const QString& password)
+{
+    try {
+        m_pending.type(empNo, password);
+        return true;
+    } catch (const QuorvelError& e) {
+        m_operator.error(e.text());
+        return false;
+    }
+}
+
+bool TForm2::postPendingEdit()
+{
+    try {
+        m_pending.post();
+        return true;
+    } catch (const QuorvelError& e) {
+        m_operator.error(e.text());
+        return false;
+    }
+}
+
+void TForm2::currentRowChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (!m_pending.isPending() || current.row() == previous.row())
+        return;
+    if (!current.isValid() || m_model->empNo(current.row()) != m_pending.employee())
+        postPendingEdit();
+}
+
+void TForm2::report(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const QuorvelError& e) {
+        m_operator.error(e.text());
+    }
+}
+
+void runChangePassword(QWidget* parent, dispatch::DispatchSession& session, Operator& op)
+{
+    try {
+        const EmployeeListScope scope(session);
+        TForm2 dialog(session, op, parent);
+        dialog.exec();
+        dialog.postPendingEdit();
+    } catch (const QuorvelError& e) {
+        op.error(e.text());
+    }
+}
+
+} // namespace quorvel::passwords::ui

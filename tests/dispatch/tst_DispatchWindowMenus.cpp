@@ -1,0 +1,293 @@
+#include "app/CompanySession.h"
+#include "app/LoginResult.h"
+#include "app/ui/TFormMsg.h"
+#include "data/Table.h"
+#include "dispatch/ui/TForm1.h"
+#include "passwords/BulkPasswordGeneration.h"
+#include "passwords/ui/TForm2.h"
+#include "settings/IniFile.h"
+#include "settings/ui/TFormFileSetting.h"
+#include "settings/ui/TFormMailMessage.h"
+#include "settings/ui/TconfSmtp.h"
+#include "support/DemoSite.h"
+#include "support/ScriptedOperator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+using namespace quorvel;
+using namespace quorvel::dispatch;
+using quorvel::test::DemoSite;
+using quorvel::test::ScriptedOperator;
+
+namespace {
+
+struct Window {
+    explicit Window(const DemoSite& site)
+        : session(site.installation()), progress(op), form(session, op, &progress)
+    {
+        session.connectCompany(QStringLiteral("DEMO"));
+        form.applyLogin(LoginResult::make(QStringLiteral("ADMIN"), QStringLiteral("202612"),
+                                          QStringLiteral("E"), QStringLiteral("Demo Trading Sdn Bhd"),
+                                          QStringLiteral("F"), QStringLiteral("F")));
+        form.show();
+        op.takeShown();
+    }
+    ~Window() { form.close(); }
+
+    settings::DispatchSettings& settings() { return form.session().settings(); }
+    void trigger(const char* name)
+    {
+        QAction* action = form.menuAction(QLatin1String(name));
+        QVERIFY2(action, name);
+        action->trigger();
+    }
+    QMap<QString, QString> passwords()
+    {
+        QMap<QString, QString> found;
+        data::Table table(session.connection(), QStringLiteral("EMPLOYEE"));
+        table.open();
+        for (table.first(); !table.eof(); table.next())
+            found.insert(table.asString(QStringLiteral("EMP_NO")), table.asString(QStringLiteral("E_PASS")));
+        return found;
+    }
+
+    ScriptedOperator op;
+    CompanySession session;
+    TFormMsg progress;
+    TForm1 form;
+};
+
+// Hands the window that the next command opens modally to the check, then closes it unless the check
+// already did.
+void whenModalOpens(std::function<void(QWidget*)> check)
+{
+    QTimer::singleShot(0, [check] {
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        check(modal);
+        if (modal && modal->isVisible())
+            modal->close();
+    });
+}
+
+QString readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<cannot read %1>").arg(path);
+    return QString::fromLocal8Bit(file.readAll());
+}
+
+} // namespace
+
+// The dispatch window's settings and password commands, each opened from the menu offscreen.
+class TestDispatchWindowMenus : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DemoSite> m_site;
+
+private Q_SLOTS:
+    void init() { m_site = std::make_unique<DemoSite>(); }
+    void cleanup() { m_site.reset(); }
+
+    void entriesAreEnabledAndHiddenOnesStayHidden_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("SMTP/MAPI") << "SMTPServer1"
+                                   << "SMTP/MAPI Server Account" << false;
+        QTest::newRow("Lotus Setting") << "User1"
+                                       << "Setting" << false;
+        QTest::newRow("Mail Server Setting") << "SMTPServerSetting1"
+                                             << "Mail Server Setting" << true;
+        QTest::newRow("Quorvel Password") << "MailPassword1"
+                                          << "Quorvel Password" << true;
+        QTest::newRow("Generate") << "GeneratePasswordforallemployees1"
+                                  << "Generate password for all employees" << false;
+        QTest::newRow("Edit Mail Message") << "EditMailMessage1"
+                                           << "Edit Mail Message" << true;
+        QTest::newRow("Edit Password File Message") << "EditPasswordFileMessage1"
+                                                    << "Edit Password File Message" << true;
+        QTest::newRow("Temporary Directory") << "TemporaryDirectory1"
+                                             << "Temporary Directory" << false;
+        QTest::newRow("Payslip File Type") << "PayslipFileType1"
+                                           << "Payslip File Type" << true;
+    }
+
+    void entriesAreEnabledAndHiddenOnesStayHidden()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, caption);
+        QFETCH(bool, shown);
+        Window w(*m_site);
+        const QAction* action = w.form.menuAction(entry);
+        QVERIFY(action);
+        QCOMPARE(action->text(), caption);
+        QVERIFY(action->isEnabled());
+        // An entry of a hidden submenu is hidden through its parent.
+        bool visible = action->isVisible();
+        for (const QWidget* w2 : action->associatedWidgets()) {
+            if (const auto* menu = qobject_cast<const QMenu*>(w2))
+                visible = visible && (menu == w.form.administratorMenu() || menu->menuAction()->isVisible());
+        }
+        QCOMPARE(visible, shown);
+    }
+
+    void eachEntryOpensItsDialog_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("SMTP/MAPI") << "SMTPServer1"
+                                   << "SMTP Server";
+        QTest::newRow("Lotus Setting") << "User1"
+                                       << "Mail Server Setup Dialog";
+        QTest::newRow("Mail Server Setting") << "SMTPServerSetting1"
+                                             << "Mail Server Configuration";
+        QTest::newRow("Quorvel Password") << "MailPassword1"
+                                          << "Change Password";
+        QTest::newRow("Edit Mail Message") << "EditMailMessage1"
+                                           << "Mail Message";
+        QTest::newRow("Edit Password File Message") << "EditPasswordFileMessage1"
+                                                    << "Edit Password File Message";
+        QTest::newRow("Temporary Directory") << "TemporaryDirectory1"
+                                             << "Temporary directory";
+        QTest::newRow("Payslip File Type") << "PayslipFileType1"
+                                           << "Setting Dialog";
+    }
+
+    void eachEntryOpensItsDialog()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, title);
+        Window w(*m_site);
+        const settings::DispatchSettings before = w.settings();
+        const QStringList vMsg = w.form.session().vMsg();
+        QString opened;
+        whenModalOpens([&opened](QWidget* modal) { opened = modal ? modal->windowTitle() : QString(); });
+        w.form.menuAction(entry)->trigger();
+        QCOMPARE(opened, title);
+        // Closed without saving: nothing changed, nothing said.
+        QCOMPARE(w.settings().smtpip, before.smtpip);
+        QCOMPARE(w.settings().tempDir, before.tempDir);
+        QCOMPARE(w.settings().encryptedPDF, before.encryptedPDF);
+        QCOMPARE(w.form.session().vMsg(), vMsg);
+        QCOMPARE(w.op.shown(), QStringList());
+    }
+
+    void mailServerSettingRefreshesTheServerPanelEvenWhenClosed()
+    {
+        Window w(*m_site);
+        w.settings().smtpip = QStringLiteral("10.1.2.3");
+        whenModalOpens([](QWidget* modal) { QVERIFY(qobject_cast<settings::ui::TconfSmtp*>(modal)); });
+        w.trigger("SMTPServerSetting1");
+        QCOMPARE(w.form.statusText(3), QStringLiteral("Server:10.1.2.3"));
+
+        // The hidden server box: an empty answer means the Exchange transport, and the panel says so.
+        whenModalOpens([](QWidget* modal) {
+            auto* box = qobject_cast<QInputDialog*>(modal);
+            QVERIFY(box);
+            QCOMPARE(box->textValue(), QStringLiteral("10.1.2.3"));
+            box->setTextValue(QString());
+            box->accept();
+        });
+        w.trigger("SMTPServer1");
+        QCOMPARE(w.settings().smtpip, QString());
+        QCOMPARE(w.form.statusText(3), QStringLiteral("Server:"));
+    }
+
+    void temporaryDirectoryUpdatesTheFolderLabel()
+    {
+        Window w(*m_site);
+        QTemporaryDir elsewhere;
+        const QString folder = elsewhere.path() + QLatin1Char('/');
+        whenModalOpens([&folder](QWidget* modal) {
+            auto* box = qobject_cast<QInputDialog*>(modal);
+            QVERIFY(box);
+            box->setTextValue(folder);
+            box->accept();
+        });
+        w.trigger("TemporaryDirectory1");
+        QCOMPARE(w.settings().tempDir, folder);
+        QCOMPARE(w.form.tempFolderLabel()->text(), QStringLiteral("Temp Folder : ") + folder);
+    }
+
+    // The edits live in the window's fields and reach the files through the close sequence.
+    void savedEditsReachTheFilesWhenTheWindowCloses()
+    {
+        auto w = std::make_unique<Window>(*m_site);
+        whenModalOpens([](QWidget* modal) {
+            auto* dialog = qobject_cast<settings::ui::TFormMailMessage*>(modal);
+            QVERIFY(dialog);
+            dialog->edtSubject()->setText(QStringLiteral("Payslip for <#EMP_NAME>"));
+            dialog->memoBody()->setPlainText(QStringLiteral("Dear <#EMP_NAME>,\nyour payslip is attached."));
+            dialog->btnSave()->click();
+        });
+        w->trigger("EditMailMessage1");
+        whenModalOpens([](QWidget* modal) {
+            auto* dialog = qobject_cast<settings::ui::TFormFileSetting*>(modal);
+            QVERIFY(dialog);
+            dialog->rgEncrypted()->button(0)->click(); // "Yes"
+            dialog->rgFormat()->button(1)->click();    // "Graphical"
+            dialog->btnSave()->click();
+        });
+        w->trigger("PayslipFileType1");
+        QCOMPARE(w->settings().encryptedPDF, QStringLiteral("YES"));
+        QCOMPARE(w->settings().vSubject, QStringLiteral("Payslip for <#EMP_NAME>"));
+
+        const QString settingsFile = w->form.session().settingsFilePath();
+        const QString mailTemplate = w->form.session().mailTemplatePath();
+        w->form.close();
+        QCOMPARE(w->op.shown(), QStringList());
+
+        const settings::IniFile ini(settingsFile);
+        QCOMPARE(ini.read(QStringLiteral("PROFILE"), QStringLiteral("SUBJECT"), QStringLiteral("N")),
+                 QStringLiteral("Payslip for <#EMP_NAME>"));
+        QCOMPARE(ini.read(QStringLiteral("PROFILE"), QStringLiteral("ENCRYPTEDPDF"), QStringLiteral("N")),
+                 QStringLiteral("YES"));
+        QCOMPARE(ini.read(QStringLiteral("PROFILE"), QStringLiteral("PDFFORMAT"), QStringLiteral("N")),
+                 QStringLiteral("PDF"));
+        QVERIFY(readFile(mailTemplate)
+                    .startsWith(QStringLiteral("Dear <#EMP_NAME>,\r\nyour payslip is attached.")));
+    }
+
+    void bulkGenerationAsksThenRewritesEveryPassword()
+    {
+        Window w(*m_site);
+        const QMap<QString, QString> before = w.passwords();
+        w.op.answerNext(false);
+        w.trigger("GeneratePasswordforallemployees1");
+        QCOMPARE(w.op.takeShown(),
+                 QStringList{QStringLiteral("ask: ") + passwords::BulkPasswordGeneration::question()});
+        QCOMPARE(w.passwords(), before);
+
+        w.op.answerNext(true);
+        w.trigger("GeneratePasswordforallemployees1");
+        QCOMPARE(w.op.takeShown().size(), 1);
+        const QMap<QString, QString> after = w.passwords();
+        QCOMPARE(after.size(), 40);
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            bool numeric = false;
+            it.value().toUInt(&numeric);
+            QVERIFY2(numeric && it.value() != before.value(it.key()), qPrintable(it.key()));
+        }
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+};
+
+QTEST_MAIN(TestDispatchWindowMenus)
+#include "tst_DispatchWindowMenus.moc"

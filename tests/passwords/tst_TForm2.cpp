@@ -1,0 +1,412 @@
+#include "app/CompanySession.h"
+#include "app/LoginResult.h"
+#include "app/ui/TFormMsg.h"
+#include "data/Table.h"
+#include "dispatch/RecipientList.h"
+#include "dispatch/ui/TForm1.h"
+#include "passwords/ui/EmployeeListScope.h"
+#include "passwords/ui/EmployeePasswordModel.h"
+#include "passwords/ui/TForm2.h"
+#include "passwords/ui/TFormPasswordPreview.h"
+#include "support/DemoSite.h"
+#include "support/ScriptedOperator.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace quorvel;
+using namespace quorvel::passwords::ui;
+using quorvel::test::DemoSite;
+using quorvel::test::ScriptedOperator;
+
+namespace {
+
+// The dispatch window of ADMIN for 202612/E, shown, as the Change Password dialog finds it.
+struct Window {
+    explicit Window(const DemoSite& site, const QString& code = QStringLiteral("DEMO"))
+        : session(site.installation()), progress(op), form(session, op, &progress)
+    {
+        session.connectCompany(code);
+        form.applyLogin(LoginResult::make(QStringLiteral("ADMIN"), QStringLiteral("202612"),
+                                          QStringLiteral("E"), QStringLiteral("Demo Trading Sdn Bhd"),
+                                          QStringLiteral("F"), QStringLiteral("F")));
+        form.setCompanyName(QStringLiteral("Demo Trading Sdn Bhd"));
+        form.show();
+        op.takeShown();
+    }
+    ~Window() { form.close(); }
+
+    dispatch::DispatchSession& dispatch() { return form.session(); }
+    dispatch::RecipientList& list() { return dispatch().recipients(); }
+
+    // A field of one employee, read past every cache of the window.
+    QString field(const QString& empNo, const QString& name)
+    {
+        data::Table table(session.connection(), QStringLiteral("EMPLOYEE"));
+        table.setIndexFieldNames(QStringLiteral("EMP_NO"));
+        table.open();
+        if (!table.findKey({empNo}))
+            return QStringLiteral("<missing %1>").arg(empNo);
+        return table.asString(name);
+    }
+    void setField(const QString& empNo, const QString& name, const QVariant& value)
+    {
+        data::Table table(session.connection(), QStringLiteral("EMPLOYEE"));
+        table.setIndexFieldNames(QStringLiteral("EMP_NO"));
+        table.open();
+        QVERIFY(table.findKey({empNo}));
+        table.edit();
+        table.setValue(name, value);
+        table.post();
+    }
+
+    ScriptedOperator op;
+    CompanySession session;
+    TFormMsg progress;
+    dispatch::TForm1 form;
+};
+
+// The dialog as the menu command opens it, without the modal loop.
+struct Dialog {
+    explicit Dialog(Window& w) : scope(w.dispatch()), form(w.dispatch(), w.op, &w.form) {}
+
+    EmployeePasswordModel& model() { return *form.model(); }
+    QStringList column(int column)
+    {
+        QStringList found;
+        for (int row = 0; row < model().rowCount(); ++row)
+            found << model().index(row, column).data().toString();
+        return found;
+    }
+    int rowOf(const QString& empNo) { return model().rowOf(empNo); }
+    void tick(const QString& empNo)
+    {
+        const int row = rowOf(empNo);
+        QVERIFY2(row >= 0, qPrintable(empNo));
+        QVERIFY(model().setData(model().index(row, EmployeePasswordModel::SelectedColumn), Qt::Checked,
+                                Qt::CheckStateRole));
+    }
+    void choose(const QString& code)
+    {
+        QComboBox* chooser = form.queryChooser();
+        const int index = chooser->findText(code);
+        QVERIFY2(index >= 0, qPrintable(code));
+        chooser->setCurrentIndex(index);
+        Q_EMIT chooser->activated(index);
+    }
+
+    EmployeeListScope scope;
+    TForm2 form;
+};
+
+// Runs a check on the modal window that the next command opens, then closes it.
+template <typename Check> void whenModalOpens(Check check)
+{
+    QTimer::singleShot(0, [check] {
+        QWidget* modal = QApplication::activeModalWidget();
+        check(modal);
+        if (modal)
+            modal->close();
+    });
+}
+
+} // namespace
+
+// The Change Password dialog driven offscreen on the dispatch window of a fresh demo installation.
+class TestTForm2 : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DemoSite> m_site;
+
+private Q_SLOTS:
+    void init() { m_site = std::make_unique<DemoSite>(); }
+    void cleanup() { m_site.reset(); }
+
+    void showsTheRecipientsInNameOrder()
+    {
+        Window w(*m_site);
+        // Paid last in November: left out although the recipient list holds the employee.
+        w.setField(QStringLiteral("A-0010"), QStringLiteral("LAST_PAYMENT_DATE"), QDate(2026, 11, 30));
+        Dialog d(w);
+        TForm2& form = d.form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("Change Password"));
+        QCOMPARE(form.size(), QSize(TForm2::clientWidth, TForm2::clientHeight));
+        QStringList titles;
+        for (int c = 0; c < EmployeePasswordModel::ColumnCount; ++c)
+            titles << d.model().headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList{QStringLiteral("Selected"), QStringLiteral("EMP_NO"),
+                                      QStringLiteral("EMP_NAME"), QStringLiteral("E_PASS")}));
+        QVERIFY(form.grid()->horizontalHeader()->font().bold());
+        QVERIFY(form.grid()->columnWidth(2) > form.grid()->columnWidth(3));
+        QCOMPARE(form.queryChooser()->currentText(), QStringLiteral("ALL"));
+        QVERIFY(!form.nricBox()->isChecked() && !form.generateBox()->isChecked() &&
+                !form.message1Box()->isChecked());
+        QVERIFY(form.reportButton()->isDefault());
+
+        // Everyone in the recipient list (no A-0003 without e-mail, no A-0006 of the other cycle) but
+        // the one paid last before the period, by name.
+        const QStringList empNos = d.column(EmployeePasswordModel::EmpNoColumn);
+        QCOMPARE(empNos.size(), w.list().rowCount() - 1);
+        QVERIFY(!empNos.contains(QStringLiteral("A-0010")));
+        QVERIFY(!empNos.contains(QStringLiteral("A-0003")));
+        QVERIFY(!empNos.contains(QStringLiteral("A-0006")));
+        QVERIFY(empNos.contains(QStringLiteral("A-0001")));
+        const QStringList names = d.column(EmployeePasswordModel::EmpNameColumn);
+        QStringList sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(names, sorted);
+        const int row = d.rowOf(QStringLiteral("A-0002"));
+        QCOMPARE(d.model().password(row), w.field(QStringLiteral("A-0002"), QStringLiteral("E_PASS")));
+
+        // Only the check box and the password can be edited.
+        const auto flags = [&](int column) { return d.model().flags(d.model().index(row, column)); };
+        QVERIFY(flags(EmployeePasswordModel::SelectedColumn) & Qt::ItemIsUserCheckable);
+        QVERIFY(flags(EmployeePasswordModel::PasswordColumn) & Qt::ItemIsEditable);
+        QVERIFY(!(flags(EmployeePasswordModel::EmpNoColumn) & Qt::ItemIsEditable));
+        QVERIFY(!(flags(EmployeePasswordModel::EmpNameColumn) & Qt::ItemIsEditable));
+    }
+
+    void tickedRowsAreYellowAndTheCheckBoxColumnButtonFace()
+    {
+        Window w(*m_site);
+        Dialog d(w);
+        d.tick(QStringLiteral("A-0001"));
+        const int ticked = d.rowOf(QStringLiteral("A-0001"));
+        const int plain = d.rowOf(QStringLiteral("A-0002"));
+        const auto background = [&](int row, int column) {
+            return d.model().index(row, column).data(Qt::BackgroundRole);
+        };
+        QCOMPARE(background(ticked, EmployeePasswordModel::EmpNameColumn).value<QBrush>().color(),
+                 QColor(Qt::yellow));
+        QCOMPARE(d.model().index(ticked, 2).data(Qt::ForegroundRole).value<QBrush>().color(),
+                 QColor(Qt::black));
+        QCOMPARE(background(ticked, EmployeePasswordModel::SelectedColumn).value<QBrush>().color(),
+                 QApplication::palette().color(QPalette::Button));
+        QCOMPARE(background(plain, EmployeePasswordModel::SelectedColumn).value<QBrush>().color(),
+                 QApplication::palette().color(QPalette::Button));
+        QVERIFY(!background(plain, EmployeePasswordModel::EmpNameColumn).isValid());
+
+        // Clicking the check box again takes the row out; each employee is in the list at most once.
+        d.tick(QStringLiteral("A-0001"));
+        QCOMPARE(d.model().selection(), QStringList{QStringLiteral("A-0001")});
+        QVERIFY(d.model().setData(d.model().index(ticked, 0), Qt::Unchecked, Qt::CheckStateRole));
+        QVERIFY(d.model().selection().isEmpty());
+    }
+
+    void selectNarrowsTheListAndTicksEveryRow()
+    {
+        Window w(*m_site);
+        Dialog d(w);
+        const int everyone = d.model().rowCount();
+        d.choose(QStringLiteral("OLD"));
+        QCOMPARE(w.dispatch().chosenQuery(), QStringLiteral("OLD"));
+        QTest::mouseClick(d.form.selectButton(), Qt::LeftButton);
+        QCOMPARE(w.op.shown(), QStringList());
+        QCOMPARE(d.column(EmployeePasswordModel::EmpNameColumn), QStringList{QStringLiteral("TAN AH KOW")});
+        QCOMPARE(d.model().selection(), QStringList{QStringLiteral("A-0009")});
+        // The dispatch window shows the same narrowed list, nothing in it queued for mailing.
+        QCOMPARE(w.list().rowCount(), 1);
+        QVERIFY(w.list().selection().empty());
+
+        // "ALL" adds no condition of its own: everyone is back, every row ticked.
+        d.choose(QStringLiteral("ALL"));
+        d.form.Button1Click();
+        QCOMPARE(d.model().rowCount(), everyone);
+        QCOMPARE(d.model().selection().size(), everyone);
+        QCOMPARE(d.model().index(everyone - 1, 2).data(Qt::BackgroundRole).value<QBrush>().color(),
+                 QColor(Qt::yellow));
+    }
+
+    void selectRefusedShowsTheStatementAndEmptiesTheList()
+    {
+        Window w(*m_site, QStringLiteral("NOPDF"));
+        w.op.takeShown();
+        Dialog d(w);
+        QVERIFY(d.model().rowCount() > 0);
+        d.form.Button1Click();
+        const QStringList shown = w.op.takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(QStringLiteral("error: ")), qPrintable(shown.first()));
+        QVERIFY(shown.first().contains(QChar(0x03F5) + QStringLiteral("select emp_name,employee.emp_no")));
+        QCOMPARE(d.model().rowCount(), 0);
+        QVERIFY(d.model().selection().isEmpty());
+    }
+
+    void resetBoxesAreExclusive()
+    {
+        Window w(*m_site);
+        Dialog d(w);
+        QCheckBox* nric = d.form.nricBox();
+        QCheckBox* generate = d.form.generateBox();
+        QCheckBox* message1 = d.form.message1Box();
+        message1->setChecked(true);
+        nric->click();
+        QVERIFY(nric->isChecked() && !generate->isChecked());
+        generate->click();
+        QVERIFY(generate->isChecked() && !nric->isChecked());
+        nric->click();
+        QVERIFY(nric->isChecked() && !generate->isChecked());
+        // Unticking one leaves the other as it was.
+        nric->click();
+        QVERIFY(!nric->isChecked() && !generate->isChecked());
+        QVERIFY(message1->isChecked());
+    }
+
+    void resetWritesTheTickedRows_data()
+    {
+        QTest::addColumn<bool>("identityCard");
+        QTest::addColumn<bool>("generate");
+        QTest::addColumn<bool>("message1");
+        QTest::newRow("identity card") << true << false << false;
+        QTest::newRow("identity card into Message 1") << true << false << true;
+        QTest::newRow("generated into Message 1") << false << true << true;
+        QTest::newRow("Message 1 only") << false << false << true;
+    }
+
+    void resetWritesTheTickedRows()
+    {
+        QFETCH(bool, identityCard);
+        QFETCH(bool, generate);
+        QFETCH(bool, message1);
+        Window w(*m_site);
+        const QStringList chosen{QStringLiteral("A-0002"), QStringLiteral("A-0011")};
+        const QString bystander = QStringLiteral("A-0012");
+        QMap<QString, QString> oldPassword;
+        for (const QString& empNo : chosen + QStringList{bystander})
+            oldPassword[empNo] = w.field(empNo, QStringLiteral("E_PASS"));
+
+        Dialog d(w);
+        for (const QString& empNo : chosen)
+            d.tick(empNo);
+        if (identityCard)
+            d.form.nricBox()->click();
+        if (generate)
+            d.form.generateBox()->click();
+        if (message1)
+            d.form.message1Box()->click();
+        QTest::mouseClick(d.form.resetButton(), Qt::LeftButton);
+
+        QCOMPARE(w.op.shown(), QStringList());
+        QVERIFY(d.model().selection().isEmpty());
+        QStringList generated;
+        for (const QString& empNo : chosen) {
+            const QString password = w.field(empNo, QStringLiteral("E_PASS"));
+            if (identityCard)
+                QCOMPARE(password, w.field(empNo, QStringLiteral("NEW_IC")));
+            else if (generate)
+                QVERIFY(password != oldPassword[empNo] && password.size() == 8);
+            else
+                QCOMPARE(password, oldPassword[empNo]);
+            QCOMPARE(w.field(empNo, QStringLiteral("MESSAGE1")), message1 ? password : QString());
+            // The grid shows what was written.
+            QCOMPARE(d.model().password(d.rowOf(empNo)), password);
+            generated << password;
+        }
+        if (generate)
+            QVERIFY(generated[0] != generated[1]);
+        QCOMPARE(w.field(bystander, QStringLiteral("E_PASS")), oldPassword[bystander]);
+        QCOMPARE(w.field(bystander, QStringLiteral("MESSAGE1")), QString());
+    }
+
+    void typedPasswordIsWrittenWhenTheRowIsLeft()
+    {
+        Window w(*m_site);
+        Dialog d(w);
+        QTableView* grid = d.form.grid();
+        const int row = d.rowOf(QStringLiteral("A-0002"));
+        const QModelIndex cell = d.model().index(row, EmployeePasswordModel::PasswordColumn);
+        grid->setCurrentIndex(cell);
+        QVERIFY(d.model().setData(cell, QStringLiteral("typed-2")));
+        QVERIFY(d.form.hasPendingEdit());
+        QVERIFY(w.field(QStringLiteral("A-0002"), QStringLiteral("E_PASS")) != QStringLiteral("typed-2"));
+        grid->setCurrentIndex(d.model().index(row == 0 ? 1 : 0, EmployeePasswordModel::PasswordColumn));
+        QVERIFY(!d.form.hasPendingEdit());
+        QCOMPARE(w.field(QStringLiteral("A-0002"), QStringLiteral("E_PASS")), QStringLiteral("typed-2"));
+
+        // A text longer than the field is refused, and the cell keeps its value.
+        const QModelIndex other = d.model().index(d.rowOf(QStringLiteral("A-0011")), 3);
+        QVERIFY(!d.model().setData(other, QStringLiteral("seventeen-chars-x")));
+        QVERIFY(w.op.takeShown().join(QString()).startsWith(QStringLiteral("error: ")));
+        QCOMPARE(other.data().toString(), w.field(QStringLiteral("A-0011"), QStringLiteral("E_PASS")));
+    }
+
+    // Through the menu command: a password still being typed is written on closing, and the employee
+    // table is back in number order and unfiltered afterwards, also after a Select narrowed it.
+    void closingWritesTheTypedPasswordAndRestoresTheEmployeeTable()
+    {
+        Window w(*m_site);
+        data::Table& employees = w.dispatch().wwTableEmp();
+        int shownRows = -1;
+        whenModalOpens([&](QWidget* modal) {
+            auto* form = qobject_cast<TForm2*>(modal);
+            QVERIFY(form);
+            QCOMPARE(employees.indexFields(), QStringList{QStringLiteral("EMP_NAME")});
+            QVERIFY(employees.isFiltered());
+            form->queryChooser()->setCurrentIndex(form->queryChooser()->findText(QStringLiteral("OLD")));
+            Q_EMIT form->queryChooser()->activated(form->queryChooser()->currentIndex());
+            form->Button1Click();
+            shownRows = form->model()->rowCount();
+            const QModelIndex cell = form->model()->index(0, EmployeePasswordModel::PasswordColumn);
+            form->grid()->setCurrentIndex(cell);
+            QVERIFY(form->model()->setData(cell, QStringLiteral("on-close")));
+        });
+        w.form.menuAction(QStringLiteral("MailPassword1"))->trigger();
+
+        QCOMPARE(shownRows, 1);
+        QCOMPARE(w.field(QStringLiteral("A-0009"), QStringLiteral("E_PASS")), QStringLiteral("on-close"));
+        QCOMPARE(employees.indexFields(), QStringList{QStringLiteral("EMP_NO")});
+        QVERIFY(!employees.isFiltered());
+        int count = 0;
+        QString previous;
+        for (employees.first(); !employees.eof(); employees.next(), ++count) {
+            QVERIFY(employees.asString(QStringLiteral("EMP_NO")) > previous);
+            previous = employees.asString(QStringLiteral("EMP_NO"));
+        }
+        QCOMPARE(count, 40);
+        // The window's chooser shows the query the dialog left chosen.
+        QCOMPARE(w.form.queryChooser()->currentText(), QStringLiteral("OLD"));
+        QCOMPARE(w.op.shown(), QStringList());
+    }
+
+    void reportShowsTheChosenQuerysPasswords()
+    {
+        Window w(*m_site);
+        Dialog d(w);
+        QList<passwords::PasswordReportContent> shown;
+        d.form.setReportViewer(
+            [&shown](const passwords::PasswordReportContent& content) { shown << content; });
+        d.choose(QStringLiteral("OLD"));
+        QTest::mouseClick(d.form.reportButton(), Qt::LeftButton);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].companyName, QStringLiteral("Demo Trading Sdn Bhd"));
+        QCOMPARE(shown[0].queryDescription, QStringLiteral("Older staff named TAN"));
+        QCOMPARE(shown[0].rows.size(), 1);
+        QCOMPARE(shown[0].rows[0].empNo, QStringLiteral("A-0009"));
+        QCOMPARE(shown[0].rows[0].password, w.field(QStringLiteral("A-0009"), QStringLiteral("E_PASS")));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    void reportOpensThePreview()
+    {
+        Window w(*m_site);
+        Dialog d(w);
+        QString title;
+        whenModalOpens([&title](QWidget* modal) {
+            QVERIFY(qobject_cast<TFormPasswordPreview*>(modal));
+            title = modal->windowTitle();
+        });
+        d.form.BitBtn1Click();
+        QCOMPARE(title, QStringLiteral("Quorvel Password Report"));
+        QCOMPARE(w.op.shown(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestTForm2)
+#include "tst_TForm2.moc"
