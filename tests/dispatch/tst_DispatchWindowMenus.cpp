@@ -138,10 +138,12 @@ private Q_SLOTS:
         const QAction* action = w.form.menuAction(entry);
         QVERIFY(action);
         QCOMPARE(action->text(), caption);
-        QVERIFY(action->isEnabled());
+        // A hidden action is disabled by Qt itself; hidden commands are still connected, as the tests
+        // that trigger them show.
+        QCOMPARE(action->isEnabled(), action->isVisible());
         // An entry of a hidden submenu is hidden through its parent.
         bool visible = action->isVisible();
-        for (const QWidget* w2 : action->associatedWidgets()) {
+        for (const QObject* w2 : action->associatedObjects()) {
             if (const auto* menu = qobject_cast<const QMenu*>(w2))
                 visible = visible && (menu == w.form.administratorMenu() || menu->menuAction()->isVisible());
         }

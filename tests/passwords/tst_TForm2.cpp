@@ -205,12 +205,13 @@ private Q_SLOTS:
         Window w(*m_site);
         Dialog d(w);
         const int everyone = d.model().rowCount();
-        d.choose(QStringLiteral("OLD"));
-        QCOMPARE(w.dispatch().chosenQuery(), QStringLiteral("OLD"));
+        d.choose(QStringLiteral("TERM"));
+        QCOMPARE(w.dispatch().chosenQuery(), QStringLiteral("TERM"));
         QTest::mouseClick(d.form.selectButton(), Qt::LeftButton);
         QCOMPARE(w.op.shown(), QStringList());
-        QCOMPARE(d.column(EmployeePasswordModel::EmpNameColumn), QStringList{QStringLiteral("TAN AH KOW")});
-        QCOMPARE(d.model().selection(), QStringList{QStringLiteral("A-0009")});
+        QCOMPARE(d.column(EmployeePasswordModel::EmpNameColumn),
+                 QStringList{w.field(QStringLiteral("A-0007"), QStringLiteral("EMP_NAME"))});
+        QCOMPARE(d.model().selection(), QStringList{QStringLiteral("A-0007")});
         // The dispatch window shows the same narrowed list, nothing in it queued for mailing.
         QCOMPARE(w.list().rowCount(), 1);
         QVERIFY(w.list().selection().empty());
@@ -349,7 +350,7 @@ private Q_SLOTS:
             QVERIFY(form);
             QCOMPARE(employees.indexFields(), QStringList{QStringLiteral("EMP_NAME")});
             QVERIFY(employees.isFiltered());
-            form->queryChooser()->setCurrentIndex(form->queryChooser()->findText(QStringLiteral("OLD")));
+            form->queryChooser()->setCurrentIndex(form->queryChooser()->findText(QStringLiteral("TERM")));
             Q_EMIT form->queryChooser()->activated(form->queryChooser()->currentIndex());
             form->Button1Click();
             shownRows = form->model()->rowCount();
@@ -360,7 +361,7 @@ private Q_SLOTS:
         w.form.menuAction(QStringLiteral("MailPassword1"))->trigger();
 
         QCOMPARE(shownRows, 1);
-        QCOMPARE(w.field(QStringLiteral("A-0009"), QStringLiteral("E_PASS")), QStringLiteral("on-close"));
+        QCOMPARE(w.field(QStringLiteral("A-0007"), QStringLiteral("E_PASS")), QStringLiteral("on-close"));
         QCOMPARE(employees.indexFields(), QStringList{QStringLiteral("EMP_NO")});
         QVERIFY(!employees.isFiltered());
         int count = 0;
@@ -371,7 +372,7 @@ private Q_SLOTS:
         }
         QCOMPARE(count, 40);
         // The window's chooser shows the query the dialog left chosen.
-        QCOMPARE(w.form.queryChooser()->currentText(), QStringLiteral("OLD"));
+        QCOMPARE(w.form.queryChooser()->currentText(), QStringLiteral("TERM"));
         QCOMPARE(w.op.shown(), QStringList());
     }
 
@@ -382,14 +383,14 @@ private Q_SLOTS:
         QList<passwords::PasswordReportContent> shown;
         d.form.setReportViewer(
             [&shown](const passwords::PasswordReportContent& content) { shown << content; });
-        d.choose(QStringLiteral("OLD"));
+        d.choose(QStringLiteral("TERM"));
         QTest::mouseClick(d.form.reportButton(), Qt::LeftButton);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].companyName, QStringLiteral("Demo Trading Sdn Bhd"));
-        QCOMPARE(shown[0].queryDescription, QStringLiteral("Older staff named TAN"));
+        QCOMPARE(shown[0].queryDescription, QStringLiteral("Leaving this month"));
         QCOMPARE(shown[0].rows.size(), 1);
-        QCOMPARE(shown[0].rows[0].empNo, QStringLiteral("A-0009"));
-        QCOMPARE(shown[0].rows[0].password, w.field(QStringLiteral("A-0009"), QStringLiteral("E_PASS")));
+        QCOMPARE(shown[0].rows[0].empNo, QStringLiteral("A-0007"));
+        QCOMPARE(shown[0].rows[0].password, w.field(QStringLiteral("A-0007"), QStringLiteral("E_PASS")));
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
