@@ -376,6 +376,25 @@ private Q_SLOTS:
         QCOMPARE(w.op.shown(), QStringList());
     }
 
+    void employeeTableIsRestoredWhenTheDialogCannotReadIt()
+    {
+        Window w(*m_site);
+        data::Table& employees = w.dispatch().wwTableEmp();
+        employees.close();
+        int shownRows = -1;
+        whenModalOpens([&shownRows](QWidget* modal) {
+            if (auto* form = qobject_cast<TForm2*>(modal))
+                shownRows = form->model()->rowCount();
+        });
+        w.form.menuAction(QStringLiteral("MailPassword1"))->trigger();
+        QCOMPARE(shownRows, 0);
+        const QStringList shown = w.op.takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(QStringLiteral("error: ")), qPrintable(shown.first()));
+        QCOMPARE(employees.indexFields(), QStringList{QStringLiteral("EMP_NO")});
+        QVERIFY(!employees.isFiltered());
+    }
+
     void reportShowsTheChosenQuerysPasswords()
     {
         Window w(*m_site);
