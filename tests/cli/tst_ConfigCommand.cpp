@@ -46,7 +46,7 @@ class TestConfigCommand : public QObject {
 
     QString settingsFile() const
     {
-        return QDir(m_site->folder()).filePath(QStringLiteral("settings/quorvel_DEMO.ini"));
+        return QDir(m_site->installation().settings().configDir).filePath(QStringLiteral("quorvel_DEMO.ini"));
     }
 
 private Q_SLOTS:

@@ -284,5 +284,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPasswordsCommand)
+QTEST_MAIN(TestPasswordsCommand)
 #include "tst_PasswordsCommand.moc"

@@ -39,6 +39,17 @@ PdfText pdfText(const QString& file, const QString& password = {})
             QString::fromUtf8(process.readAllStandardOutput())};
 }
 
+// Mode 0600: read and write for the owner, nothing for anyone else.
+bool isOwnerOnly(const QString& file)
+{
+    const QFile::Permissions mode = QFile::permissions(file);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther |
+                                      QFile::ExeOwner;
+    return (mode & (QFile::ReadOwner | QFile::WriteOwner)) == (QFile::ReadOwner | QFile::WriteOwner) &&
+           !(mode & others);
+}
+
 } // namespace
 
 // quorvel-cli payslip and preview: one employee's document as a run attaches it, and as the preview
@@ -97,7 +108,7 @@ private Q_SLOTS:
         QVERIFY2(run.out.contains(QStringLiteral("protected with the employee's password")),
                  qPrintable(run.out));
         QVERIFY2(!run.out.contains(e.password) && !run.err.contains(e.password), "the password was printed");
-        QCOMPARE(QFile::permissions(file), QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(isOwnerOnly(file));
 
         const PdfText opened = pdfText(file, e.password);
         QVERIFY(opened.opened);
@@ -125,7 +136,7 @@ private Q_SLOTS:
                  {QStringLiteral("--emp"), e.empNo, QStringLiteral("--out"), file, QStringLiteral("--format"),
                   format, QStringLiteral("--protect"), QStringLiteral("no")});
         QCOMPARE(run.status, 0);
-        QCOMPARE(QFile::permissions(file), QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(isOwnerOnly(file));
         const PdfText plain = pdfText(file);
         QVERIFY(plain.opened);
         QVERIFY2(plain.text.contains(QStringLiteral("Employee No : %1").arg(e.empNo)),
@@ -241,5 +252,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPayslipCommand)
+QTEST_MAIN(TestPayslipCommand)
 #include "tst_PayslipCommand.moc"
