@@ -34,7 +34,8 @@ QString canonicalKey(const QString& key)
 
 void ConfigCommand::configure(QCommandLineParser& parser) const
 {
-    parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("get or set."));
+    parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("get or set."),
+                                 QStringLiteral("get|set"));
     parser.addPositionalArgument(QStringLiteral("key"),
                                  QStringLiteral("The setting; get without one lists all."),
                                  QStringLiteral("[KEY]"));

@@ -5,11 +5,15 @@
 #include "cli/DispatchWindowSession.h"
 #include "cli/OptionValues.h"
 #include "data/Table.h"
+#include "dispatch/OwnerOnlyFile.h"
 #include "passwords/BulkPasswordGeneration.h"
 #include "passwords/EmployeePasswordTable.h"
 #include "passwords/PasswordReport.h"
 #include "passwords/PasswordReportPdf.h"
 #include "passwords/PasswordReset.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace quorvel::cli {
 
@@ -43,7 +47,8 @@ const QString kReport = QStringLiteral("report");
 
 void PasswordsCommand::configure(QCommandLineParser& parser) const
 {
-    parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("reset, generate-all or report."));
+    parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("reset, generate-all or report."),
+                                 QStringLiteral("reset|generate-all|report"));
     m_options.addTo(parser);
     parser.addOptions({nricOption, generateOption, message1Option, empOption, queryOption, showOption,
                        yesOption, outOption});
@@ -179,7 +184,19 @@ int PasswordsCommand::report(const QCommandLineParser& parser, CliContext& conte
         {session.userid(), session.period(), session.cycle(), session.queryid(), session.isHideWage()});
     const passwords::PasswordReportContent content =
         report.reppass(session.chosenQuery(), session.companyName());
-    passwords::PasswordReportPdf::write(out, content);
+    // The report lists every password in the clear, so like a payslip it reaches the disk readable by its
+    // owner only: drawn inside a private temporary folder, then put in place with mode 0600.
+    QTemporaryDir drawing;
+    if (!drawing.isValid())
+        throw QuorvelError(QStringLiteral("Cannot create a temporary folder for the password report: %1")
+                               .arg(drawing.errorString()));
+    const QString drawn = drawing.filePath(QStringLiteral("Report.pdf"));
+    passwords::PasswordReportPdf::write(drawn, content);
+    QFile pdf(drawn);
+    if (!pdf.open(QIODevice::ReadOnly))
+        throw QuorvelError(
+            QStringLiteral("Cannot read the password report %1: %2").arg(drawn, pdf.errorString()));
+    dispatch::OwnerOnlyFile::write(out, pdf.readAll());
 
     context.out << "Wrote the password report of " << content.rows.size() << " employee(s) to " << out
                 << '\n';

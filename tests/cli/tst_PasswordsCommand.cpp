@@ -5,6 +5,7 @@
 #include "data/Table.h"
 #include "support/DemoSite.h"
 
+#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -194,6 +195,9 @@ private Q_SLOTS:
         const QString file = m_outDir.filePath(QStringLiteral("report-%1.pdf").arg(QTest::currentDataTag()));
         const Run run = tool(QStringList{QStringLiteral("report"), QStringLiteral("--out"), file} + options);
         QCOMPARE(run.status, 0);
+        // It holds every password in the clear: owner-only, as a payslip.
+        QCOMPARE(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
         const QString text = pdfText(file);
         QVERIFY2(text.contains(QStringLiteral("Quorvel Password Report")), qPrintable(text));
         for (const QString& item : present)
