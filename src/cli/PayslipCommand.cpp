@@ -95,7 +95,7 @@ int PayslipCommand::run(const QCommandLineParser& parser, CliContext& context)
                 << " cycle " << session.cycle() << " to " << out
                 << (settings.protectionApplies()
                         ? ", protected with the employee's password"
-                        : (settings.isPayslipEncrypted && encrypted != QLatin1String("NO")
+                        : (settings.isPayslipEncrypted && settings.encryptedPdf != QLatin1String("NO")
                                ? ", as stored (the payroll system protects it)"
                                : ", unprotected"))
                 << '\n';
