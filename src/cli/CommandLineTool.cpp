@@ -2,9 +2,13 @@
 
 #include "app/QuorvelError.h"
 #include "cli/CompaniesCommand.h"
+#include "cli/ConfigCommand.h"
 #include "cli/DemoInstallCommand.h"
 #include "cli/LoginCommand.h"
 #include "cli/LoginRefused.h"
+#include "cli/PasswordsCommand.h"
+#include "cli/PayslipCommand.h"
+#include "cli/PreviewCommand.h"
 #include "cli/RecipientsCommand.h"
 
 namespace quorvel::cli {
@@ -16,6 +20,10 @@ CommandLineTool::CommandLineTool(QTextStream& out, QTextStream& err, QString pro
     m_commands.push_back(std::make_unique<DemoInstallCommand>());
     m_commands.push_back(std::make_unique<LoginCommand>());
     m_commands.push_back(std::make_unique<RecipientsCommand>());
+    m_commands.push_back(std::make_unique<PayslipCommand>());
+    m_commands.push_back(std::make_unique<PreviewCommand>());
+    m_commands.push_back(std::make_unique<PasswordsCommand>());
+    m_commands.push_back(std::make_unique<ConfigCommand>());
 }
 
 CliCommand* CommandLineTool::find(const QString& name) const

@@ -1,0 +1,105 @@
+#include "cli/PayslipCommand.h"
+
+#include "app/QuorvelError.h"
+#include "app/StartupSettings.h"
+#include "cli/DispatchWindowSession.h"
+#include "cli/OptionValues.h"
+#include "dispatch/PayslipDocumentWriter.h"
+#include "dispatch/PayslipQuery.h"
+#include "dispatch/PayslipRenderer.h"
+#include "dispatch/PdfProtector.h"
+
+#include <QFileInfo>
+
+namespace quorvel::cli {
+
+namespace {
+const QCommandLineOption empOption(QStringLiteral("emp"), QStringLiteral("Employee number."),
+                                   QStringLiteral("NO"));
+const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("The PDF file to write."),
+                                   QStringLiteral("FILE"));
+const QCommandLineOption
+    formatOption(QStringLiteral("format"),
+                 QStringLiteral("dot-matrix or graphical (default: the company's payslip format setting)."),
+                 QStringLiteral("FORMAT"));
+const QCommandLineOption
+    protectOption(QStringLiteral("protect"),
+                  QStringLiteral("yes or no: protect with the employee's password (default: the company's "
+                                 "setting)."),
+                  QStringLiteral("yes|no"));
+} // namespace
+
+void PayslipCommand::configure(QCommandLineParser& parser) const
+{
+    m_options.addTo(parser);
+    parser.addOptions({empOption, outOption, formatOption, protectOption});
+}
+
+int PayslipCommand::run(const QCommandLineParser& parser, CliContext& context)
+{
+    const QString empNo = OptionValues::required(parser, empOption);
+    const QString out = OptionValues::outputFile(parser, outOption);
+    std::optional<QString> pdfFormat;
+    if (parser.isSet(formatOption)) {
+        const QString format = parser.value(formatOption).toLower();
+        if (format == QLatin1String("dot-matrix"))
+            pdfFormat = QStringLiteral("DOSMODE");
+        else if (format == QLatin1String("graphical"))
+            pdfFormat = QStringLiteral("PDF");
+        else
+            throw UsageError(QStringLiteral("--format takes dot-matrix or graphical, not '%1'")
+                                 .arg(parser.value(formatOption)));
+    }
+    std::optional<QString> encrypted;
+    if (parser.isSet(protectOption)) {
+        const QString protect = parser.value(protectOption).toLower();
+        if (protect == QLatin1String("yes"))
+            encrypted = QStringLiteral("YES");
+        else if (protect == QLatin1String("no"))
+            encrypted = QStringLiteral("NO");
+        else
+            throw UsageError(
+                QStringLiteral("--protect takes yes or no, not '%1'").arg(parser.value(protectOption)));
+    }
+
+    DispatchWindowSession window(m_options.logIn(parser, context), context);
+    dispatch::DispatchSession& session = window.session();
+
+    dispatch::PayslipSettings settings;
+    settings.pdfFormat = pdfFormat.value_or(session.settings().PdfFormat);
+    settings.encryptedPdf = encrypted.value_or(session.settings().encryptedPDF);
+    settings.isPayslipEncrypted = session.isPayslip_encrypted;
+    // The document goes straight to the named file; its folder plays the part of the work folder.
+    settings.workFolder = QFileInfo(out).absolutePath();
+    if (!settings.isDotMatrix() && !session.pdfPayslipField)
+        throw QuorvelError(QStringLiteral("Company %1 keeps no stored payslip PDFs (its payslip table has no "
+                                          "TPAYSLIP column): use --format dot-matrix")
+                               .arg(session.companyCode()));
+
+    const dispatch::PayslipRecipient recipient = window.recipient(empNo);
+    dispatch::PayslipDocument document;
+    document.employeeNumber = empNo;
+    document.employeePassword = window.employeePassword();
+    document.storedPdf = recipient.storedPdf;
+    if (settings.isDotMatrix()) {
+        dispatch::PayslipQuery query(session.connection());
+        const dispatch::PayslipRunValues run = window.runValues();
+        document.payslipText = query.read(run.userId, run.period, run.cycle, empNo);
+    }
+    const dispatch::PayslipRenderer renderer{dispatch::PayslipLayout(window.logo())};
+    const dispatch::PdfProtector protector(session.startupSettings().pdfOwnerPassword);
+    const dispatch::PayslipDocumentWriter writer(settings, renderer, protector);
+    writer.write(document, out);
+
+    context.out << "Wrote the payslip of employee " << empNo << " for period " << session.period()
+                << " cycle " << session.cycle() << " to " << out
+                << (settings.protectionApplies()
+                        ? ", protected with the employee's password"
+                        : (settings.isPayslipEncrypted && settings.encryptedPdf != QLatin1String("NO")
+                               ? ", as stored (the payroll system protects it)"
+                               : ", unprotected"))
+                << '\n';
+    return exitcode::ok;
+}
+
+} // namespace quorvel::cli

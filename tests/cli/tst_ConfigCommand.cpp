@@ -1,0 +1,190 @@
+#include "cli/CommandLineTool.h"
+#include "settings/DispatchSettingKeys.h"
+#include "settings/SettingsStore.h"
+#include "settings/ToggleScramble.h"
+#include "support/DemoSite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::cli;
+using quorvel::test::DemoSite;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+// quorvel-cli config: one setting of a company's settings file, read or changed without a display.
+class TestConfigCommand : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DemoSite> m_site;
+
+    Run tool(const QStringList& arguments)
+    {
+        Run run;
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        CommandLineTool cli(out, err, QString());
+        run.status = cli.run(
+            QStringList{QStringLiteral("--ini"), m_site->iniPath(), QStringLiteral("config")} + arguments);
+        return run;
+    }
+
+    Run config(const QStringList& arguments)
+    {
+        return tool(QStringList{QStringLiteral("--company"), QStringLiteral("DEMO")} + arguments);
+    }
+
+    QString settingsFile() const
+    {
+        return QDir(m_site->installation().settings().configDir).filePath(QStringLiteral("quorvel_DEMO.ini"));
+    }
+
+private Q_SLOTS:
+    void init() { m_site = std::make_unique<DemoSite>(); }
+
+    void setThenGetGivesTheStoredValue_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("server") << QStringLiteral("SMTP") << QStringLiteral("mail.example.com")
+                                << QStringLiteral("mail.example.com");
+        QTest::newRow("key in any case")
+            << QStringLiteral("port") << QStringLiteral("587") << QStringLiteral("587");
+        QTest::newRow("format as the dialog names it")
+            << QStringLiteral("PDFFORMAT") << QStringLiteral("Dot Matrix") << QStringLiteral("DOSMODE");
+        QTest::newRow("protection") << QStringLiteral("ENCRYPTEDPDF") << QStringLiteral("no")
+                                    << QStringLiteral("NO");
+        QTest::newRow("subject with a tag")
+            << QStringLiteral("SUBJECT") << QStringLiteral("Payslip for <#PERIOD>")
+            << QStringLiteral("Payslip for <#PERIOD>");
+        QTest::newRow("empty value") << QStringLiteral("EMAIL") << QString() << QString();
+    }
+
+    void setThenGetGivesTheStoredValue()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        const QString line = key.toUpper() + QLatin1Char('=') + stored + QLatin1Char('\n');
+        const Run set = config({QStringLiteral("set"), key, value});
+        QCOMPARE(set.status, 0);
+        QCOMPARE(set.out, line);
+        const Run get = config({QStringLiteral("get"), key});
+        QCOMPARE(get.status, 0);
+        QCOMPARE(get.out, line);
+
+        // The dispatch window reads the same value back.
+        settings::DispatchSettings read;
+        settings::SettingsStore().read(settingsFile(), QStringLiteral("ADMIN"), read);
+        if (key.toUpper() != QLatin1String("EMAIL")) // an empty sender reads as "NONE" there
+            QCOMPARE(settings::DispatchSettingKeys::text(read, key), stored);
+    }
+
+    void aChangeKeepsTheOtherSettings()
+    {
+        QCOMPARE(
+            config({QStringLiteral("set"), QStringLiteral("PDFFORMAT"), QStringLiteral("DOSMODE")}).status,
+            0);
+        QCOMPARE(config({QStringLiteral("set"), QStringLiteral("SMTP"), QStringLiteral("10.0.0.5")}).status,
+                 0);
+        const Run all = config({QStringLiteral("get")});
+        QCOMPARE(all.status, 0);
+        const QStringList lines = all.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), settings::DispatchSettingKeys::keys().size());
+        QVERIFY(lines.contains(QStringLiteral("PDFFORMAT=DOSMODE")));
+        QVERIFY(lines.contains(QStringLiteral("SMTP=10.0.0.5")));
+        QVERIFY(lines.contains(QStringLiteral("ENCRYPTEDPDF=YES")));
+    }
+
+    void thePasswordIsStoredScrambledAndNeverShown()
+    {
+        const QString secret = QStringLiteral("s3cret-Pw");
+        const Run set = config({QStringLiteral("set"), QStringLiteral("PWD"), secret});
+        QCOMPARE(set.status, 0);
+        QCOMPARE(set.out, QStringLiteral("PWD=********\n"));
+        const Run get = config({QStringLiteral("get"), QStringLiteral("pwd")});
+        QCOMPARE(get.out, QStringLiteral("PWD=********\n"));
+        const Run all = config({QStringLiteral("get")});
+        QVERIFY(!all.out.contains(secret));
+
+        QFile file(settingsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(file.readAll());
+        QVERIFY(!text.contains(secret));
+        QVERIFY2(text.contains(QStringLiteral("PWD=") + settings::ToggleScramble(secret)), qPrintable(text));
+
+        settings::DispatchSettings read;
+        settings::SettingsStore().read(settingsFile(), QStringLiteral("ADMIN"), read);
+        QCOMPARE(read.UserPass, secret);
+
+        QCOMPARE(config({QStringLiteral("set"), QStringLiteral("PWD"), QString()}).out,
+                 QStringLiteral("PWD=\n"));
+    }
+
+    void anUnsetNameFollowsTheUser()
+    {
+        QCOMPARE(config({QStringLiteral("get"), QStringLiteral("NAME")}).out, QStringLiteral("NAME=N\n"));
+        QCOMPARE(config({QStringLiteral("get"), QStringLiteral("NAME"), QStringLiteral("--user"),
+                         QStringLiteral("clerk")})
+                     .out,
+                 QStringLiteral("NAME=CLERK\n"));
+    }
+
+    void badCallsWriteNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const QString demo = QStringLiteral("DEMO");
+        const QString company = QStringLiteral("--company");
+        QTest::newRow("no action") << QStringList{company, demo} << QStringLiteral("give an action");
+        QTest::newRow("unknown action")
+            << QStringList{company, demo, QStringLiteral("unset"), QStringLiteral("SMTP")}
+            << QStringLiteral("give an action");
+        QTest::newRow("unknown key") << QStringList{company, demo, QStringLiteral("set"),
+                                                    QStringLiteral("COLOUR"), QStringLiteral("red")}
+                                     << QStringLiteral("unknown setting 'COLOUR'");
+        QTest::newRow("set without value")
+            << QStringList{company, demo, QStringLiteral("set"), QStringLiteral("SMTP")}
+            << QStringLiteral("set takes a setting and its value");
+        QTest::newRow("get of two keys") << QStringList{company, demo, QStringLiteral("get"),
+                                                        QStringLiteral("SMTP"), QStringLiteral("PORT")}
+                                         << QStringLiteral("at most one setting");
+        QTest::newRow("value a choice cannot take")
+            << QStringList{company, demo, QStringLiteral("set"), QStringLiteral("LOGINREQUIRED"),
+                           QStringLiteral("yes")}
+            << QStringLiteral("Invalid value \"yes\" for setting LOGINREQUIRED");
+        QTest::newRow("line break in a value")
+            << QStringList{company, demo, QStringLiteral("set"), QStringLiteral("SUBJECT"),
+                           QStringLiteral("a\nb")}
+            << QStringLiteral("line break");
+        QTest::newRow("no company") << QStringList{QStringLiteral("get"), QStringLiteral("SMTP")}
+                                    << QStringLiteral("--company is required");
+        QTest::newRow("unknown company")
+            << QStringList{company, QStringLiteral("NOPE"), QStringLiteral("get")}
+            << QStringLiteral("there is no company 'NOPE'");
+    }
+
+    void badCallsWriteNothing()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const Run run = tool(arguments);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY(!QFile::exists(settingsFile()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfigCommand)
+#include "tst_ConfigCommand.moc"
