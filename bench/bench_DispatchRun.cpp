@@ -2,10 +2,12 @@
 // look-ups, subject and body, the Dot Matrix payslip drawn and protected, the attachment file, the hand-off
 // over one STARTTLS connection with login, the status mark and the clean-up.
 //
-//   bench_DispatchRun [--at-turn] [count ...]     (default 1000 10000)
+//   bench_DispatchRun [--ahead] [--dry-run] [count ...]     (default 1000 10000)
 //
-// --at-turn makes every document at its employee's turn on the run's thread (no look-ahead), the way the
-// run worked before documents were made ahead on the second core.
+// --dry-run writes each message as an .eml file instead of sending it: the run's own cost without the
+// server, which on a busy machine is the slowest part (the "server ceiling" line shows what it takes).
+// --ahead makes the payslip documents ahead on a second thread (look-ahead 96, 48 to a PDF writer) instead
+// of at each employee's turn (see DocumentLookAhead).
 //
 // Prints payslips per second and memory: the resident size before the run, the highest seen during it and
 // at its end, so a run that grows with its length shows here. Needs Debian's /usr/bin/python3 with
@@ -20,6 +22,7 @@
 #include "dispatch/DispatchRunDisplay.h"
 #include "dispatch/SelectedRecipients.h"
 #include "settings/DispatchSettings.h"
+#include "transport/smtp/SmtpTransport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -125,7 +128,49 @@ private:
     QProcess m_process;
 };
 
-void benchmark(int count, bool atTurn, const BenchServer& server, QTextStream& out)
+// What the server itself takes: the same message, with an attachment of a payslip's size, sent over and
+// over on one connection. A run cannot go faster than this.
+void serverCeiling(const BenchServer& server, QTextStream& out)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("A0001_payadvice_202612.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QByteArray bytes(13500, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919) % 251);
+    file.write(bytes);
+    file.close();
+
+    transport::SmtpSettings settings;
+    settings.smtpip = server.host;
+    settings.MAIL_port = QString::number(server.port);
+    settings.SSLMODE = QStringLiteral("Use StartTLS");
+    settings.loginRequired = QStringLiteral("true");
+    settings.username = kUser;
+    settings.UserPass = kPassword;
+    settings.caFile = QDir(server.certDir()).filePath(QStringLiteral("cert.pem"));
+    transport::SmtpTransport transport(settings);
+    transport::MailMessage message{QStringLiteral("payroll@demo.example"),
+                                   QStringLiteral("staff@demo.example"),
+                                   QStringLiteral("Quorvel"),
+                                   QStringLiteral("Dear staff,"),
+                                   path,
+                                   {}};
+    const int count = 300;
+    QElapsedTimer timer;
+    timer.start();
+    int sent = 0;
+    for (int i = 0; i < count; ++i)
+        sent += transport.send(message).ok ? 1 : 0;
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    out << "server ceiling: " << QString::number(sent / seconds, 'f', 0)
+        << " messages/second with a 13.5 KB attachment on one connection\n";
+    out.flush();
+}
+
+void benchmark(int count, bool ahead, bool dryRun, const BenchServer& server, QTextStream& out)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("site"));
@@ -173,8 +218,12 @@ void benchmark(int count, bool atTurn, const BenchServer& server, QTextStream& o
     transport::SmtpSettings tuning;
     tuning.caFile = QDir(server.certDir()).filePath(QStringLiteral("cert.pem"));
     run.setSmtpTuning(tuning);
-    if (atTurn)
-        run.setDocumentTuning({0, 1});
+    if (ahead)
+        run.setDocumentTuning({96, 48});
+    if (dryRun) {
+        QDir(dir.path()).mkpath(QStringLiteral("eml"));
+        run.setDryRunFolder(dir.filePath(QStringLiteral("eml")));
+    }
 
     const qint64 before = residentKiB();
     QElapsedTimer timer;
@@ -198,10 +247,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QList<int> counts;
-    bool atTurn = false;
+    bool ahead = false;
+    bool dryRun = false;
     for (int i = 1; i < argc; ++i) {
-        if (QByteArray(argv[i]) == "--at-turn")
-            atTurn = true;
+        if (QByteArray(argv[i]) == "--ahead")
+            ahead = true;
+        else if (QByteArray(argv[i]) == "--dry-run")
+            dryRun = true;
         else
             counts << std::atoi(argv[i]);
     }
@@ -211,8 +263,11 @@ int main(int argc, char** argv)
     BenchServer server;
     QTextStream out(stdout);
     out << "Dot Matrix, protected, STARTTLS + login to " << server.host << ":" << server.port
-        << (atTurn ? ", documents made at each turn\n" : ", documents made ahead\n");
+        << (ahead ? ", documents made ahead" : ", documents made at each turn")
+        << (dryRun ? ", dry run (.eml files, nothing sent)\n" : "\n");
+    if (!dryRun)
+        serverCeiling(server, out);
     for (int count : counts)
-        benchmark(count, atTurn, server, out);
+        benchmark(count, ahead, dryRun, server, out);
     return 0;
 }

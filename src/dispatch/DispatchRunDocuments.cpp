@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QThread>
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -20,7 +21,6 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <set>
-#include <thread>
 
 namespace quorvel::dispatch {
 
@@ -125,8 +125,10 @@ public:
         : m_settings(std::move(settings)), m_layout(std::move(layout)), m_protector(ownerPassword),
           m_period(std::move(period)), m_order(std::move(order)),
           m_reader(std::move(reader)), m_tuning{std::max(0, tuning.lookAhead), std::max(1, tuning.batch)},
-          m_thread([this] { work(); })
+          m_thread(m_tuning.lookAhead > 0 ? QThread::create([this] { work(); }) : nullptr)
     {
+        if (m_thread)
+            m_thread->start();
     }
 
     ~Worker()
@@ -136,7 +138,8 @@ public:
             m_stopping = true;
         }
         m_wake.notify_all();
-        m_thread.join();
+        if (m_thread)
+            m_thread->wait();
     }
 
     const PayslipSettings& settings() const { return m_settings; }
@@ -165,7 +168,7 @@ public:
         Input input = turn;
         if (made && input.payslipText.isEmpty())
             input.payslipText = made->input.payslipText;
-        Made now = makeOne(input);
+        Made now = makeOne(input, m_layout);
         if (now.error)
             std::rethrow_exception(now.error);
         return now.content;
@@ -204,6 +207,9 @@ private:
 
     void work()
     {
+        // A font made on this thread keeps its glyphs cached here; the run's font, shared with the run's
+        // thread, would have them set up anew (hinting included) for every document drawn on this one.
+        const PayslipLayout layout(m_layout.logo());
         for (;;) {
             std::vector<Job> batch;
             {
@@ -216,7 +222,7 @@ private:
                     m_queue.pop_front();
                 }
             }
-            std::vector<Made> made = makeBatch(batch);
+            std::vector<Made> made = makeBatch(batch, layout);
             {
                 const std::lock_guard lock(m_mutex);
                 for (size_t i = 0; i < batch.size(); ++i)
@@ -226,7 +232,7 @@ private:
         }
     }
 
-    std::vector<Made> makeBatch(const std::vector<Job>& batch) const
+    std::vector<Made> makeBatch(const std::vector<Job>& batch, const PayslipLayout& layout) const
     {
         std::vector<Made> made;
         if (m_settings.isDotMatrix() && batch.size() > 1) {
@@ -236,29 +242,30 @@ private:
             std::vector<QByteArray> documents;
             std::exception_ptr failed;
             try {
-                documents = BatchRenderer(m_layout).render(texts);
+                documents = BatchRenderer(layout).render(texts);
             } catch (...) {
                 failed = std::current_exception();
             }
             for (size_t i = 0; i < batch.size(); ++i) {
                 if (failed || i >= documents.size())
-                    made.push_back(makeOne(batch[i].input)); // each on its own, so each gets its own error
+                    made.push_back(
+                        makeOne(batch[i].input, layout)); // each on its own, so each gets its own error
                 else
                     made.push_back(finish(batch[i].input, documents[i]));
             }
             return made;
         }
         for (const Job& job : batch)
-            made.push_back(makeOne(job.input));
+            made.push_back(makeOne(job.input, layout));
         return made;
     }
 
-    Made makeOne(const Input& input) const
+    Made makeOne(const Input& input, const PayslipLayout& layout) const
     {
         try {
             QByteArray document;
             if (m_settings.isDotMatrix()) {
-                document = PayslipRenderer(m_layout).render(input.payslipText);
+                document = PayslipRenderer(layout).render(input.payslipText);
             } else {
                 if (!input.storedPdf)
                     throw QuorvelError(
@@ -308,7 +315,7 @@ private:
     std::map<qsizetype, Made> m_made;
     bool m_stopping = false;
 
-    std::thread m_thread; // last: starts once everything above exists
+    std::unique_ptr<QThread> m_thread; // last: starts once everything above exists
 };
 
 DispatchRunDocuments::DispatchRunDocuments(PayslipSettings settings, PayslipLayout layout,

@@ -13,10 +13,17 @@
 namespace quorvel::dispatch {
 
 // How far ahead a run's documents are made and how many Dot Matrix payslips share one PDF writer. A
-// look-ahead of 0 makes every document at its turn, on the run's thread (for a machine with one core).
+// look-ahead of 0 (the default) makes every document at its turn, on the run's thread, and starts no
+// second thread.
+//
+// Measured with bench_DispatchRun (dry run, 1,000 Dot Matrix payslips, protected): at the turn about
+// 700/s; ahead with look-ahead 96 and batches of 48 about 450/s. Qt keeps a thread's fonts warm only on
+// the thread that keeps using them: the run's thread draws a payslip in well under a millisecond, while a
+// second thread pays the font set-up again and again, more than the overlap gains on two cores. So
+// making documents ahead stays available for machines where that balance differs, and is off by default.
 struct DocumentLookAhead {
-    int lookAhead = 48;
-    int batch = 12;
+    int lookAhead = 0;
+    int batch = 48;
 };
 
 // Makes the payslip attachments of one run ahead of the run, on a second thread, while the run hands the

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,22 +64,54 @@ private:
     }
 };
 
+// What a collecting hand-off was given; outlives the hand-off, which the run drops at its end.
+struct Collected {
+    QStringList sent;
+    QList<QByteArray> attachments;
+};
+
 // A hand-off that accepts everything and remembers what it was given.
 class CollectingHandOff final : public transport::MailHandOff {
 public:
-    explicit CollectingHandOff(std::function<void()> onSend = {}) : m_onSend(std::move(onSend)) {}
-    Result handOff(const QString& employeeNumber, const transport::MailMessage&) override
+    explicit CollectingHandOff(std::function<void()> onSend = {}, Collected* collected = nullptr)
+        : m_onSend(std::move(onSend)), m_collected(collected)
+    {
+    }
+    Result handOff(const QString& employeeNumber, const transport::MailMessage& message) override
     {
         if (m_onSend)
             m_onSend();
-        sent << employeeNumber;
+        if (m_collected) {
+            m_collected->sent << employeeNumber;
+            QFile file(message.attachmentPath);
+            if (file.open(QIODevice::ReadOnly))
+                m_collected->attachments << file.readAll();
+        }
         return {Outcome::Accepted, {}};
     }
-    QStringList sent;
 
 private:
     std::function<void()> m_onSend;
+    Collected* m_collected;
 };
+
+// Runs a poppler tool on a protected PDF with the user password; returns its output.
+QString popplerOutput(const QString& tool, const QByteArray& pdf, const QString& password)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("check.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return {};
+    file.close();
+    QProcess process;
+    QStringList arguments{QStringLiteral("-upw"), password, path};
+    if (tool == QLatin1String("pdftotext"))
+        arguments << QStringLiteral("-");
+    process.start(tool, arguments);
+    process.waitForFinished(20000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
 
 bool opensWithPassword(const QByteArray& pdf, const QString& password)
 {
@@ -279,6 +312,65 @@ private Q_SLOTS:
         QCOMPARE(office.run->fOutBond_name(),
                  QDir(office.work.path()).filePath(QStringLiteral("A0002_payadvice_202612.pdf")));
         QCOMPARE(office.op.shown(), QStringList());
+    }
+
+    // Made ahead, Dot Matrix payslips are drawn several to one writer and cut apart: each employee must
+    // get exactly their own pages, with the font embedded as a subset, protected with the password the
+    // employee has at their turn.
+    void dotMatrixPayslipsMadeAheadAreEachEmployeesOwn()
+    {
+        Office office(numbers({1, 2, 7, 9, 10}));
+        office.settings.PdfFormat = QStringLiteral("DOSMODE");
+        office.run->setDocumentTuning({48, 3}); // two writers: three payslips, then two
+        QStringList longText;
+        for (int line = 1; line <= 150; ++line)
+            longText << QStringLiteral("Employee No : A-0002   line %1").arg(line);
+        data::Query update(office.company);
+        update.setSql(
+            {QStringLiteral("update TPAYSLIP set PAYSLIP=:text where EMPCODE=:emp and PERIOD=:period")});
+        update.setParam(QStringLiteral("text"), longText.join(QLatin1Char('\n')));
+        update.setParam(QStringLiteral("emp"), demoEmployee(2).empNo);
+        update.setParam(QStringLiteral("period"), kPeriod);
+        update.execSql();
+        Collected collected;
+        office.run->setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
+            return std::make_unique<CollectingHandOff>(
+                [&] {
+                    // By now A-0009's document has been made ahead with the old password.
+                    if (collected.sent.isEmpty())
+                        office.execSql(
+                            QStringLiteral("update EMPLOYEE set E_PASS='changed-pw' where EMP_NO='A-0009'"));
+                },
+                &collected);
+        });
+
+        office.run->EmployeePayslip1Click();
+
+        QCOMPARE(office.op.shown(), QStringList());
+        QCOMPARE(collected.sent, numbers({1, 2, 7, 9, 10}));
+        const QList<int> ids{1, 2, 7, 9, 10};
+        for (int i = 0; i < ids.size(); ++i) {
+            const QString number = demoEmployee(ids.at(i)).empNo;
+            const QString password =
+                ids.at(i) == 9 ? QStringLiteral("changed-pw") : demoEmployee(ids.at(i)).password;
+            const QByteArray pdf = collected.attachments.at(i);
+            QVERIFY2(opensWithPassword(pdf, password), qPrintable(number));
+            const QString text = popplerOutput(QStringLiteral("pdftotext"), pdf, password);
+            QVERIFY2(text.contains(QStringLiteral("Employee No : ") + number), qPrintable(number));
+            for (int other : ids)
+                if (other != ids.at(i))
+                    QVERIFY(!text.contains(QStringLiteral("Employee No : ") + demoEmployee(other).empNo));
+            const QString info = popplerOutput(QStringLiteral("pdfinfo"), pdf, password);
+            QVERIFY(info.contains(QStringLiteral("Title:           Quorvel Preview")));
+            const bool longOne = ids.at(i) == 2;
+            QVERIFY2(longOne ? !info.contains(QStringLiteral("Pages:           1\n"))
+                             : info.contains(QStringLiteral("Pages:           1\n")),
+                     qPrintable(info));
+            const QString fonts = popplerOutput(QStringLiteral("pdffonts"), pdf, password);
+            QVERIFY2(fonts.contains(u'+') && fonts.contains(QStringLiteral(" yes yes ")), qPrintable(fonts));
+        }
+        QCOMPARE(office.listed, numbers({1, 2, 7, 9, 10}));
+        QCOMPARE(office.workFiles(), QStringList());
     }
 
     void refusedRecipientStaysUnmarkedAndRunGoesOn()
