@@ -2,12 +2,12 @@
 // look-ups, subject and body, the Dot Matrix payslip drawn and protected, the attachment file, the hand-off
 // over one STARTTLS connection with login, the status mark and the clean-up.
 //
-//   bench_DispatchRun [--ahead] [--dry-run] [count ...]     (default 1000 10000)
+//   bench_DispatchRun [--at-turn] [--dry-run] [count ...]     (default 1000 10000)
 //
 // --dry-run writes each message as an .eml file instead of sending it: the run's own cost without the
 // server, which on a busy machine is the slowest part (the "server ceiling" line shows what it takes).
-// --ahead makes the payslip documents ahead on a second thread (look-ahead 96, 48 to a PDF writer) instead
-// of at each employee's turn (see DocumentLookAhead).
+// --at-turn makes each payslip document at its employee's turn on the run's thread, one PDF writer each,
+// instead of ahead on the second core (see DocumentLookAhead): the run as it was before.
 //
 // Prints payslips per second and memory: the resident size before the run, the highest seen during it and
 // at its end, so a run that grows with its length shows here. Needs Debian's /usr/bin/python3 with
@@ -170,7 +170,7 @@ void serverCeiling(const BenchServer& server, QTextStream& out)
     out.flush();
 }
 
-void benchmark(int count, bool ahead, bool dryRun, const BenchServer& server, QTextStream& out)
+void benchmark(int count, bool atTurn, bool dryRun, const BenchServer& server, QTextStream& out)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("site"));
@@ -218,8 +218,8 @@ void benchmark(int count, bool ahead, bool dryRun, const BenchServer& server, QT
     transport::SmtpSettings tuning;
     tuning.caFile = QDir(server.certDir()).filePath(QStringLiteral("cert.pem"));
     run.setSmtpTuning(tuning);
-    if (ahead)
-        run.setDocumentTuning({96, 48});
+    if (atTurn)
+        run.setDocumentTuning({0, 1});
     if (dryRun) {
         QDir(dir.path()).mkpath(QStringLiteral("eml"));
         run.setDryRunFolder(dir.filePath(QStringLiteral("eml")));
@@ -247,11 +247,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QList<int> counts;
-    bool ahead = false;
+    bool atTurn = false;
     bool dryRun = false;
     for (int i = 1; i < argc; ++i) {
-        if (QByteArray(argv[i]) == "--ahead")
-            ahead = true;
+        if (QByteArray(argv[i]) == "--at-turn")
+            atTurn = true;
         else if (QByteArray(argv[i]) == "--dry-run")
             dryRun = true;
         else
@@ -263,11 +263,11 @@ int main(int argc, char** argv)
     BenchServer server;
     QTextStream out(stdout);
     out << "Dot Matrix, protected, STARTTLS + login to " << server.host << ":" << server.port
-        << (ahead ? ", documents made ahead" : ", documents made at each turn")
+        << (atTurn ? ", documents made at each turn" : ", documents made ahead")
         << (dryRun ? ", dry run (.eml files, nothing sent)\n" : "\n");
     if (!dryRun)
         serverCeiling(server, out);
     for (int count : counts)
-        benchmark(count, ahead, dryRun, server, out);
+        benchmark(count, atTurn, dryRun, server, out);
     return 0;
 }

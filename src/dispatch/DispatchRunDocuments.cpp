@@ -166,8 +166,13 @@ public:
         }
         // Not read ahead, or the employee's data changed meanwhile: made now from what the turn sees.
         Input input = turn;
-        if (made && input.payslipText.isEmpty())
-            input.payslipText = made->input.payslipText;
+        if (input.payslipText.isEmpty() && m_settings.isDotMatrix()) {
+            if (made) {
+                input.payslipText = made->input.payslipText;
+            } else if (const std::optional<Input> read = m_reader(turn.employeeNumber)) {
+                input.payslipText = read->payslipText;
+            }
+        }
         Made now = makeOne(input, m_layout);
         if (now.error)
             std::rethrow_exception(now.error);

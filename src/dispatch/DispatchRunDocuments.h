@@ -13,16 +13,15 @@
 namespace quorvel::dispatch {
 
 // How far ahead a run's documents are made and how many Dot Matrix payslips share one PDF writer. A
-// look-ahead of 0 (the default) makes every document at its turn, on the run's thread, and starts no
-// second thread.
+// look-ahead of 0 makes every document at its turn, on the run's thread, and starts no second thread (for
+// a machine with one core).
 //
-// Measured with bench_DispatchRun (dry run, 1,000 Dot Matrix payslips, protected): at the turn about
-// 700/s; ahead with look-ahead 96 and batches of 48 about 450/s. Qt keeps a thread's fonts warm only on
-// the thread that keeps using them: the run's thread draws a payslip in well under a millisecond, while a
-// second thread pays the font set-up again and again, more than the overlap gains on two cores. So
-// making documents ahead stays available for machines where that balance differs, and is off by default.
+// Measured with bench_DispatchRun (dry run, 1,000 protected Dot Matrix payslips, a busy 2-core machine):
+// at the turn about 70/s; ahead one to a writer about 75/s; ahead twelve to a writer about 135/s; ahead
+// 48 to a writer 190-270/s. Most of a lone payslip's drawing is the PDF writer's per-document font set-up,
+// so sharing a writer is what pays; the second core adds the overlap with the hand-off.
 struct DocumentLookAhead {
-    int lookAhead = 0;
+    int lookAhead = 96;
     int batch = 48;
 };
 
@@ -60,8 +59,9 @@ public:
     const PayslipSettings& settings() const;
 
     // The attachment's content for entry index of the order, whose turn it is: protected when protection
-    // applies. turn holds what the turn itself read (its payslipText may be left empty: the text read ahead
-    // is used). Raises the error making it raised (PdfProtector::Error, QuorvelError).
+    // applies. turn holds what the turn itself read; its payslipText may be left empty, and is then the
+    // text read ahead or, when there is none, read now through the reader. Raises the error making it
+    // raised (PdfProtector::Error, QuorvelError).
     QByteArray take(qsizetype index, const Input& turn);
 
 private:

@@ -254,16 +254,20 @@ private Q_SLOTS:
     void payslipRunDeliversProtectedPayslips_data()
     {
         QTest::addColumn<QString>("format");
-        QTest::newRow("Graphical") << "PDF";
-        QTest::newRow("Dot Matrix") << "DOSMODE";
+        QTest::addColumn<int>("lookAhead");
+        QTest::newRow("Graphical, made ahead") << "PDF" << 96;
+        QTest::newRow("Dot Matrix, made ahead") << "DOSMODE" << 96;
+        QTest::newRow("Dot Matrix, made at the turn") << "DOSMODE" << 0;
     }
     void payslipRunDeliversProtectedPayslips()
     {
         QFETCH(QString, format);
+        QFETCH(int, lookAhead);
         SmtpTestServer server(starttlsWithLogin());
         Office office(numbers({9, 1, 2}));
         office.useServer(server);
         office.settings.PdfFormat = format;
+        office.run->setDocumentTuning({lookAhead, 48});
         office.settings.vSubject = QStringLiteral("Payslip <#M>/<#YEAR> <#EMP>");
         office.execSql(QStringLiteral("update EMPSERV set EMPSTATUS='I' where USERID='ADMIN'"));
 
@@ -293,6 +297,9 @@ private Q_SLOTS:
                 QByteArray::fromBase64(attachment.value(QLatin1String("data")).toString().toLatin1());
             QVERIFY(opensWithPassword(pdf, e.password));
             QVERIFY(!opensWithPassword(pdf, QString()));
+            if (format == QLatin1String("DOSMODE"))
+                QVERIFY(popplerOutput(QStringLiteral("pdftotext"), pdf, e.password)
+                            .contains(QStringLiteral("Employee No : ") + e.empNo));
         }
         // The earlier run's marks were reset; only this run's accepted employees are listed.
         QCOMPARE(office.listings, QStringList{QStringLiteral("Quorvel for the month ")});
