@@ -32,6 +32,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
@@ -94,6 +95,10 @@ public:
         const QString script = QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
                                QStringLiteral("/../tests/support/smtp_server.py");
         QDir(m_dir.path()).mkpath(QStringLiteral("cert"));
+        // The server reports every connection and message on its output; a pipe nobody reads during the
+        // run would fill up and stall it, so the output goes to a file.
+        const QString log = m_dir.filePath(QStringLiteral("server.log"));
+        m_process.setStandardOutputFile(log);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"),
                         {script, QStringLiteral("--mode"), QStringLiteral("starttls"),
@@ -101,14 +106,18 @@ public:
                          kUser, QStringLiteral("--password"), kPassword, QStringLiteral("--port"),
                          QStringLiteral("0"), QStringLiteral("--cert-dir"), certDir(),
                          QStringLiteral("--max-seconds"), QStringLiteral("3600")});
-        while (m_process.waitForReadyRead(20000)) {
-            const QByteArray line = m_process.readLine().trimmed();
-            if (line.startsWith("READY ")) {
-                const QList<QByteArray> parts = line.split(' ');
-                host = QString::fromLatin1(parts.at(1));
-                port = parts.at(2).toInt();
-                return;
+        for (int tries = 0; tries < 400; ++tries) {
+            QFile file(log);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray line = file.readLine().trimmed();
+                if (line.startsWith("READY ")) {
+                    const QList<QByteArray> parts = line.split(' ');
+                    host = QString::fromLatin1(parts.at(1));
+                    port = parts.at(2).toInt();
+                    return;
+                }
             }
+            QThread::msleep(50);
         }
         std::fprintf(stderr, "the SMTP server did not start\n");
         std::exit(1);
