@@ -1,0 +1,282 @@
+// The whole dispatch run, as "Payslip Advice" does it, against the local test SMTP server: per employee the
+// look-ups, subject and body, the Dot Matrix payslip drawn and protected, the attachment file, the hand-off
+// over one STARTTLS connection with login, the status mark and the clean-up.
+//
+//   bench_DispatchRun [--at-turn] [--dry-run] [count ...]     (default 1000 10000)
+//
+// --dry-run writes each message as an .eml file instead of sending it: the run's own cost without the
+// server, which on a busy machine is the slowest part (the "server ceiling" line shows what it takes).
+// --at-turn makes each payslip document at its employee's turn on the run's thread, one PDF writer each,
+// instead of ahead on the second core (see DocumentLookAhead): the run as it was before.
+//
+// Prints payslips per second and memory: the resident size before the run, the highest seen during it and
+// at its end, so a run that grows with its length shows here. Needs Debian's /usr/bin/python3 with
+// python3-aiosmtpd (tests/support/smtp_server.py) and openssl.
+
+#include "app/DemoInstaller.h"
+#include "app/DemoPayroll.h"
+#include "app/Installation.h"
+#include "app/Operator.h"
+#include "data/Connection.h"
+#include "dispatch/DispatchRun.h"
+#include "dispatch/DispatchRunDisplay.h"
+#include "dispatch/SelectedRecipients.h"
+#include "settings/DispatchSettings.h"
+#include "transport/smtp/SmtpTransport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace quorvel;
+using namespace quorvel::dispatch;
+
+namespace {
+
+const QString kUser = QStringLiteral("bench");
+const QString kPassword = QStringLiteral("bench-secret");
+
+qint64 residentKiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+class CountingOperator final : public Operator {
+public:
+    void inform(const QString&, const QString&) override {}
+    void warn(const QString&, const QString&) override {}
+    void error(const QString& text, const QString&) override
+    {
+        if (++errors <= 3)
+            std::fprintf(stderr, "  %s\n", qPrintable(text));
+    }
+    bool confirm(const QString&, const QString&) override { return false; } // skip blank passwords
+    void progress(qint64, qint64, const QString&) override {}
+    void processEvents() override {}
+    int errors = 0;
+};
+
+// Samples the resident size as the gauge moves.
+class SamplingDisplay final : public DispatchRunDisplay {
+public:
+    void showGauge(int) override {}
+    void setGaugeLabel(const QString&) override {}
+    void advanceGauge() override
+    {
+        if (++advanced % 100 == 0)
+            peakKiB = std::max(peakKiB, residentKiB());
+    }
+    void hideGauge() override {}
+    void resetGauges() override {}
+    void setStatus(const QString&) override {}
+    void setBusy(bool) override {}
+    int advanced = 0;
+    qint64 peakKiB = 0;
+};
+
+class BenchServer {
+public:
+    BenchServer()
+    {
+        const QString script = QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
+                               QStringLiteral("/../tests/support/smtp_server.py");
+        QDir(m_dir.path()).mkpath(QStringLiteral("cert"));
+        // The server reports every connection and message on its output; a pipe nobody reads during the
+        // run would fill up and stall it, so the output goes to a file.
+        const QString log = m_dir.filePath(QStringLiteral("server.log"));
+        m_process.setStandardOutputFile(log);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {script, QStringLiteral("--mode"), QStringLiteral("starttls"),
+                         QStringLiteral("--auth"), QStringLiteral("required"), QStringLiteral("--user"),
+                         kUser, QStringLiteral("--password"), kPassword, QStringLiteral("--port"),
+                         QStringLiteral("0"), QStringLiteral("--cert-dir"), certDir(),
+                         QStringLiteral("--max-seconds"), QStringLiteral("3600")});
+        for (int tries = 0; tries < 400; ++tries) {
+            QFile file(log);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray line = file.readLine().trimmed();
+                if (line.startsWith("READY ")) {
+                    const QList<QByteArray> parts = line.split(' ');
+                    host = QString::fromLatin1(parts.at(1));
+                    port = parts.at(2).toInt();
+                    return;
+                }
+            }
+            QThread::msleep(50);
+        }
+        std::fprintf(stderr, "the SMTP server did not start\n");
+        std::exit(1);
+    }
+    ~BenchServer()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(3000);
+    }
+    QString certDir() const { return m_dir.filePath(QStringLiteral("cert")); }
+
+    QString host;
+    int port = 0;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+};
+
+// What the server itself takes: the same message, with an attachment of a payslip's size, sent over and
+// over on one connection. A run cannot go faster than this.
+void serverCeiling(const BenchServer& server, QTextStream& out)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("A0001_payadvice_202612.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QByteArray bytes(13500, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919) % 251);
+    file.write(bytes);
+    file.close();
+
+    transport::SmtpSettings settings;
+    settings.smtpip = server.host;
+    settings.MAIL_port = QString::number(server.port);
+    settings.SSLMODE = QStringLiteral("Use StartTLS");
+    settings.loginRequired = QStringLiteral("true");
+    settings.username = kUser;
+    settings.UserPass = kPassword;
+    settings.caFile = QDir(server.certDir()).filePath(QStringLiteral("cert.pem"));
+    transport::SmtpTransport transport(settings);
+    transport::MailMessage message{QStringLiteral("payroll@demo.example"),
+                                   QStringLiteral("staff@demo.example"),
+                                   QStringLiteral("Quorvel"),
+                                   QStringLiteral("Dear staff,"),
+                                   path,
+                                   {}};
+    const int count = 300;
+    QElapsedTimer timer;
+    timer.start();
+    int sent = 0;
+    for (int i = 0; i < count; ++i)
+        sent += transport.send(message).ok ? 1 : 0;
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    out << "server ceiling: " << QString::number(sent / seconds, 'f', 0)
+        << " messages/second with a 13.5 KB attachment on one connection\n";
+    out.flush();
+}
+
+void benchmark(int count, bool atTurn, bool dryRun, const BenchServer& server, QTextStream& out)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("site"));
+    DemoInstaller::Options options;
+    options.folder = folder;
+    options.employees = count;
+    DemoInstaller(options).install();
+    const Installation inst =
+        Installation::locate(QString(), QDir(folder).filePath(QStringLiteral("VORTAN.ini")));
+    QDir(dir.path()).mkpath(QStringLiteral("work"));
+
+    data::Connection company;
+    company.setPath(inst.companyPath(QStringLiteral("DEMO")));
+    company.setTablePassword(inst.settings().tablePassword);
+    company.connect();
+
+    QStringList selection;
+    for (int i = 1; i <= count; ++i) {
+        const DemoPayroll::Employee e = DemoPayroll::employee(QStringLiteral("A"), i);
+        if (e.cycles.contains(QStringLiteral("E")))
+            selection << e.empNo;
+    }
+
+    settings::DispatchSettings settings;
+    settings.smtpip = server.host;
+    settings.MAIL_port = QString::number(server.port);
+    settings.SSLMODE = QStringLiteral("Use StartTLS");
+    settings.loginRequired = QStringLiteral("true");
+    settings.username = kUser;
+    settings.UserPass = kPassword;
+    settings.emailusr = QStringLiteral("payroll@demo.example");
+    settings.fileType = QStringLiteral("PDF");
+    settings.encryptedPDF = QStringLiteral("YES");
+    settings.PdfFormat = QStringLiteral("DOSMODE");
+    settings.tempDir = dir.filePath(QStringLiteral("work"));
+
+    DispatchTemplates templates;
+    SelectedRecipients recipients(company, DemoPayroll::currentPeriod(), QStringLiteral("E"), selection);
+    SamplingDisplay display;
+    CountingOperator op;
+    DispatchRun run({company, settings, templates, recipients, display, op},
+                    {QStringLiteral("ADMIN"), DemoPayroll::currentPeriod(), QStringLiteral("E"),
+                     QStringLiteral("DEMO"), QStringLiteral("Demo Trading Sdn Bhd"), inst.programFolder(),
+                     inst.settings().pdfOwnerPassword});
+    transport::SmtpSettings tuning;
+    tuning.caFile = QDir(server.certDir()).filePath(QStringLiteral("cert.pem"));
+    run.setSmtpTuning(tuning);
+    if (atTurn)
+        run.setDocumentTuning({0, 1});
+    if (dryRun) {
+        QDir(dir.path()).mkpath(QStringLiteral("eml"));
+        run.setDryRunFolder(dir.filePath(QStringLiteral("eml")));
+    }
+
+    const qint64 before = residentKiB();
+    QElapsedTimer timer;
+    timer.start();
+    run.EmployeePayslip1Click();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const qint64 after = residentKiB();
+
+    out << "employees " << selection.size() << ": " << QString::number(display.advanced / seconds, 'f', 0)
+        << " payslips/second (" << display.advanced << " sent in " << QString::number(seconds, 'f', 1)
+        << " s, " << op.errors << " refused), resident MiB before " << before / 1024 << ", peak during "
+        << std::max(display.peakKiB, after) / 1024 << ", after " << after / 1024 << "\n";
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QList<int> counts;
+    bool atTurn = false;
+    bool dryRun = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--at-turn")
+            atTurn = true;
+        else if (QByteArray(argv[i]) == "--dry-run")
+            dryRun = true;
+        else
+            counts << std::atoi(argv[i]);
+    }
+    if (counts.isEmpty())
+        counts = {1000, 10000};
+
+    BenchServer server;
+    QTextStream out(stdout);
+    out << "Dot Matrix, protected, STARTTLS + login to " << server.host << ":" << server.port
+        << (atTurn ? ", documents made at each turn" : ", documents made ahead")
+        << (dryRun ? ", dry run (.eml files, nothing sent)\n" : "\n");
+    if (!dryRun)
+        serverCeiling(server, out);
+    for (int count : counts)
+        benchmark(count, atTurn, dryRun, server, out);
+    return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "MailMessage.h"
+
+#include <QString>
+
+namespace quorvel::transport {
+
+// Where a dispatch run hands each finished message: a transport that delivers it, or a stand-in that
+// only keeps it. The run records an employee as sent only when the message was accepted.
+class MailHandOff {
+public:
+    enum class Outcome {
+        Accepted, // the transport took the message: the employee is recorded as sent
+        Refused,  // not delivered; refusal says why, in the operator's words
+        Kept,     // built and kept, not sent (a dry run): nobody is recorded as sent
+    };
+    struct Result {
+        Outcome outcome = Outcome::Refused;
+        QString refusal;
+    };
+
+    virtual ~MailHandOff() = default;
+
+    // employeeNumber names the message for hand-offs that keep it; transports ignore it.
+    virtual Result handOff(const QString& employeeNumber, const MailMessage& message) = 0;
+};
+
+} // namespace quorvel::transport

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "MailHandOff.h"
+#include "SmtpTransport.h"
+
+namespace quorvel::transport {
+
+// Hands a run's messages to one SMTP transport, which keeps its connection for the whole run.
+class SmtpHandOff final : public MailHandOff {
+public:
+    // Raises QuorvelError when the settings cannot work (a port that is no number, no server), before
+    // any message.
+    explicit SmtpHandOff(SmtpSettings settings);
+
+    Result handOff(const QString& employeeNumber, const MailMessage& message) override;
+
+private:
+    SmtpTransport m_transport;
+};
+
+} // namespace quorvel::transport

@@ -1,0 +1,706 @@
+#include "app/DemoPayroll.h"
+#include "app/QuorvelError.h"
+#include "data/Connection.h"
+#include "data/Query.h"
+#include "data/Table.h"
+#include "dispatch/DispatchRun.h"
+#include "dispatch/DispatchRunDisplay.h"
+#include "dispatch/SelectedRecipients.h"
+#include "settings/DispatchSettings.h"
+#include "settings/SettingsFolder.h"
+#include "support/DemoSite.h"
+#include "support/ScriptedOperator.h"
+#include "support/SmtpTestServer.h"
+#include "transport/smtp/DryRunHandOff.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <optional>
+#include <qpdf/QPDF.hh>
+
+using namespace quorvel;
+using namespace quorvel::dispatch;
+using quorvel::test::DemoSite;
+using quorvel::test::ScriptedOperator;
+using quorvel::test::SmtpTestServer;
+
+namespace {
+
+const QString kPeriod = QStringLiteral("202612");
+const QString kSmtpUser = QStringLiteral("relay-user");
+const QString kSmtpPassword = QStringLiteral("relay-secret");
+
+DemoPayroll::Employee demoEmployee(int i)
+{
+    return DemoPayroll::employee(QStringLiteral("A"), i);
+}
+
+// Writes down what the window would show, in order; "at" stamps come from the test's clock when one is set.
+class RecordingDisplay final : public DispatchRunDisplay {
+public:
+    void showGauge(int maximum) override { add(QStringLiteral("show %1").arg(maximum)); }
+    void setGaugeLabel(const QString& text) override { add(QStringLiteral("label ") + text); }
+    void advanceGauge() override { add(QStringLiteral("advance")); }
+    void hideGauge() override { add(QStringLiteral("hide")); }
+    void resetGauges() override { add(QStringLiteral("reset")); }
+    void setStatus(const QString& text) override { add(QStringLiteral("status ") + text); }
+    void setBusy(bool busy) override { add(busy ? QStringLiteral("busy") : QStringLiteral("idle")); }
+
+    QStringList events;
+    QList<qint64> times;
+    std::function<qint64()> clock;
+
+private:
+    void add(const QString& event)
+    {
+        events << event;
+        times << (clock ? clock() : 0);
+    }
+};
+
+// What a collecting hand-off was given; outlives the hand-off, which the run drops at its end.
+struct Collected {
+    QStringList sent;
+    QList<QByteArray> attachments;
+};
+
+// A hand-off that accepts everything and remembers what it was given.
+class CollectingHandOff final : public transport::MailHandOff {
+public:
+    explicit CollectingHandOff(std::function<void()> onSend = {}, Collected* collected = nullptr)
+        : m_onSend(std::move(onSend)), m_collected(collected)
+    {
+    }
+    Result handOff(const QString& employeeNumber, const transport::MailMessage& message) override
+    {
+        if (m_onSend)
+            m_onSend();
+        if (m_collected) {
+            m_collected->sent << employeeNumber;
+            QFile file(message.attachmentPath);
+            if (file.open(QIODevice::ReadOnly))
+                m_collected->attachments << file.readAll();
+        }
+        return {Outcome::Accepted, {}};
+    }
+
+private:
+    std::function<void()> m_onSend;
+    Collected* m_collected;
+};
+
+// Runs a poppler tool on a protected PDF with the user password; returns its output.
+QString popplerOutput(const QString& tool, const QByteArray& pdf, const QString& password)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("check.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return {};
+    file.close();
+    QProcess process;
+    QStringList arguments{QStringLiteral("-upw"), password, path};
+    if (tool == QLatin1String("pdftotext"))
+        arguments << QStringLiteral("-");
+    process.start(tool, arguments);
+    process.waitForFinished(20000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool opensWithPassword(const QByteArray& pdf, const QString& password)
+{
+    try {
+        QPDF document;
+        document.setSuppressWarnings(true);
+        document.processMemoryFile("attachment", pdf.constData(), size_t(pdf.size()),
+                                   password.toUtf8().constData());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// One demo company, its settings and a run over a selection, as the dispatch window would set them up.
+class Office {
+public:
+    explicit Office(const QStringList& selection)
+    {
+        if (!work.isValid())
+            throw QuorvelError(QStringLiteral("no temporary folder"));
+        const Installation inst = site.installation();
+        company.setPath(inst.companyPath(QStringLiteral("DEMO")));
+        company.setTablePassword(inst.settings().tablePassword);
+        company.connect();
+
+        settings.smtpip = QStringLiteral("127.0.0.1");
+        settings.MAIL_port = QStringLiteral("1"); // nothing listens there
+        settings.SSLMODE = QStringLiteral("None");
+        settings.loginRequired = QStringLiteral("false");
+        settings.username = kSmtpUser;
+        settings.UserPass = kSmtpPassword;
+        settings.emailusr = QStringLiteral("payroll@demo.example");
+        settings.fileType = QStringLiteral("PDF");
+        settings.encryptedPDF = QStringLiteral("YES");
+        settings.PdfFormat = QStringLiteral("PDF");
+        settings.tempDir = work.path();
+
+        recipients.emplace(company, kPeriod, QStringLiteral("E"), selection);
+        DispatchLogin login{QStringLiteral("ADMIN"),
+                            kPeriod,
+                            QStringLiteral("E"),
+                            QStringLiteral("DEMO"),
+                            QStringLiteral("Demo Trading Sdn Bhd"),
+                            inst.programFolder(),
+                            inst.settings().pdfOwnerPassword};
+        run.emplace(DispatchRun::Parts{company, settings, templates, *recipients, display, op}, login);
+        run->setListing([this](const QString& heading) {
+            listings << heading;
+            listed = statusI();
+        });
+        transport::SmtpSettings tuning;
+        tuning.connectTimeoutSeconds = 5;
+        tuning.transferTimeoutSeconds = 20;
+        run->setSmtpTuning(tuning);
+    }
+
+    void useServer(const SmtpTestServer& server, bool withLogin = true)
+    {
+        settings.smtpip = server.host();
+        settings.MAIL_port = QString::number(server.port());
+        settings.SSLMODE = QStringLiteral("Use StartTLS");
+        settings.loginRequired = withLogin ? QStringLiteral("true") : QStringLiteral("false");
+        transport::SmtpSettings tuning;
+        tuning.caFile = server.certificateFile();
+        tuning.connectTimeoutSeconds = 5;
+        tuning.transferTimeoutSeconds = 20;
+        run->setSmtpTuning(tuning);
+    }
+
+    // The employees of the user whose status is "I", in number order.
+    QStringList statusI()
+    {
+        data::Query query(company);
+        query.setSql({QStringLiteral("select EMP_NO from EMPSERV where USERID=:USERID and EMPSTATUS='I' "),
+                      QStringLiteral("order by EMP_NO")});
+        query.setParam(QStringLiteral("USERID"), QStringLiteral("ADMIN"));
+        query.open();
+        QStringList marked;
+        for (; !query.eof(); query.next())
+            marked << query.asString(QStringLiteral("EMP_NO"));
+        return marked;
+    }
+
+    void execSql(const QString& sql)
+    {
+        data::Query query(company);
+        query.setSql({sql});
+        query.execSql();
+    }
+
+    QString runError(const std::function<void()>& command)
+    {
+        try {
+            command();
+        } catch (const QuorvelError& error) {
+            return error.text();
+        }
+        return {};
+    }
+
+    QStringList workFiles() const { return QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
+
+    DemoSite site;
+    QTemporaryDir work;
+    data::Connection company;
+    settings::DispatchSettings settings;
+    DispatchTemplates templates;
+    std::optional<SelectedRecipients> recipients;
+    RecordingDisplay display;
+    ScriptedOperator op;
+    std::optional<DispatchRun> run;
+    QStringList listings;
+    QStringList listed;
+};
+
+QStringList numbers(std::initializer_list<int> ids)
+{
+    QStringList list;
+    for (int i : ids)
+        list << demoEmployee(i).empNo;
+    return list;
+}
+
+SmtpTestServer::Options starttlsWithLogin(const QStringList& refused = {})
+{
+    SmtpTestServer::Options options;
+    options.mode = QStringLiteral("starttls");
+    options.user = kSmtpUser;
+    options.password = kSmtpPassword;
+    options.refusedRecipients = refused;
+    return options;
+}
+
+} // namespace
+
+class TestDispatchRun : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void payslipRunDeliversProtectedPayslips_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("lookAhead");
+        QTest::newRow("Graphical, made ahead") << "PDF" << 96;
+        QTest::newRow("Dot Matrix, made ahead") << "DOSMODE" << 96;
+        QTest::newRow("Dot Matrix, made at the turn") << "DOSMODE" << 0;
+    }
+    void payslipRunDeliversProtectedPayslips()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, lookAhead);
+        SmtpTestServer server(starttlsWithLogin());
+        Office office(numbers({9, 1, 2}));
+        office.useServer(server);
+        office.settings.PdfFormat = format;
+        office.run->setDocumentTuning({lookAhead, 48});
+        office.settings.vSubject = QStringLiteral("Payslip <#M>/<#YEAR> <#EMP>");
+        office.execSql(QStringLiteral("update EMPSERV set EMPSTATUS='I' where USERID='ADMIN'"));
+
+        office.run->EmployeePayslip1Click();
+
+        QVERIFY(server.waitForMessages(3));
+        const QList<QJsonObject> messages = server.messages();
+        QCOMPARE(messages.size(), 3);
+        int i = 0;
+        for (int id : {9, 1, 2}) {
+            const DemoPayroll::Employee e = demoEmployee(id);
+            const QJsonObject message = messages.at(i++);
+            QCOMPARE(message.value(QLatin1String("to")).toString(), e.email);
+            QCOMPARE(message.value(QLatin1String("from")).toString(), QStringLiteral("payroll@demo.example"));
+            QCOMPARE(message.value(QLatin1String("subject")).toString(),
+                     QStringLiteral("Payslip 12/2026 ") + QString(e.empNo).remove(u'-'));
+            QVERIFY(message.value(QLatin1String("tls")).toBool());
+            QCOMPARE(message.value(QLatin1String("login")).toString(), kSmtpUser);
+            // One connection for the whole run.
+            QCOMPARE(message.value(QLatin1String("connection")).toInt(), 1);
+            const QJsonArray attachments = message.value(QLatin1String("attachments")).toArray();
+            QCOMPARE(attachments.size(), 1);
+            const QJsonObject attachment = attachments.at(0).toObject();
+            QCOMPARE(attachment.value(QLatin1String("filename")).toString(),
+                     QString(e.empNo).remove(u'-') + QStringLiteral("_payadvice_202612.pdf"));
+            const QByteArray pdf =
+                QByteArray::fromBase64(attachment.value(QLatin1String("data")).toString().toLatin1());
+            QVERIFY(opensWithPassword(pdf, e.password));
+            QVERIFY(!opensWithPassword(pdf, QString()));
+            if (format == QLatin1String("DOSMODE"))
+                QVERIFY(popplerOutput(QStringLiteral("pdftotext"), pdf, e.password)
+                            .contains(QStringLiteral("Employee No : ") + e.empNo));
+        }
+        // The earlier run's marks were reset; only this run's accepted employees are listed.
+        QCOMPARE(office.listings, QStringList{QStringLiteral("Quorvel for the month ")});
+        QCOMPARE(office.listed, numbers({1, 2, 9}));
+        QCOMPARE(office.workFiles(), QStringList());
+        QVERIFY(office.recipients->selectedEmployees().isEmpty());
+        QVERIFY(!office.recipients->displayUpdates().isSuspended());
+        QCOMPARE(office.display.events.first(), QStringLiteral("label Connecting to Mail Server"));
+        QCOMPARE(
+            office.display.events.mid(1, 5),
+            (QStringList{QStringLiteral("show 3"), QStringLiteral("busy"),
+                         QStringLiteral("label Sending to A-0009"),
+                         QStringLiteral("status Sending To Employee(A-0009)"), QStringLiteral("advance")}));
+        QCOMPARE(office.display.events.mid(office.display.events.size() - 4),
+                 (QStringList{QStringLiteral("hide"), QStringLiteral("reset"),
+                              QStringLiteral("status Send Completed"), QStringLiteral("idle")}));
+        QCOMPARE(office.run->fOutBond_name(),
+                 QDir(office.work.path()).filePath(QStringLiteral("A0002_payadvice_202612.pdf")));
+        QCOMPARE(office.op.shown(), QStringList());
+    }
+
+    // Made ahead, Dot Matrix payslips are drawn several to one writer and cut apart: each employee must
+    // get exactly their own pages, with the font embedded as a subset, protected with the password the
+    // employee has at their turn.
+    void dotMatrixPayslipsMadeAheadAreEachEmployeesOwn()
+    {
+        Office office(numbers({1, 2, 7, 9, 10}));
+        office.settings.PdfFormat = QStringLiteral("DOSMODE");
+        office.run->setDocumentTuning({48, 3}); // two writers: three payslips, then two
+        QStringList longText;
+        for (int line = 1; line <= 150; ++line)
+            longText << QStringLiteral("Employee No : A-0002   line %1").arg(line);
+        data::Query update(office.company);
+        update.setSql(
+            {QStringLiteral("update TPAYSLIP set PAYSLIP=:text where EMPCODE=:emp and PERIOD=:period")});
+        update.setParam(QStringLiteral("text"), longText.join(QLatin1Char('\n')));
+        update.setParam(QStringLiteral("emp"), demoEmployee(2).empNo);
+        update.setParam(QStringLiteral("period"), kPeriod);
+        update.execSql();
+        Collected collected;
+        office.run->setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
+            return std::make_unique<CollectingHandOff>(
+                [&] {
+                    // By now A-0009's document has been made ahead with the old password.
+                    if (collected.sent.isEmpty())
+                        office.execSql(
+                            QStringLiteral("update EMPLOYEE set E_PASS='changed-pw' where EMP_NO='A-0009'"));
+                },
+                &collected);
+        });
+
+        office.run->EmployeePayslip1Click();
+
+        QCOMPARE(office.op.shown(), QStringList());
+        QCOMPARE(collected.sent, numbers({1, 2, 7, 9, 10}));
+        const QList<int> ids{1, 2, 7, 9, 10};
+        for (int i = 0; i < ids.size(); ++i) {
+            const QString number = demoEmployee(ids.at(i)).empNo;
+            const QString password =
+                ids.at(i) == 9 ? QStringLiteral("changed-pw") : demoEmployee(ids.at(i)).password;
+            const QByteArray pdf = collected.attachments.at(i);
+            QVERIFY2(opensWithPassword(pdf, password), qPrintable(number));
+            const QString text = popplerOutput(QStringLiteral("pdftotext"), pdf, password);
+            QVERIFY2(text.contains(QStringLiteral("Employee No : ") + number), qPrintable(number));
+            for (int other : ids)
+                if (other != ids.at(i))
+                    QVERIFY(!text.contains(QStringLiteral("Employee No : ") + demoEmployee(other).empNo));
+            const QString info = popplerOutput(QStringLiteral("pdfinfo"), pdf, password);
+            QVERIFY(info.contains(QStringLiteral("Title:           Quorvel Preview")));
+            const bool longOne = ids.at(i) == 2;
+            QVERIFY2(longOne ? !info.contains(QStringLiteral("Pages:           1\n"))
+                             : info.contains(QStringLiteral("Pages:           1\n")),
+                     qPrintable(info));
+            const QString fonts = popplerOutput(QStringLiteral("pdffonts"), pdf, password);
+            QVERIFY2(fonts.contains(u'+') && fonts.contains(QStringLiteral(" yes yes ")), qPrintable(fonts));
+        }
+        QCOMPARE(office.listed, numbers({1, 2, 7, 9, 10}));
+        QCOMPARE(office.workFiles(), QStringList());
+    }
+
+    void refusedRecipientStaysUnmarkedAndRunGoesOn()
+    {
+        const DemoPayroll::Employee refused = demoEmployee(2);
+        SmtpTestServer server(starttlsWithLogin({refused.email}));
+        Office office(numbers({1, 2, 9}));
+        office.useServer(server);
+
+        office.run->EmployeePayslip1Click();
+
+        QVERIFY(server.waitForMessages(2));
+        QCOMPARE(server.messages().size(), 2);
+        QCOMPARE(office.op.shown(),
+                 QStringList{QStringLiteral("error: Error #550, 5.1.1 Mailbox unavailable Email# ") +
+                             refused.email});
+        QCOMPARE(office.listed, numbers({1, 9}));
+        QCOMPARE(office.workFiles(), QStringList());
+    }
+
+    void serverDownRefusesEveryoneAndMarksNobody()
+    {
+        Office office(numbers({1, 2}));
+        office.run->EmployeePayslip1Click();
+
+        const QStringList shown = office.op.shown();
+        QCOMPARE(shown.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY2(shown.at(i).startsWith(QStringLiteral("error: Error #7, ")), qPrintable(shown.at(i)));
+            QVERIFY(shown.at(i).endsWith(QStringLiteral(" Email# ") + demoEmployee(i + 1).email));
+        }
+        QCOMPARE(office.listed, QStringList());
+        QCOMPARE(office.listings.size(), 1);
+        QCOMPARE(office.workFiles(), QStringList());
+    }
+
+    void portThatIsNoNumberStopsBeforeTheFirstEmployee()
+    {
+        Office office(numbers({1}));
+        office.settings.MAIL_port = QStringLiteral("N");
+        QCOMPARE(office.runError([&] { office.run->EmployeePayslip1Click(); }),
+                 QStringLiteral("'N' is not a valid integer value"));
+        QCOMPARE(office.listings, QStringList());
+        QVERIFY(office.display.events.contains(QStringLiteral("hide")));
+        QVERIFY(office.recipients->selectedEmployees().isEmpty());
+    }
+
+    void relayPacesEachEmployeeOneIntervalAfterThePrevious()
+    {
+        qint64 now = 0;
+        const RelayPacer::Clock clock{[&now] { return now; }, [&now](int ms) { now += ms; }};
+        Office office(numbers({1, 2, 9}));
+        office.settings.isRelayEnabled = true;
+        office.display.clock = [&now] { return now; };
+        office.run->setRelayPacer(RelayPacer(300, false, clock));
+        office.run->setHandOffFactory([&now](MailProtocol, const settings::DispatchSettings&) {
+            return std::make_unique<CollectingHandOff>([&now] { now += 40; }); // the transport's own time
+        });
+
+        office.run->EmployeePayslip1Click();
+
+        QList<qint64> starts, ends;
+        for (int i = 0; i < office.display.events.size(); ++i) {
+            if (office.display.events.at(i).startsWith(QStringLiteral("label Sending to")))
+                starts << office.display.times.at(i);
+            if (office.display.events.at(i) == QStringLiteral("advance"))
+                ends << office.display.times.at(i);
+        }
+        QCOMPARE(starts.size(), 3);
+        QCOMPARE(ends.size(), 3);
+        // The timer was off, so even the first waits one interval.
+        QVERIFY(starts.at(0) >= 300);
+        for (int i = 1; i < 3; ++i)
+            QVERIFY2(starts.at(i) - ends.at(i - 1) >= 300,
+                     qPrintable(QStringLiteral("gap %1").arg(starts.at(i) - ends.at(i - 1))));
+        QVERIFY(starts.at(2) - ends.at(1) < 300 + RelayPacer::kPollMs + 40);
+        QVERIFY(office.op.eventRuns() > 3);
+        QVERIFY(!office.run->relayPacer().isTimerActive());
+        QCOMPARE(office.listed, numbers({1, 2, 9}));
+    }
+
+    void relayOffSwitchesTheTimerOffWithoutWaiting()
+    {
+        qint64 now = 0;
+        const RelayPacer::Clock clock{[&now] { return now; }, [&now](int ms) { now += ms; }};
+        Office office(numbers({1, 2}));
+        office.run->setRelayPacer(RelayPacer(5000, true, clock));
+        office.run->setHandOffFactory([](MailProtocol, const settings::DispatchSettings&) {
+            return std::make_unique<CollectingHandOff>();
+        });
+        office.run->EmployeePayslip1Click();
+        QCOMPARE(now, 0);
+        QVERIFY(!office.run->relayPacer().isTimerActive());
+        QCOMPARE(office.listed, numbers({1, 2}));
+    }
+
+    void blankPasswordQuestion_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QStringList>("marked");
+        QTest::newRow("Yes ends the run") << true << numbers({1, 2});
+        QTest::newRow("No skips the employee") << false << numbers({1, 2, 9, 10});
+    }
+    void blankPasswordQuestion()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(QStringList, marked);
+        Office office(numbers({1, 2, 4, 9, 10}));
+        office.run->setHandOffFactory([](MailProtocol, const settings::DispatchSettings&) {
+            return std::make_unique<CollectingHandOff>();
+        });
+        office.op.answerNext(cancel);
+
+        office.run->EmployeePayslip1Click();
+
+        QCOMPARE(office.op.shown(),
+                 QStringList{QStringLiteral("ask: Password for A-0004 is blank. Cancel Operation?")});
+        QCOMPARE(office.listings.size(), 1);
+        QCOMPARE(office.listed, marked);
+        QCOMPARE(office.display.events.count(QStringLiteral("advance")), marked.size());
+        QVERIFY(office.display.events.contains(QStringLiteral("hide")));
+        QCOMPARE(office.workFiles(), QStringList());
+    }
+
+    void unprotectedPayslipRunSendsBlankPasswordsWithoutAsking()
+    {
+        Office office(numbers({4}));
+        office.settings.encryptedPDF = QStringLiteral("NO");
+        office.run->setHandOffFactory([](MailProtocol, const settings::DispatchSettings&) {
+            return std::make_unique<CollectingHandOff>();
+        });
+        office.run->EmployeePayslip1Click();
+        QCOMPARE(office.op.shown(), QStringList());
+        QCOMPARE(office.listed, numbers({4}));
+    }
+
+    void passwordRunAttachesTheNoticeFile()
+    {
+        SmtpTestServer server(starttlsWithLogin());
+        Office office(numbers({1, 2}));
+        office.useServer(server);
+        office.templates.vMsg_Password = {QStringLiteral("Your password: <#E_PASS>")};
+
+        office.run->EmployeePassword1Click();
+
+        QVERIFY(server.waitForMessages(2));
+        const QList<QJsonObject> messages = server.messages();
+        for (int i = 0; i < 2; ++i) {
+            const DemoPayroll::Employee e = demoEmployee(i + 1);
+            QCOMPARE(messages.at(i).value(QLatin1String("subject")).toString(),
+                     QStringLiteral("Pay Advice Password"));
+            QVERIFY(messages.at(i)
+                        .value(QLatin1String("body"))
+                        .toString()
+                        .startsWith(QStringLiteral("Dear ") + e.name + QLatin1Char(',')));
+            const QJsonObject attachment =
+                messages.at(i).value(QLatin1String("attachments")).toArray().at(0).toObject();
+            QCOMPARE(attachment.value(QLatin1String("filename")).toString(),
+                     QStringLiteral("PASSWORD FOR E-PAYSLIP.TXT"));
+            QCOMPARE(QByteArray::fromBase64(attachment.value(QLatin1String("data")).toString().toLatin1()),
+                     QByteArray("Your password: ") + e.password.toUtf8() + "\r\n");
+        }
+        QCOMPARE(office.listings, QStringList{QStringLiteral("Password Report")});
+        QCOMPARE(office.listed, numbers({1, 2}));
+        QCOMPARE(office.workFiles(), QStringList());
+        QCOMPARE(office.run->fOutBond_name(),
+                 QDir(office.work.path()).filePath(QStringLiteral("PASSWORD FOR E-PAYSLIP.TXT")));
+    }
+
+    void employeeLookupAbortsTheRun()
+    {
+        Office office(QStringList{demoEmployee(1).empNo, QStringLiteral("Z-9999"), demoEmployee(2).empNo});
+        office.run->setHandOffFactory([](MailProtocol, const settings::DispatchSettings&) {
+            return std::make_unique<CollectingHandOff>();
+        });
+
+        QCOMPARE(office.runError([&] { office.run->EmployeePayslip1Click(); }),
+                 QStringLiteral("Employee Z-9999 cannot located, execution aborted !"));
+        QCOMPARE(office.statusI(), numbers({1}));
+        QCOMPARE(office.listings, QStringList());
+        QVERIFY(office.display.events.contains(QStringLiteral("hide")));
+        QCOMPARE(office.display.events.constLast(), QStringLiteral("idle"));
+        QVERIFY(office.recipients->selectedEmployees().isEmpty());
+        QVERIFY(!office.recipients->displayUpdates().isSuspended());
+        QVERIFY(!office.run->isInProgress());
+    }
+
+    void exchangeIsNotAvailable()
+    {
+        Office office(numbers({1}));
+        office.settings.smtpip.clear();
+        QCOMPARE(office.runError([&] { office.run->EmployeePayslip1Click(); }),
+                 DispatchRun::exchangeUnavailableText());
+        QCOMPARE(office.statusI(), QStringList());
+        QCOMPARE(office.listings, QStringList());
+        QVERIFY(office.display.events.contains(QStringLiteral("hide")));
+    }
+
+    void eLeaveRunSendsThroughTheMailProfile()
+    {
+        SmtpTestServer::Options options = starttlsWithLogin();
+        options.user = QStringLiteral("payroll"); // the profile's NAME
+        options.password = QStringLiteral("profile-pw");
+        SmtpTestServer server(options);
+        Office office(numbers({1}));
+        office.useServer(server);
+        office.settings.smtpip = QStringLiteral("mail.wrong.invalid"); // the profile's server must win
+        office.settings.username = QStringLiteral("someone-else");
+        office.execSql(
+            QStringLiteral("update EMAILPROFILE set IP='%1', PWD='profile-pw' where USERID='ADMIN'")
+                .arg(server.host()));
+
+        office.run->PayslipViewerSetup1Click();
+
+        QVERIFY(server.waitForMessages(1));
+        const QJsonObject message = server.messages().at(0);
+        QCOMPARE(message.value(QLatin1String("from")).toString(), QStringLiteral("payroll@example.com"));
+        QCOMPARE(message.value(QLatin1String("login")).toString(), QStringLiteral("payroll"));
+        QCOMPARE(message.value(QLatin1String("subject")).toString(),
+                 QStringLiteral("HR E-Self Service (ESS)"));
+        const QJsonObject attachment = message.value(QLatin1String("attachments")).toArray().at(0).toObject();
+        QCOMPARE(attachment.value(QLatin1String("filename")).toString(),
+                 QStringLiteral("PASSWORD FOR E-SERVICES.TXT"));
+        QVERIFY(QByteArray::fromBase64(attachment.value(QLatin1String("data")).toString().toLatin1())
+                    .contains("ess-" + demoEmployee(1).password.toUtf8()));
+        // The profile's settings stay in effect; the e-leave run neither resets the status nor the heading.
+        QCOMPARE(office.settings.smtpip, server.host());
+        QCOMPARE(office.listings, QStringList{QStringLiteral("Quorvel for the month")});
+        QVERIFY(office.run->isELeave());
+        QCOMPARE(office.listed, numbers({1}));
+    }
+
+    void eLeaveRunWithoutProfileServerMarksNobody()
+    {
+        Office office(numbers({1}));
+        office.execSql(QStringLiteral("update EMAILPROFILE set IP='' where USERID='ADMIN'"));
+        QCOMPARE(office.runError([&] { office.run->PayslipViewerSetup1Click(); }),
+                 DispatchRun::noProfileServerText(QStringLiteral("ADMIN")));
+        QCOMPARE(office.statusI(), QStringList());
+        QCOMPARE(office.workFiles(), QStringList());
+    }
+
+    void protectionFailureEndsTheRunAndLeavesNoFiles()
+    {
+        Office office(numbers({1, 2, 9}));
+        {
+            data::Table payslips(office.company, QStringLiteral("TPAYSLIP"));
+            payslips.setIndexFieldNames(QStringLiteral("PERIOD;CYCLE;EMPCODE"));
+            payslips.open();
+            QVERIFY(payslips.findKey({kPeriod, QStringLiteral("E"), demoEmployee(2).empNo}));
+            payslips.edit();
+            payslips.setValue(QStringLiteral("TPAYSLIP"), QByteArray("not a pdf\n"));
+            payslips.post();
+        }
+        office.run->setHandOffFactory([](MailProtocol, const settings::DispatchSettings&) {
+            return std::make_unique<CollectingHandOff>();
+        });
+
+        const QString error = office.runError([&] { office.run->EmployeePayslip1Click(); });
+        QVERIFY2(error.startsWith(QStringLiteral("Error 2 The document could not be encrypted! Filename : ")),
+                 qPrintable(error));
+        QCOMPARE(office.statusI(), numbers({1}));
+        QCOMPARE(office.workFiles(), QStringList());
+        QCOMPARE(office.listings, QStringList());
+        QVERIFY(office.display.events.contains(QStringLiteral("hide")));
+        QVERIFY(!office.recipients->displayUpdates().isSuspended());
+        QVERIFY(office.recipients->selectedEmployees().isEmpty());
+    }
+
+    void dryRunWritesMessagesAndMarksNobody()
+    {
+        QTemporaryDir out;
+        QTemporaryDir dataHome;
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        settings::SettingsFolder(QString()).ensureExists();
+        Office office(numbers({1, 3}));
+        office.settings.tempDir.clear(); // the settings folder's default, not a drive root
+        office.run->setDryRunFolder(out.path());
+
+        office.run->EmployeePassword1Click();
+
+        QCOMPARE(office.settings.tempDir, settings::SettingsFolder::defaultPath());
+        QVERIFY(office.settings.tempDir.startsWith(dataHome.path()));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("A-0001.eml")});
+        QFile eml(QDir(out.path()).filePath(QStringLiteral("A-0001.eml")));
+        QVERIFY(eml.open(QIODevice::ReadOnly));
+        const QByteArray content = eml.readAll();
+        QVERIFY(content.contains("To: " + demoEmployee(1).email.toUtf8()));
+        QVERIFY(content.contains("PASSWORD FOR E-PAYSLIP.TXT"));
+        QCOMPARE(eml.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        // A-0003 has no address: refused as the transport would refuse it.
+        QCOMPARE(office.op.shown().size(), 1);
+        QVERIFY(office.op.shown().at(0).startsWith(QStringLiteral("error: Error #0, ")));
+        QCOMPARE(office.listed, QStringList());
+        QVERIFY(QDir(settings::SettingsFolder::defaultPath()).entryList(QDir::Files).isEmpty());
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    void aSecondStartIsRefusedWhileARunIsInProgress()
+    {
+        Office office(numbers({1}));
+        office.run->setHandOffFactory([](MailProtocol, const settings::DispatchSettings&) {
+            return std::make_unique<CollectingHandOff>();
+        });
+        QSignalSpy spy(&*office.run, &DispatchRun::inProgressChanged);
+        QString refusal;
+        QStringList markedDuringRun;
+        office.run->setListing([&](const QString&) {
+            QVERIFY(office.run->isInProgress());
+            refusal = office.runError([&] { office.run->EmployeePassword1Click(); });
+            markedDuringRun = office.statusI();
+        });
+
+        office.run->EmployeePayslip1Click();
+
+        QCOMPARE(refusal, DispatchRun::alreadyRunningText());
+        // The refused command did not reset the marks of the running one.
+        QCOMPARE(markedDuringRun, numbers({1}));
+        QCOMPARE(spy.size(), 2);
+        QCOMPARE(spy.at(0).at(0).toBool(), true);
+        QCOMPARE(spy.at(1).at(0).toBool(), false);
+    }
+};
+
+QTEST_MAIN(TestDispatchRun)
+#include "tst_DispatchRun.moc"
