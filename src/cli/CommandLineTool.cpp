@@ -10,6 +10,7 @@
 #include "cli/PayslipCommand.h"
 #include "cli/PreviewCommand.h"
 #include "cli/RecipientsCommand.h"
+#include "cli/SendCommand.h"
 
 namespace quorvel::cli {
 
@@ -22,6 +23,7 @@ CommandLineTool::CommandLineTool(QTextStream& out, QTextStream& err, QString pro
     m_commands.push_back(std::make_unique<RecipientsCommand>());
     m_commands.push_back(std::make_unique<PayslipCommand>());
     m_commands.push_back(std::make_unique<PreviewCommand>());
+    m_commands.push_back(std::make_unique<SendCommand>());
     m_commands.push_back(std::make_unique<PasswordsCommand>());
     m_commands.push_back(std::make_unique<ConfigCommand>());
 }

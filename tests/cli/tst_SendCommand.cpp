@@ -1,0 +1,228 @@
+#include "app/DemoPayroll.h"
+#include "cli/CommandLineTool.h"
+#include "cli/PasswordSource.h"
+#include "cli/SendCommand.h"
+#include "support/DemoSite.h"
+#include "support/SmtpTestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::cli;
+using quorvel::test::DemoSite;
+using quorvel::test::SmtpTestServer;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+const QString kMailUser = QStringLiteral("payroll");
+const QString kMailPassword = QStringLiteral("relay-secret");
+
+QString email(int number)
+{
+    return DemoPayroll::employee(QStringLiteral("A"), number).email;
+}
+
+SmtpTestServer::Options serverOptions(const QStringList& refused = {})
+{
+    SmtpTestServer::Options options;
+    options.mode = QStringLiteral("starttls");
+    options.user = kMailUser;
+    options.password = kMailPassword;
+    options.refusedRecipients = refused;
+    return options;
+}
+
+} // namespace
+
+// quorvel-cli send: the dispatch run from the command line, against a real local SMTP server.
+class TestSendCommand : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DemoSite> m_site;
+    QTemporaryDir m_outDir;
+
+    Run tool(const QStringList& arguments)
+    {
+        Run run;
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        CommandLineTool cli(out, err, QString());
+        run.status = cli.run(QStringList{QStringLiteral("--ini"), m_site->iniPath()} + arguments);
+        return run;
+    }
+
+    Run send(const QStringList& options)
+    {
+        qputenv(PasswordSource::environmentVariable, "admin123");
+        const Run run =
+            tool(QStringList{QStringLiteral("send"), QStringLiteral("--company"), QStringLiteral("DEMO"),
+                             QStringLiteral("--user"), QStringLiteral("ADMIN"), QStringLiteral("--period"),
+                             QStringLiteral("202612"), QStringLiteral("--cycle"), QStringLiteral("E")} +
+                 options);
+        qunsetenv(PasswordSource::environmentVariable);
+        return run;
+    }
+
+    void configure(const QString& key, const QString& value)
+    {
+        const Run set = tool({QStringLiteral("config"), QStringLiteral("--company"), QStringLiteral("DEMO"),
+                              QStringLiteral("set"), key, value});
+        QVERIFY2(set.status == 0, qPrintable(set.err));
+    }
+
+    void useServer(const SmtpTestServer& server)
+    {
+        configure(QStringLiteral("SMTP"), server.host());
+        configure(QStringLiteral("PORT"), QString::number(server.port()));
+        configure(QStringLiteral("SSLMODE"), QStringLiteral("Use StartTLS"));
+        configure(QStringLiteral("LOGINREQUIRED"), QStringLiteral("true"));
+        configure(QStringLiteral("NAME"), kMailUser);
+        configure(QStringLiteral("PWD"), kMailPassword);
+        configure(QStringLiteral("EMAIL"), QStringLiteral("payroll@demo.example"));
+        qputenv(SendCommand::caFileVariable, server.certificateFile().toLocal8Bit());
+    }
+
+    QString settingsFile() const
+    {
+        return QDir(m_site->installation().settings().configDir).filePath(QStringLiteral("quorvel_DEMO.ini"));
+    }
+
+    static QByteArray contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private Q_SLOTS:
+    void init() { m_site = std::make_unique<DemoSite>(); }
+    void cleanup() { qunsetenv(SendCommand::caFileVariable); }
+
+    void sendAllDeliversOneMessagePerRecipient()
+    {
+        SmtpTestServer server(serverOptions());
+        useServer(server);
+        // Unprotected payslips: no blank-password question, so everyone selected goes out.
+        configure(QStringLiteral("ENCRYPTEDPDF"), QStringLiteral("NO"));
+        const QByteArray settingsBefore = contents(settingsFile());
+
+        qputenv(PasswordSource::environmentVariable, "admin123");
+        const Run listed =
+            tool({QStringLiteral("recipients"), QStringLiteral("--company"), QStringLiteral("DEMO"),
+                  QStringLiteral("--user"), QStringLiteral("ADMIN"), QStringLiteral("--period"),
+                  QStringLiteral("202612"), QStringLiteral("--cycle"), QStringLiteral("E")});
+        const QRegularExpressionMatch count =
+            QRegularExpression(QStringLiteral("(\\d+) recipient\\(s\\)")).match(listed.out);
+        QVERIFY2(count.hasMatch(), qPrintable(listed.out + listed.err));
+        const int recipients = count.captured(1).toInt();
+        QVERIFY(recipients > 10);
+
+        const Run run = send({QStringLiteral("--all")});
+        QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("%1 sent, 0 not sent").arg(recipients)),
+                 qPrintable(run.out));
+        QVERIFY(server.waitForMessages(recipients, 30000));
+        QSet<QString> addressees;
+        for (const QJsonObject& message : server.messages()) {
+            addressees << message.value(QStringLiteral("to")).toString();
+            QCOMPARE(message.value(QStringLiteral("attachments")).toArray().size(), 1);
+        }
+        QCOMPARE(addressees.size(), recipients);
+        QVERIFY(addressees.contains(email(1)));
+        QVERIFY(run.out.contains(QStringLiteral("A-0001")));
+        // The command line never writes the settings back after a run.
+        QCOMPARE(contents(settingsFile()), settingsBefore);
+    }
+
+    void refusedRecipientExitsThreeAndIsNotListed()
+    {
+        SmtpTestServer server(serverOptions({email(2)}));
+        useServer(server);
+        const QString listing = m_outDir.filePath(QStringLiteral("listing.pdf"));
+
+        const Run run = send({QStringLiteral("--emp"), QStringLiteral("A-0001"), QStringLiteral("--emp"),
+                              QStringLiteral("A-0002"), QStringLiteral("--listing"), listing});
+        QVERIFY2(run.status == 3, qPrintable(run.out + run.err));
+        QVERIFY(server.waitForMessages(1));
+        QCOMPARE(server.messages().size(), 1);
+        QCOMPARE(run.err.count(QStringLiteral("not sent: ")), 1);
+        QVERIFY2(run.out.contains(QStringLiteral("1 sent, 1 not sent (1 refused:")), qPrintable(run.out));
+        QVERIFY(run.out.contains(QStringLiteral("A-0001")));
+        QVERIFY(!run.out.contains(QStringLiteral("A-0002")));
+        QVERIFY(contents(listing).startsWith("%PDF"));
+    }
+
+    void dryRunWritesMessagesAndMarksNobody()
+    {
+        configure(QStringLiteral("SMTP"), QStringLiteral("127.0.0.1"));
+        configure(QStringLiteral("PORT"),
+                  QStringLiteral("1")); // nothing listens: the dry run must not connect
+        const QString folder = m_outDir.filePath(QStringLiteral("eml"));
+
+        const Run run = send({QStringLiteral("--emp"), QStringLiteral("A-0002"), QStringLiteral("--emp"),
+                              QStringLiteral("A-0001"), QStringLiteral("--dry-run"), folder});
+        QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.eml")}, QDir::Files),
+                 (QStringList{QStringLiteral("A-0001.eml"), QStringLiteral("A-0002.eml")}));
+        QVERIFY(contents(QDir(folder).filePath(QStringLiteral("A-0001.eml"))).contains(email(1).toLatin1()));
+        QVERIFY2(run.out.contains(QStringLiteral("2 written to")), qPrintable(run.out));
+        // Nobody recorded as sent: the listing has no employee.
+        QVERIFY(!run.out.contains(QStringLiteral("A-0001")));
+    }
+
+    void noticesSendThePasswordFile()
+    {
+        SmtpTestServer server(serverOptions());
+        useServer(server);
+        // A-0004's password is blank: a password run always asks, and without a terminal it skips.
+        const Run run = send({QStringLiteral("--notices"), QStringLiteral("--emp"), QStringLiteral("A-0001"),
+                              QStringLiteral("--emp"), QStringLiteral("A-0004")});
+        QVERIFY2(run.status == 3, qPrintable(run.out + run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("1 skipped for a blank password")), qPrintable(run.out));
+        QVERIFY(server.waitForMessages(1));
+        const QList<QJsonObject> messages = server.messages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().value(QStringLiteral("to")).toString(), email(1));
+        const QJsonArray attachments = messages.first().value(QStringLiteral("attachments")).toArray();
+        QCOMPARE(attachments.size(), 1);
+        QCOMPARE(attachments.first().toObject().value(QStringLiteral("filename")).toString(),
+                 QStringLiteral("PASSWORD FOR E-PAYSLIP.TXT"));
+        const QByteArray notice = QByteArray::fromBase64(
+            attachments.first().toObject().value(QStringLiteral("data")).toString().toLatin1());
+        QVERIFY(notice.contains(DemoPayroll::employee(QStringLiteral("A"), 1).password.toLatin1()));
+    }
+
+    void usageErrorsExitTwo_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("nobody chosen") << QStringList{};
+        QTest::newRow("query and all")
+            << QStringList{QStringLiteral("--query"), QStringLiteral("ALL"), QStringLiteral("--all")};
+        QTest::newRow("notices and eleave")
+            << QStringList{QStringLiteral("--all"), QStringLiteral("--notices"), QStringLiteral("--eleave")};
+        QTest::newRow("blank-password value") << QStringList{
+            QStringLiteral("--all"), QStringLiteral("--blank-password"), QStringLiteral("maybe")};
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--all"), QStringLiteral("--everyone")};
+    }
+    void usageErrorsExitTwo()
+    {
+        QFETCH(QStringList, options);
+        const Run run = send(options);
+        QCOMPARE(run.status, 2);
+        QVERIFY(run.out.isEmpty() || !run.out.contains(QStringLiteral(" sent, ")));
+    }
+};
+
+QTEST_MAIN(TestSendCommand)
+#include "tst_SendCommand.moc"
