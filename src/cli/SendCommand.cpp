@@ -1,5 +1,6 @@
 #include "cli/SendCommand.h"
 
+#include "app/Installation.h"
 #include "app/QuorvelError.h"
 #include "app/StartupSettings.h"
 #include "cli/DispatchWindowSession.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
+#include <algorithm>
 #include <unistd.h>
 
 namespace quorvel::cli {
@@ -229,7 +231,9 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
     if (!listingFile.isEmpty())
         context.out << "The send listing is in " << listingFile << '\n';
     context.out << '\n'
-                << done << (dryRunFolder.isEmpty() ? " sent, " : " written to " + dryRunFolder + ", ")
+                << done
+                << (dryRunFolder.isEmpty() ? QStringLiteral(" sent, ")
+                                           : QStringLiteral(" written to %1, ").arg(dryRunFolder))
                 << notSent << " not sent";
     QStringList reasons;
     for (auto it = op.reasons().cbegin(); it != op.reasons().cend(); ++it)
