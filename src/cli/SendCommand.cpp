@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMap>
 #include <algorithm>
 #include <unistd.h>
 
@@ -69,7 +68,7 @@ public:
         const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
         m_err << "not sent: " << line << '\n';
         m_err.flush();
-        ++m_reasons[line];
+        m_refusals << line;
     }
     bool confirm(const QString& question, const QString& caption) override
     {
@@ -87,7 +86,7 @@ public:
     }
     void processEvents() override { m_terminal.processEvents(); }
 
-    const QMap<QString, int>& reasons() const { return m_reasons; }
+    const QStringList& refusals() const { return m_refusals; }
     int blankSkipped() const { return m_blankSkipped; }
     const QString& stoppedAt() const { return m_stoppedAt; }
 
@@ -95,7 +94,7 @@ private:
     Operator& m_terminal;
     QTextStream& m_err;
     bool m_showProgress;
-    QMap<QString, int> m_reasons;
+    QStringList m_refusals;
     int m_blankSkipped = 0;
     QString m_stoppedAt;
 };
@@ -236,8 +235,13 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
                                            : QStringLiteral(" written to %1, ").arg(dryRunFolder))
                 << notSent << " not sent";
     QStringList reasons;
-    for (auto it = op.reasons().cbegin(); it != op.reasons().cend(); ++it)
-        reasons << QStringLiteral("%1 refused: %2").arg(it.value()).arg(it.key());
+    const QStringList& refusals = op.refusals();
+    // A few refusals are named in full; many are each on their own line of standard error already.
+    if (!refusals.isEmpty() && refusals.size() <= 3)
+        reasons
+            << QStringLiteral("%1 refused: %2").arg(refusals.size()).arg(refusals.join(QStringLiteral("; ")));
+    else if (!refusals.isEmpty())
+        reasons << QStringLiteral("%1 refused, each named on its own line").arg(refusals.size());
     if (op.blankSkipped() > 0)
         reasons << QStringLiteral("%1 skipped for a blank password").arg(op.blankSkipped());
     if (!op.stoppedAt().isEmpty())

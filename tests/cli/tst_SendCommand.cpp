@@ -166,8 +166,9 @@ private Q_SLOTS:
     void dryRunWritesMessagesAndMarksNobody()
     {
         configure(QStringLiteral("SMTP"), QStringLiteral("127.0.0.1"));
-        configure(QStringLiteral("PORT"),
-                  QStringLiteral("1")); // nothing listens: the dry run must not connect
+        // Nothing listens on port 1: the dry run must not connect.
+        configure(QStringLiteral("PORT"), QStringLiteral("1"));
+        configure(QStringLiteral("EMAIL"), QStringLiteral("payroll@demo.example"));
         const QString folder = m_outDir.filePath(QStringLiteral("eml"));
 
         const Run run = send({QStringLiteral("--emp"), QStringLiteral("A-0002"), QStringLiteral("--emp"),
