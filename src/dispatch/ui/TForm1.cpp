@@ -1,13 +1,22 @@
 #include "dispatch/ui/TForm1.h"
 
+#include "app/CompanySession.h"
 #include "app/Operator.h"
 #include "app/QuorvelError.h"
 #include "app/StartupSettings.h"
 #include "app/ui/TFormMsg.h"
 #include "dispatch/CloseSequence.h"
+#include "dispatch/DispatchRun.h"
+#include "dispatch/PayslipPreview.h"
+#include "dispatch/RecipientListSelection.h"
+#include "dispatch/SendListing.h"
 #include "dispatch/ShowSequence.h"
+#include "dispatch/ui/DesktopFileOpener.h"
+#include "dispatch/ui/ListingPreviewWindow.h"
+#include "dispatch/ui/PayslipPreviewWindow.h"
 #include "dispatch/ui/RecipientGrid.h"
 #include "dispatch/ui/RecipientModel.h"
+#include "dispatch/ui/WindowRunDisplay.h"
 #include "passwords/BulkPasswordGeneration.h"
 #include "passwords/EmployeePasswordTable.h"
 #include "passwords/ui/TForm2.h"
@@ -25,6 +34,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -133,6 +143,90 @@ void TForm1::connectCommands()
     command("EditPasswordFileMessage1", &TForm1::EditPasswordFileMessage1Click);
     command("TemporaryDirectory1", &TForm1::TemporaryDirectory1Click);
     command("PayslipFileType1", &TForm1::PayslipFileType1Click);
+    command("EmployeePayslip1", &TForm1::EmployeePayslip1Click);
+    command("EmployeePassword1", &TForm1::EmployeePassword1Click);
+    command("PayslipViewerSetup1", &TForm1::PayslipViewerSetup1Click);
+    command("Preview1", &TForm1::Preview1Click);
+}
+
+TForm1::~TForm1() = default;
+
+DispatchRun& TForm1::dispatchRun()
+{
+    if (!m_run) {
+        if (!m_selection)
+            m_selection = std::make_unique<RecipientListSelection>(m_session);
+        m_runDisplay = std::make_unique<ui::WindowRunDisplay>(
+            this, ProgressBar1, [this](const QString& text) { showStatus(1, text); });
+        m_run = std::make_unique<DispatchRun>(
+            DispatchRun::Parts{m_session.connection(), m_session.settings(), m_templates, *m_selection,
+                               *m_runDisplay, m_operator},
+            DispatchLogin{m_session.userid(), m_session.period(), m_session.cycle(), m_session.companyCode(),
+                          m_session.companyName(), m_session.company().installation().programFolder(),
+                          m_session.startupSettings().pdfOwnerPassword});
+        connect(m_run.get(), &DispatchRun::inProgressChanged, this, &TForm1::runInProgress);
+        m_run->setListing([this](const QString& heading) {
+            SendListing listing(m_session.AdsQueryReport());
+            listing.setHeadingText(heading);
+            ui::ListingPreviewWindow viewer(this);
+            listing.print({m_session.companyName(), m_session.userid(), m_session.period()}, viewer);
+        });
+    }
+    m_run->setPayslipEncrypted(m_session.isPayslip_encrypted);
+    return *m_run;
+}
+
+void TForm1::startRun(void (DispatchRun::*command)())
+{
+    DispatchRun& run = dispatchRun();
+    // The message editors change the window's templates between runs; the e-leave run reloads its notice.
+    m_templates.vMsg = m_session.vMsg();
+    m_templates.vMsg_Password = m_session.vMsg_Password();
+    const auto keepNotice = qScopeGuard([this] { m_session.vMsg_Password() = m_templates.vMsg_Password; });
+    (run.*command)();
+}
+
+void TForm1::runInProgress(bool inProgress)
+{
+    // A second command started while the run yields to the message loop would walk the same selection.
+    for (const char* name : {"EmployeePayslip1", "EmployeePassword1", "PayslipViewerSetup1", "Preview1"})
+        menuAction(QLatin1String(name))->setEnabled(!inProgress);
+}
+
+void TForm1::EmployeePayslip1Click()
+{
+    startRun(&DispatchRun::EmployeePayslip1Click);
+}
+
+void TForm1::EmployeePassword1Click()
+{
+    startRun(&DispatchRun::EmployeePassword1Click);
+}
+
+void TForm1::PayslipViewerSetup1Click()
+{
+    startRun(&DispatchRun::PayslipViewerSetup1Click);
+}
+
+void TForm1::Preview1Click()
+{
+    if (!m_selection)
+        m_selection = std::make_unique<RecipientListSelection>(m_session);
+    ui::DesktopFileOpener opener;
+    ui::PayslipPreviewWindow viewer(this);
+    PayslipPreview preview(m_session.connection(), m_operator, opener, viewer);
+    PayslipPreview::Setup setup;
+    const settings::DispatchSettings& settings = m_session.settings();
+    setup.settings.pdfFormat = settings.PdfFormat;
+    setup.settings.encryptedPdf = settings.encryptedPDF;
+    setup.settings.isPayslipEncrypted = m_session.isPayslip_encrypted;
+    setup.settings.workFolder = settings.tempDir;
+    setup.run = {m_session.userid(), m_session.period(), m_session.cycle()};
+    setup.serviceId = m_session.startupSettings().serviceId;
+    setup.logo = m_session.logoFile.isEmpty() ? QImage() : QImage(m_session.logoFile);
+    const QString previewFile = preview.Preview1Click(*m_selection, setup);
+    if (!previewFile.isEmpty())
+        m_session.vFileName() << previewFile;
 }
 
 void TForm1::buildControls()
@@ -249,6 +343,11 @@ void TForm1::FormShow()
 
 void TForm1::done(int result)
 {
+    // The next showing may be another login: its run starts afresh.
+    if (m_run && !m_run->isInProgress()) {
+        m_run.reset();
+        m_runDisplay.reset();
+    }
     if (m_shown) {
         m_shown = false;
         CloseSequence(m_session).run();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/LoginResult.h"
+#include "dispatch/DispatchRunValues.h"
 #include "dispatch/DispatchSession.h"
 #include "dispatch/DispatchView.h"
 
 #include <QDialog>
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -24,8 +26,13 @@ class TFormMsg;
 
 namespace quorvel::dispatch {
 
+class DispatchRun;
 class RecipientGrid;
+class RecipientListSelection;
 class RecipientModel;
+namespace ui {
+class WindowRunDisplay;
+}
 
 // The dispatch window, shown modally once a user has logged in to a company. Created once per run and
 // reused for every later company. Its state and rules live in DispatchSession; the window shows the
@@ -41,6 +48,7 @@ public:
 
     // formMsg is the load progress window; none shows no progress.
     TForm1(CompanySession& company, Operator& op, TFormMsg* formMsg = nullptr, QWidget* parent = nullptr);
+    ~TForm1() override;
 
     // Takes over a login's values, in the order the login hands them over.
     void applyLogin(const LoginResult& login);
@@ -89,6 +97,14 @@ public:
     void EditPasswordFileMessage1Click();
     void TemporaryDirectory1Click();
     void PayslipFileType1Click();
+    // The dispatch run's commands ("Payslip Advice", "Payslip Password", the hidden "E.Leave Password").
+    void EmployeePayslip1Click();
+    void EmployeePassword1Click();
+    void PayslipViewerSetup1Click();
+    // "Payslip Preview".
+    void Preview1Click();
+    // The run behind the send commands; made when first needed, kept while the window is shown.
+    DispatchRun& dispatchRun();
 
     // DispatchView
     void showTempFolder(const QString& caption) override;
@@ -112,12 +128,19 @@ private:
     void queryChosen(int index);
     void openPopup(const QPoint& positionInGrid);
     void report(const std::function<void()>& command);
+    // Runs one of the send commands with the templates as the window holds them now.
+    void startRun(void (DispatchRun::*command)());
+    void runInProgress(bool inProgress);
 
     Operator& m_operator;
     DispatchSession m_session;
     TFormMsg* m_formMsg;
     bool m_shown = false;
     QPoint m_lastPopup;
+    DispatchTemplates m_templates;
+    std::unique_ptr<RecipientListSelection> m_selection;
+    std::unique_ptr<ui::WindowRunDisplay> m_runDisplay;
+    std::unique_ptr<DispatchRun> m_run;
 
     QLineEdit* Edit1 = nullptr; // the payroll period, hidden
     QMenuBar* m_menuBar = nullptr;

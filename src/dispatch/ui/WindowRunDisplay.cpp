@@ -1,0 +1,90 @@
+#include "dispatch/ui/WindowRunDisplay.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace quorvel::dispatch::ui {
+
+WindowRunDisplay::WindowRunDisplay(QWidget* parent, QProgressBar* bottomBar, StatusPanel statusPanel)
+    : m_window(new QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)),
+      Label1(new QLabel(QStringLiteral("Connecting to SMTP Server....."), m_window)),
+      Gauge1(new QProgressBar(m_window)), m_bottomBar(bottomBar), m_statusPanel(std::move(statusPanel))
+{
+    m_window->setObjectName(QStringLiteral("TForm4"));
+    m_window->setWindowTitle(QStringLiteral("Progress Bar"));
+    m_window->setModal(false);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setFixedHeight(25);
+    Gauge1->setTextVisible(true);
+    Gauge1->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: navy; }"));
+    auto* layout = new QVBoxLayout(m_window);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->addWidget(Label1, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addStretch();
+    layout->addWidget(Gauge1);
+    m_window->setFixedSize(300, 58);
+}
+
+WindowRunDisplay::~WindowRunDisplay()
+{
+    setBusy(false);
+    delete m_window;
+}
+
+void WindowRunDisplay::showGauge(int maximum)
+{
+    Gauge1->setRange(0, std::max(0, maximum));
+    Gauge1->setValue(0);
+    if (m_bottomBar)
+        m_bottomBar->setRange(0, std::max(0, maximum));
+    if (QWidget* parent = m_window->parentWidget())
+        m_window->move(parent->geometry().center() - m_window->rect().center());
+    m_window->show();
+}
+
+void WindowRunDisplay::setGaugeLabel(const QString& text)
+{
+    Label1->setText(text);
+}
+
+void WindowRunDisplay::advanceGauge()
+{
+    Gauge1->setValue(Gauge1->value() + 1);
+    if (m_bottomBar)
+        m_bottomBar->setValue(Gauge1->value());
+}
+
+void WindowRunDisplay::hideGauge()
+{
+    m_window->hide();
+}
+
+void WindowRunDisplay::resetGauges()
+{
+    Gauge1->setValue(Gauge1->minimum());
+    if (m_bottomBar)
+        m_bottomBar->setValue(m_bottomBar->minimum());
+}
+
+void WindowRunDisplay::setStatus(const QString& text)
+{
+    if (m_statusPanel)
+        m_statusPanel(text);
+}
+
+void WindowRunDisplay::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+} // namespace quorvel::dispatch::ui
