@@ -92,8 +92,7 @@ class BenchServer {
 public:
     BenchServer()
     {
-        const QString script = QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                               QStringLiteral("/../tests/support/smtp_server.py");
+        const QString script = QStringLiteral(QUORVEL_SOURCE_DIR "/tests/support/smtp_server.py");
         QDir(m_dir.path()).mkpath(QStringLiteral("cert"));
         // The server reports every connection and message on its output; a pipe nobody reads during the
         // run would fill up and stall it, so the output goes to a file.

@@ -124,6 +124,8 @@ public:
             break;
         case transport::MailHandOff::Outcome::Kept:
             break;
+        case transport::MailHandOff::Outcome::RelayFailed:
+            throw QuorvelError(result.refusal);
         }
         op.processEvents();
 

@@ -18,8 +18,9 @@ const QString kPython = QStringLiteral("/usr/bin/python3");
 
 QString script()
 {
-    // The script sits next to this file in the source tree.
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/smtp_server.py");
+    // The script sits next to this file in the source tree (a define, not __FILE__: compiler caches may
+    // pass sources by relative paths).
+    return QStringLiteral(QUORVEL_TEST_SUPPORT_DIR "/smtp_server.py");
 }
 
 } // namespace

@@ -14,6 +14,9 @@ public:
         Accepted, // the transport took the message: the employee is recorded as sent
         Refused,  // not delivered; refusal says why, in the operator's words
         Kept,     // built and kept, not sent (a dry run): nobody is recorded as sent
+        // The relay itself failed (unreachable, TLS, greeting or login), not this message: no later
+        // message can go either, so the run stops; refusal says why.
+        RelayFailed,
     };
     struct Result {
         Outcome outcome = Outcome::Refused;

@@ -13,9 +13,15 @@ struct SendResult {
     long code = 0;
     // The server's reply text (without the code), curl's error text, or our own reason.
     QString description;
+    // True when the relay itself failed (connect, TLS, greeting, login), not this message: a later
+    // message would fail the same way.
+    bool relayFailure = false;
 
-    static SendResult success() { return {true, 0, {}}; }
-    static SendResult failure(long code, const QString& description) { return {false, code, description}; }
+    static SendResult success() { return {true, 0, {}, false}; }
+    static SendResult failure(long code, const QString& description)
+    {
+        return {false, code, description, false};
+    }
 
     // The operator's message for a refused message:
     // "Error #" + code + ", " + description + " Email# " + address.

@@ -9,7 +9,7 @@ MailHandOff::Result SmtpHandOff::handOff(const QString&, const MailMessage& mess
     const SendResult sent = m_transport.send(message);
     if (sent.ok)
         return {Outcome::Accepted, {}};
-    return {Outcome::Refused, sent.refusalText(message.to)};
+    return {sent.relayFailure ? Outcome::RelayFailed : Outcome::Refused, sent.refusalText(message.to)};
 }
 
 } // namespace quorvel::transport
