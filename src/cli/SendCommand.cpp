@@ -8,6 +8,7 @@
 #include "cli/OutputFormat.h"
 #include "cli/PasswordSource.h"
 #include "dispatch/DispatchRun.h"
+#include "dispatch/DispatchRunStopped.h"
 #include "dispatch/OperatorRunDisplay.h"
 #include "dispatch/RecipientListSelection.h"
 #include "dispatch/SendListing.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <algorithm>
 #include <unistd.h>
 
 namespace quorvel::cli {
@@ -50,9 +50,8 @@ const QCommandLineOption dryRunOption(QStringLiteral("dry-run"),
                                                      "sending it; nobody is recorded as sent."),
                                       QStringLiteral("DIR"));
 
-// Passes everything to the terminal's operator, and keeps what the closing summary needs: why messages
-// were not sent and how the blank-password questions were answered. The progress line is shown only to
-// someone watching a terminal.
+// Passes everything to the terminal's operator; other errors the run shows (a work file that cannot be
+// deleted) become one line each. The progress line is shown only to someone watching a terminal.
 class SendRunOperator final : public Operator {
 public:
     SendRunOperator(Operator& terminal, QTextStream& err)
@@ -62,22 +61,10 @@ public:
 
     void inform(const QString& text, const QString& caption) override { m_terminal.inform(text, caption); }
     void warn(const QString& text, const QString& caption) override { m_terminal.warn(text, caption); }
-    void error(const QString& text, const QString&) override
-    {
-        // A refused message is one line, whatever the transport put in its text.
-        const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
-        m_err << "not sent: " << line << '\n';
-        m_err.flush();
-        m_refusals << line;
-    }
+    void error(const QString& text, const QString&) override { line(text); }
     bool confirm(const QString& question, const QString& caption) override
     {
-        const bool cancel = m_terminal.confirm(question, caption);
-        if (cancel)
-            m_stoppedAt = question;
-        else
-            ++m_blankSkipped;
-        return cancel;
+        return m_terminal.confirm(question, caption);
     }
     void progress(qint64 done, qint64 total, const QString& status) override
     {
@@ -86,17 +73,17 @@ public:
     }
     void processEvents() override { m_terminal.processEvents(); }
 
-    const QStringList& refusals() const { return m_refusals; }
-    int blankSkipped() const { return m_blankSkipped; }
-    const QString& stoppedAt() const { return m_stoppedAt; }
+    // One line of standard error, whatever the text holds.
+    void line(const QString& text)
+    {
+        m_err << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified() << '\n';
+        m_err.flush();
+    }
 
 private:
     Operator& m_terminal;
     QTextStream& m_err;
     bool m_showProgress;
-    QStringList m_refusals;
-    int m_blankSkipped = 0;
-    QString m_stoppedAt;
 };
 
 TerminalOperator::Answers blankPasswordAnswers(const QCommandLineParser& parser)
@@ -184,7 +171,6 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
     dispatch::DispatchSession& session = window.session();
     if (!select(parser, session))
         return exitcode::failed;
-    const int selected = int(session.recipients().selection().size());
 
     SendRunOperator op(window.op(), context.err);
     dispatch::OperatorRunDisplay display(op);
@@ -200,6 +186,13 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
     transport::SmtpSettings tuning;
     tuning.caFile = qEnvironmentVariable(caFileVariable);
     run.setSmtpTuning(tuning);
+    // Each message not sent is one line that names the employee.
+    run.setNotSentReporter(
+        [&op](dispatch::DispatchRun::NotSentKind kind, const dispatch::DispatchRunReport::NotSent& notSent) {
+            op.line(kind == dispatch::DispatchRun::NotSentKind::Refused
+                        ? notSent.employee + QStringLiteral(": ") + notSent.reason
+                        : notSent.reason);
+        });
 
     dispatch::SendListing listing(session.AdsQueryReport());
     dispatch::SendListingContent listed;
@@ -211,45 +204,30 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
             dispatch::SendListingPdfFile(listingFile).show(listed);
     });
 
-    if (parser.isSet(noticesOption))
-        run.EmployeePassword1Click();
-    else if (parser.isSet(eleaveOption))
-        run.PayslipViewerSetup1Click();
-    else
-        run.EmployeePayslip1Click();
+    try {
+        if (parser.isSet(noticesOption))
+            run.EmployeePassword1Click();
+        else if (parser.isSet(eleaveOption))
+            run.PayslipViewerSetup1Click();
+        else
+            run.EmployeePayslip1Click();
+    } catch (const dispatch::DispatchRunStopped& stopped) {
+        // What went out before the stop, so that nobody has to guess whom to send again.
+        context.out << '\n' << stopped.summary() << '\n';
+        context.out.flush();
+        throw;
+    }
 
-    // In a dry run nobody is recorded, so the listing counts nothing; the .eml files are what was made.
-    const int done = dryRunFolder.isEmpty()
-                         ? int(listed.rows.size())
-                         : int(QDir(dryRunFolder).entryList({QStringLiteral("*.eml")}, QDir::Files).size());
-    const int notSent = std::max(0, selected - done);
-
+    // The summary counts this run's messages, not the marks in the listing: an e-leave run's listing also
+    // shows the marks of the user's previous run.
+    const dispatch::DispatchRunReport& report = run.report();
     context.out << listed.companyName << '\n' << listed.heading << '\n';
     OutputFormat::print(context.out, OutputFormat::Kind::Text, dispatch::SendListing::textColumns(),
                         dispatch::SendListing::textRows(listed.rows));
     if (!listingFile.isEmpty())
         context.out << "The send listing is in " << listingFile << '\n';
-    context.out << '\n'
-                << done
-                << (dryRunFolder.isEmpty() ? QStringLiteral(" sent, ")
-                                           : QStringLiteral(" written to %1, ").arg(dryRunFolder))
-                << notSent << " not sent";
-    QStringList reasons;
-    const QStringList& refusals = op.refusals();
-    // A few refusals are named in full; many are each on their own line of standard error already.
-    if (!refusals.isEmpty() && refusals.size() <= 3)
-        reasons
-            << QStringLiteral("%1 refused: %2").arg(refusals.size()).arg(refusals.join(QStringLiteral("; ")));
-    else if (!refusals.isEmpty())
-        reasons << QStringLiteral("%1 refused, each named on its own line").arg(refusals.size());
-    if (op.blankSkipped() > 0)
-        reasons << QStringLiteral("%1 skipped for a blank password").arg(op.blankSkipped());
-    if (!op.stoppedAt().isEmpty())
-        reasons << QStringLiteral("the run was stopped at: %1").arg(op.stoppedAt());
-    if (notSent > 0 && !reasons.isEmpty())
-        context.out << " (" << reasons.join(QStringLiteral("; ")) << ')';
-    context.out << '\n';
-    return notSent > 0 ? exitcode::notAllSent : exitcode::ok;
+    context.out << '\n' << report.summaryLine(dryRunFolder) << '\n';
+    return report.notSent() > 0 ? exitcode::notAllSent : exitcode::ok;
 }
 
 } // namespace quorvel::cli

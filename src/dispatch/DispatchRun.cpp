@@ -6,6 +6,9 @@
 #include "dispatch/DispatchRecipients.h"
 #include "dispatch/DispatchRunDisplay.h"
 #include "dispatch/DispatchRunDocuments.h"
+#include "dispatch/DispatchRunLock.h"
+#include "dispatch/DispatchRunStopped.h"
+#include "dispatch/DuplicatePayslips.h"
 #include "dispatch/ELeaveNotice.h"
 #include "dispatch/EmployeeFiles.h"
 #include "dispatch/MessageComposer.h"
@@ -20,9 +23,11 @@
 #include "settings/MailProfile.h"
 #include "settings/SettingsFolder.h"
 #include "transport/smtp/DryRunHandOff.h"
+#include "transport/smtp/MailAddressList.h"
 #include "transport/smtp/SmtpHandOff.h"
 
 #include <QDir>
+#include <QSet>
 
 namespace quorvel::dispatch {
 
@@ -30,6 +35,21 @@ namespace {
 
 const QString kPayslipNoticeFile = QStringLiteral("PASSWORD FOR E-PAYSLIP.TXT");
 const QString kELeaveNoticeFile = QStringLiteral("PASSWORD FOR E-SERVICES.TXT");
+
+// The selection with each employee once, in the order first selected: a list with two rows for one
+// employee (two payslip rows, or a row selected twice) must not mail that employee twice.
+QStringList distinctEmployees(const QStringList& selection)
+{
+    QStringList distinct;
+    QSet<QString> seen;
+    for (const QString& employee : selection) {
+        if (!seen.contains(employee)) {
+            seen.insert(employee);
+            distinct << employee;
+        }
+    }
+    return distinct;
+}
 
 } // namespace
 
@@ -101,9 +121,13 @@ public:
         if (password.isEmpty() && (m_isPassword || settings.fileType != QLatin1String("PDF") ||
                                    settings.encryptedPDF != QLatin1String("NO"))) {
             // Yes cancels the rest of the run (which still ends with the listing); No skips this one.
-            const bool cancel =
-                op.confirm(QStringLiteral("Password for ") + EMP_NO + QStringLiteral(" is blank. ") +
-                           QStringLiteral("Cancel Operation?"));
+            const QString question = QStringLiteral("Password for ") + EMP_NO +
+                                     QStringLiteral(" is blank. ") + QStringLiteral("Cancel Operation?");
+            const bool cancel = op.confirm(question);
+            if (cancel)
+                m_run.m_report.stoppedAt = question;
+            else
+                ++m_run.m_report.blankSkipped;
             return cancel ? Next::Stop : Next::Continue;
         }
 
@@ -115,17 +139,23 @@ public:
         message.to = employee.asString(QStringLiteral("EMAIL_AC_NO"));
         message.attachmentPath = files.attachmentFile();
         const transport::MailHandOff::Result result = m_handOff->handOff(employeeNumber, message);
+        DispatchRunReport& report = m_run.m_report;
         switch (result.outcome) {
         case transport::MailHandOff::Outcome::Accepted:
-            m_run.m_status.UPDATE_STATUS(employeeNumber);
+            ++report.accepted;
+            record(employeeNumber);
             break;
         case transport::MailHandOff::Outcome::Refused:
-            op.error(result.refusal);
+            report.refused.append({employeeNumber, result.refusal});
+            m_run.reportNotSent(NotSentKind::Refused, employeeNumber, result.refusal);
             break;
         case transport::MailHandOff::Outcome::Kept:
+            ++report.accepted;
             break;
         case transport::MailHandOff::Outcome::RelayFailed:
-            throw QuorvelError(result.refusal);
+            // The relay's fault, not the employee's: every later message would fail the same way (and
+            // each failed login counts against the relay account), so the run stops here.
+            throw QuorvelError(relayFailedText(employeeNumber, result.refusal));
         }
         op.processEvents();
 
@@ -135,6 +165,25 @@ public:
     }
 
 private:
+    // The send mark of a message the relay accepted. When it cannot be written the run stops: going on
+    // would deliver more messages that the next run would send again.
+    void record(const QString& employeeNumber)
+    {
+        try {
+            m_run.m_status.recordSent(employeeNumber);
+        } catch (const QuorvelError& error) {
+            m_run.m_report.deliveredNotRecorded << employeeNumber;
+            throw QuorvelError(notRecordedText(m_run.m_report.deliveredNotRecorded, error.text()));
+        }
+    }
+
+    static QString relayFailedText(const QString& employeeNumber, const QString& refusal)
+    {
+        return QStringLiteral("The mail server cannot be used (%1). The run was stopped at %2: nothing more "
+                              "was sent.")
+            .arg(refusal, employeeNumber);
+    }
+
     // What the document maker reads for an upcoming employee, on this thread.
     std::optional<DispatchRunDocuments::Input> readAhead(const QString& employeeNumber)
     {
@@ -259,6 +308,31 @@ private:
     bool m_busy = false;
 };
 
+// Holds the company-and-user run lock for one command. Commands nest (a command calls SendMail), so only
+// the outermost one takes and releases it. A dry run records and resets nothing and needs no lock.
+class DispatchRun::LockScope {
+public:
+    explicit LockScope(DispatchRun& run) : m_run(run)
+    {
+        if (run.m_lock || !run.m_dryRunFolder.isEmpty())
+            return;
+        run.m_lock = std::make_unique<DispatchRunLock>(run.m_parts.company, run.m_login.companyCode,
+                                                       run.m_login.userId);
+        m_owner = true;
+    }
+    ~LockScope()
+    {
+        if (m_owner)
+            m_run.m_lock.reset();
+    }
+    LockScope(const LockScope&) = delete;
+    LockScope& operator=(const LockScope&) = delete;
+
+private:
+    DispatchRun& m_run;
+    bool m_owner = false;
+};
+
 DispatchRun::DispatchRun(Parts parts, DispatchLogin login, QObject* parent)
     : QObject(parent), m_parts(parts), m_login(std::move(login)), m_status(parts.company, m_login.userId),
       m_pacer(parts.settings.relayInterval, parts.settings.isRelayTimerActive)
@@ -289,6 +363,52 @@ QString DispatchRun::noProfileServerText(const QString& userId)
         .arg(userId);
 }
 
+QString DispatchRun::senderMissingText(const QString& sender)
+{
+    if (sender.isEmpty() || sender == QLatin1String("N"))
+        return QStringLiteral(
+            "No sender address is set (setting EMAIL of the mail server settings). Set the "
+            "address the messages are sent from and start the run again; nothing was sent.");
+    return QStringLiteral("The sender address '%1' (setting EMAIL of the mail server settings) is not an "
+                          "e-mail address. Correct it and start the run again; nothing was sent.")
+        .arg(sender);
+}
+
+QString DispatchRun::notRecordedText(const QStringList& employees, const QString& cause)
+{
+    return QStringLiteral("The mail server accepted the message to %1, but it could not be recorded as sent: "
+                          "%2\nThe run was stopped so that no more messages go out unrecorded. Delivered but "
+                          "not recorded: %1.")
+        .arg(employees.join(QStringLiteral(", ")), cause);
+}
+
+void DispatchRun::checkSender() const
+{
+    // One clear message before anything is sent, instead of a refusal per employee that seems to blame
+    // the recipient.
+    const QString& sender = m_parts.settings.emailusr;
+    bool valid = false;
+    try {
+        valid = transport::MailAddressList::parse(sender, QStringLiteral("sender")).size() == 1;
+    } catch (const QuorvelError&) {
+        valid = false;
+    }
+    if (!valid || sender == QLatin1String("N"))
+        throw QuorvelError(senderMissingText(sender));
+}
+
+void DispatchRun::reportNotSent(NotSentKind kind, const QString& employee, const QString& reason)
+{
+    if (m_notSentReporter) {
+        m_notSentReporter(kind, {employee, reason});
+        return;
+    }
+    if (kind == NotSentKind::Refused)
+        m_parts.op.error(reason);
+    else
+        m_parts.op.warn(reason);
+}
+
 void DispatchRun::refuseWhileInProgress() const
 {
     if (m_inProgress)
@@ -312,8 +432,10 @@ MailProtocol DispatchRun::chosenProtocol() const
 void DispatchRun::EmployeePayslip1Click()
 {
     refuseWhileInProgress();
+    const LockScope lock(*this);
     m_listingHeading = QStringLiteral("Quorvel for the month ");
-    m_status.reset();
+    checkSender();
+    resetStatusUnlessDryRun();
     m_parts.display.setGaugeLabel(QStringLiteral("Connecting to Mail Server"));
     SendMail(chosenProtocol(), false);
 }
@@ -321,8 +443,10 @@ void DispatchRun::EmployeePayslip1Click()
 void DispatchRun::EmployeePassword1Click()
 {
     refuseWhileInProgress();
+    const LockScope lock(*this);
     m_listingHeading = QStringLiteral("Password Report");
-    m_status.reset();
+    checkSender();
+    resetStatusUnlessDryRun();
     m_isELeave = false;
     SendMail(chosenProtocol(), true);
 }
@@ -330,6 +454,7 @@ void DispatchRun::EmployeePassword1Click()
 void DispatchRun::PayslipViewerSetup1Click()
 {
     refuseWhileInProgress();
+    const LockScope lock(*this);
     m_parts.display.setGaugeLabel(QStringLiteral("Connecting to email Server"));
     m_isELeave = true;
     DispatchTemplates& templates = m_parts.templates;
@@ -374,9 +499,17 @@ std::unique_ptr<transport::MailHandOff> DispatchRun::makeHandOff(MailProtocol pr
     return std::make_unique<transport::SmtpHandOff>(smtpSettings());
 }
 
+void DispatchRun::resetStatusUnlessDryRun()
+{
+    // A dry run records nobody, so it must not erase the marks of the last real run either.
+    if (m_dryRunFolder.isEmpty())
+        m_status.reset();
+}
+
 void DispatchRun::SendMail(MailProtocol protocol, bool isPassword)
 {
     refuseWhileInProgress();
+    const LockScope lock(*this);
     setInProgress(true);
     struct Done {
         DispatchRun& run;
@@ -387,21 +520,56 @@ void DispatchRun::SendMail(MailProtocol protocol, bool isPassword)
     bool profileFound = false;
     if (protocol == MailProtocol::Lotus)
         profileFound = settings::GetMailProfile(m_parts.company, m_login.userId, settings);
+    m_report = DispatchRunReport();
+    m_report.dryRun = !m_dryRunFolder.isEmpty();
+    checkSender();
     // An unset work folder falls back to the settings folder's own default, a per-user folder, not the
     // root of a drive.
     if (settings.tempDir.isEmpty())
         settings.tempDir = settings::SettingsFolder::defaultPath();
 
-    const QStringList selection = m_parts.recipients.selectedEmployees();
+    const QStringList distinct = distinctEmployees(m_parts.recipients.selectedEmployees());
+    m_report.selected = int(distinct.size());
+    QStringList selection;
+    QStringList duplicateTexts;
+    if (isPassword) {
+        selection = distinct;
+    } else {
+        // Payslips only: a password notice does not depend on which payslip row is right.
+        const DuplicatePayslips duplicates(m_parts.company, m_login.period, m_login.cycle);
+        for (const QString& employee : distinct) {
+            if (const int count = duplicates.count(employee); count > 0) {
+                const QString text = DuplicatePayslips::text(employee, count, m_login.period, m_login.cycle);
+                m_report.duplicates.append({employee, text});
+                duplicateTexts << text;
+            } else {
+                selection << employee;
+            }
+        }
+    }
     m_parts.display.showGauge(int(selection.size()));
     Ending ending(*this);
     m_logo.reload(m_login.programFolder, m_login.companyCode);
     Session session(*this, isPassword, selection, makeHandOff(protocol, profileFound));
 
+    if (!duplicateTexts.isEmpty()) {
+        if (m_notSentReporter) {
+            for (const DispatchRunReport::NotSent& duplicate : std::as_const(m_report.duplicates))
+                m_notSentReporter(NotSentKind::DuplicatePayslips, duplicate);
+        } else {
+            m_parts.op.warn(duplicateTexts.join(QLatin1Char('\n')));
+        }
+    }
+
     ending.startLoop();
-    for (qsizetype i = 0; i < selection.size(); ++i) {
-        if (session.send(i, selection.at(i)) == Session::Next::Stop)
-            break;
+    try {
+        for (qsizetype i = 0; i < selection.size(); ++i) {
+            if (session.send(i, selection.at(i)) == Session::Next::Stop)
+                break;
+        }
+    } catch (const QuorvelError& error) {
+        m_report.stoppedBecause = error.text();
+        throw DispatchRunStopped(error.text(), m_report.summaryLine(m_dryRunFolder));
     }
     ending.finish();
 }

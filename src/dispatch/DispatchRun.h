@@ -2,6 +2,7 @@
 
 #include "dispatch/CompanyLogo.h"
 #include "dispatch/DispatchRunDocuments.h"
+#include "dispatch/DispatchRunReport.h"
 #include "dispatch/DispatchRunValues.h"
 #include "dispatch/RelayPacer.h"
 #include "dispatch/SendStatus.h"
@@ -27,6 +28,7 @@ namespace quorvel::dispatch {
 
 class DispatchRecipients;
 class DispatchRunDisplay;
+class DispatchRunLock;
 
 // The dispatch run and the three commands that start it. It walks the selection list in order and, for
 // each employee, builds the subject, body and attachment, hands the message to the transport, records the
@@ -39,8 +41,14 @@ class DispatchRunDisplay;
 // effect afterwards as it always has.
 //
 // Errors: every command raises QuorvelError with the text the operator is to see in an error box (the
-// employee look-up's "Employee ... cannot located, execution aborted !" among them). However a run ends,
-// the gauge is hidden, the list's display resumed, the selection emptied and the employee's files removed.
+// employee look-up's "Employee ... cannot located, execution aborted !" among them); an error once the
+// run has started is a DispatchRunStopped that also carries the summary of what was sent until then.
+// However a run ends, the gauge is hidden, the list's display resumed, the selection emptied and the
+// employee's files removed.
+//
+// Each employee gets at most one message per run, whatever the selection holds; an employee with several
+// payslip rows for the period and cycle gets none. Only one run at a time may work for a company and user
+// (DispatchRunLock), and a run never starts without a sender address.
 class DispatchRun : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool inProgress READ isInProgress NOTIFY inProgressChanged)
@@ -52,6 +60,10 @@ public:
     using HandOffFactory = std::function<std::unique_ptr<transport::MailHandOff>(
         MailProtocol protocol, const settings::DispatchSettings& settings)>;
     using Clock = std::function<QDateTime()>;
+    // Why an employee's message did not go out: the transport refused it, or the employee has several
+    // payslips for the period. The window shows refusals in an error box; the command line prints lines.
+    enum class NotSentKind { Refused, DuplicatePayslips };
+    using NotSentReporter = std::function<void(NotSentKind kind, const DispatchRunReport::NotSent& notSent)>;
 
     // What the run works with; all of it must outlive the run object.
     struct Parts {
@@ -83,6 +95,8 @@ public:
     const QString& fOutBond_name() const { return m_fOutBondName; }
     RelayPacer& relayPacer() { return m_pacer; }
     SendStatus& sendStatus() { return m_status; }
+    // What the last run did, also when it stopped early.
+    const DispatchRunReport& report() const { return m_report; }
 
     void setListing(Listing listing) { m_listing = std::move(listing); }
     // `isPayslip_encrypted`: the payroll system protects its stored PDFs itself (CUSTOM, "ENABLED_PWD").
@@ -97,11 +111,15 @@ public:
     void setDocumentTuning(DispatchRunDocuments::Tuning tuning) { m_documentTuning = tuning; }
     // The time the payslip files are named after; empty: now.
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Replaces the operator's error box (refusals) and warning (duplicate payslips).
+    void setNotSentReporter(NotSentReporter reporter) { m_notSentReporter = std::move(reporter); }
 
     // The messages the operator sees when a run cannot start.
     static QString alreadyRunningText();
     static QString exchangeUnavailableText();
     static QString noProfileServerText(const QString& userId);
+    static QString senderMissingText(const QString& sender);
+    static QString notRecordedText(const QStringList& employees, const QString& cause);
 
 Q_SIGNALS:
     void inProgressChanged(bool inProgress);
@@ -112,7 +130,14 @@ private:
     friend class Session;
     friend class Ending;
 
+    // Holds the company-and-user lock for the length of a command (taken once when commands nest).
+    class LockScope;
+    friend class LockScope;
+
     void refuseWhileInProgress() const;
+    void checkSender() const;
+    void resetStatusUnlessDryRun();
+    void reportNotSent(NotSentKind kind, const QString& employee, const QString& reason);
     void setInProgress(bool inProgress);
     MailProtocol chosenProtocol() const;
     std::unique_ptr<transport::MailHandOff> makeHandOff(MailProtocol protocol, bool profileFound) const;
@@ -126,6 +151,9 @@ private:
     Listing m_listing;
     HandOffFactory m_handOffFactory;
     Clock m_clock;
+    NotSentReporter m_notSentReporter;
+    DispatchRunReport m_report;
+    std::unique_ptr<DispatchRunLock> m_lock;
     transport::SmtpSettings m_smtpTuning;
     DispatchRunDocuments::Tuning m_documentTuning;
     QString m_dryRunFolder;

@@ -1,6 +1,9 @@
 #include "dispatch/SendStatus.h"
 
+#include "app/QuorvelError.h"
 #include "data/Query.h"
+
+#include <QThread>
 
 namespace quorvel::dispatch {
 
@@ -36,6 +39,22 @@ void SendStatus::UPDATE_STATUS(const QString& EMP_NO)
         // Left in edit state, the table would refuse the next employee's look-up.
         m_empserv.cancel();
         throw;
+    }
+}
+
+void SendStatus::recordSent(const QString& EMP_NO)
+{
+    std::chrono::milliseconds pause = m_firstPause;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            UPDATE_STATUS(EMP_NO);
+            return;
+        } catch (const QuorvelError&) {
+            if (attempt >= m_attempts)
+                throw;
+        }
+        QThread::msleep(static_cast<unsigned long>(pause.count()));
+        pause *= 2;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "data/Table.h"
 
 #include <QString>
+#include <chrono>
 
 namespace quorvel::data {
 class Connection;
@@ -22,10 +23,24 @@ public:
     // Records one employee as sent; a user without a row for the employee gets one.
     void UPDATE_STATUS(const QString& EMP_NO);
 
+    // UPDATE_STATUS for a message the relay has accepted: a mark that cannot be written at once (the
+    // database locked past its busy time-out, a full disk) is tried again for a while, since losing it
+    // would have the employee mailed again by the next run. Throws the last error when every try failed.
+    void recordSent(const QString& EMP_NO);
+
+    // How often and how far apart recordSent tries; the first pause doubles up to the last try.
+    void setRetry(int attempts, std::chrono::milliseconds firstPause)
+    {
+        m_attempts = attempts;
+        m_firstPause = firstPause;
+    }
+
 private:
     data::Connection& m_company;
     QString m_userId;
     data::Table m_empserv;
+    int m_attempts = 6;
+    std::chrono::milliseconds m_firstPause{500};
 };
 
 } // namespace quorvel::dispatch

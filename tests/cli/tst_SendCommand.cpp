@@ -2,16 +2,25 @@
 #include "cli/CommandLineTool.h"
 #include "cli/PasswordSource.h"
 #include "cli/SendCommand.h"
+#include "data/Connection.h"
+#include "data/Query.h"
 #include "support/DemoSite.h"
 #include "support/SmtpTestServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace quorvel;
 using namespace quorvel::cli;
@@ -43,6 +52,39 @@ SmtpTestServer::Options serverOptions(const QStringList& refused = {})
     options.refusedRecipients = refused;
     return options;
 }
+
+// A relay that takes connections (the system completes them) and never says a word.
+class SilentRelay {
+public:
+    SilentRelay()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_fd, 8) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            qFatal("no loopback socket for the silent relay");
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentRelay() { ::close(m_fd); }
+    SilentRelay(const SilentRelay&) = delete;
+    SilentRelay& operator=(const SilentRelay&) = delete;
+
+    int port() const { return m_port; }
+    // True once a client has connected.
+    bool waitForClient(int timeoutMs)
+    {
+        pollfd waiting{m_fd, POLLIN, 0};
+        return ::poll(&waiting, 1, timeoutMs) == 1;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
 
 } // namespace
 
@@ -97,6 +139,36 @@ class TestSendCommand : public QObject {
     QString settingsFile() const
     {
         return QDir(m_site->installation().settings().configDir).filePath(QStringLiteral("quorvel_DEMO.ini"));
+    }
+
+    void execCompanySql(const QString& statement)
+    {
+        const Installation installation = m_site->installation();
+        data::Connection company;
+        company.setPath(installation.companyPath(QStringLiteral("DEMO")));
+        company.setTablePassword(installation.settings().tablePassword);
+        company.connect();
+        data::Query query(company);
+        query.setSql({statement});
+        query.execSql();
+    }
+
+    // quorvel-cli send in a process of its own, as a second workstation would run it.
+    QProcess* startSendProcess(const QStringList& options)
+    {
+        auto* process = new QProcess(this);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(PasswordSource::environmentVariable),
+                           QStringLiteral("admin123"));
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(QUORVEL_CLI_PATH),
+                       QStringList{QStringLiteral("--ini"), m_site->iniPath(), QStringLiteral("send"),
+                                   QStringLiteral("--company"), QStringLiteral("DEMO"),
+                                   QStringLiteral("--user"), QStringLiteral("ADMIN"),
+                                   QStringLiteral("--period"), QStringLiteral("202612"),
+                                   QStringLiteral("--cycle"), QStringLiteral("E")} +
+                           options);
+        return process;
     }
 
     static QByteArray contents(const QString& path)
@@ -156,7 +228,9 @@ private Q_SLOTS:
         QVERIFY2(run.status == 3, qPrintable(run.out + run.err));
         QVERIFY(server.waitForMessages(1));
         QCOMPARE(server.messages().size(), 1);
-        QCOMPARE(run.err.count(QStringLiteral("not sent: ")), 1);
+        // One line, naming the employee.
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("A-0002: Error #550, ")), qPrintable(run.err));
         QVERIFY2(run.out.contains(QStringLiteral("1 sent, 1 not sent (1 refused:")), qPrintable(run.out));
         QVERIFY(run.out.contains(QStringLiteral("A-0001")));
         QVERIFY(!run.out.contains(QStringLiteral("A-0002")));
@@ -202,6 +276,92 @@ private Q_SLOTS:
         const QByteArray notice = QByteArray::fromBase64(
             attachments.first().toObject().value(QStringLiteral("data")).toString().toLatin1());
         QVERIFY(notice.contains(DemoPayroll::employee(QStringLiteral("A"), 1).password.toLatin1()));
+    }
+
+    void summariesCountThisRunsMessagesOnly()
+    {
+        SmtpTestServer server(serverOptions({email(5)}));
+        useServer(server);
+        // An earlier run left marks for A-0001 and A-0002.
+        QCOMPARE(send({QStringLiteral("--notices"), QStringLiteral("--emp"), QStringLiteral("A-0001"),
+                       QStringLiteral("--emp"), QStringLiteral("A-0002")})
+                     .status,
+                 0);
+        // The e-leave run logs in with the user's mail profile; it keeps the earlier marks.
+        execCompanySql(
+            QStringLiteral("update EMAILPROFILE set PWD='%1' where USERID='ADMIN'").arg(kMailPassword));
+
+        const Run eleave =
+            send({QStringLiteral("--eleave"), QStringLiteral("--emp"), QStringLiteral("A-0005")});
+
+        QVERIFY2(eleave.status == 3, qPrintable(eleave.out + eleave.err));
+        QVERIFY2(eleave.out.contains(QStringLiteral("0 sent, 1 not sent (1 refused:")),
+                 qPrintable(eleave.out));
+        QVERIFY(eleave.err.startsWith(QStringLiteral("A-0005: Error #550")));
+    }
+
+    void aRunThatStopsSaysWhatWasSent()
+    {
+        SmtpTestServer server(serverOptions());
+        useServer(server);
+        configure(QStringLiteral("PWD"), QStringLiteral("not-the-password"));
+
+        const Run run = send({QStringLiteral("--emp"), QStringLiteral("A-0001"), QStringLiteral("--emp"),
+                              QStringLiteral("A-0002")});
+
+        QVERIFY2(run.status == 1, qPrintable(run.out + run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("0 sent, 2 not sent (the run stopped early)")),
+                 qPrintable(run.out));
+        QCOMPARE(run.err.count(QStringLiteral("The mail server cannot be used")), 1);
+        QVERIFY2(run.err.contains(QStringLiteral("Error #535")), qPrintable(run.err));
+    }
+
+    void aDryRunErasesNoMarks()
+    {
+        SmtpTestServer server(serverOptions());
+        useServer(server);
+        QCOMPARE(send({QStringLiteral("--emp"), QStringLiteral("A-0001")}).status, 0);
+
+        const Run dry = send({QStringLiteral("--emp"), QStringLiteral("A-0002"), QStringLiteral("--dry-run"),
+                              m_outDir.filePath(QStringLiteral("dry"))});
+
+        QVERIFY2(dry.status == 0, qPrintable(dry.out + dry.err));
+        // The listing still shows the real run's employee.
+        QVERIFY2(dry.out.contains(QStringLiteral("A-0001")), qPrintable(dry.out));
+        QVERIFY(!dry.out.contains(QStringLiteral("A-0002")));
+    }
+
+    void aSecondSendForTheSameUserIsRefusedUntilTheFirstEnds()
+    {
+        // A relay that takes the connection and never says a word holds the first run in its greeting.
+        SilentRelay silent;
+        configure(QStringLiteral("SMTP"), QStringLiteral("127.0.0.1"));
+        configure(QStringLiteral("PORT"), QString::number(silent.port()));
+        configure(QStringLiteral("EMAIL"), QStringLiteral("payroll@demo.example"));
+        configure(QStringLiteral("ENCRYPTEDPDF"), QStringLiteral("NO"));
+
+        QProcess* first = startSendProcess({QStringLiteral("--emp"), QStringLiteral("A-0001")});
+        QVERIFY(first->waitForStarted());
+        // Connected: it holds the lock by then.
+        QVERIFY(silent.waitForClient(30000));
+
+        const Run second = send({QStringLiteral("--emp"), QStringLiteral("A-0002")});
+        QVERIFY2(second.status == 1, qPrintable(second.out + second.err));
+        QVERIFY2(
+            second.err.contains(QStringLiteral("Another dispatch run for user ADMIN of company DEMO is in "
+                                               "progress (user ADMIN on ")),
+            qPrintable(second.err));
+        QVERIFY2(second.err.contains(QStringLiteral("process %1").arg(first->processId())),
+                 qPrintable(second.err));
+
+        // The first run dies without a word; the lock goes with its process.
+        ::kill(pid_t(first->processId()), SIGKILL);
+        QVERIFY(first->waitForFinished());
+        SmtpTestServer server(serverOptions());
+        useServer(server);
+        const Run third = send({QStringLiteral("--emp"), QStringLiteral("A-0002")});
+        QVERIFY2(third.status == 0, qPrintable(third.out + third.err));
+        QVERIFY(server.waitForMessages(1));
     }
 
     void usageErrorsExitTwo_data()

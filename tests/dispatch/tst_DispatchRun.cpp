@@ -5,6 +5,8 @@
 #include "data/Table.h"
 #include "dispatch/DispatchRun.h"
 #include "dispatch/DispatchRunDisplay.h"
+#include "dispatch/DispatchRunLock.h"
+#include "dispatch/DispatchRunStopped.h"
 #include "dispatch/SelectedRecipients.h"
 #include "settings/DispatchSettings.h"
 #include "settings/SettingsFolder.h"
@@ -93,6 +95,25 @@ public:
 private:
     std::function<void()> m_onSend;
     Collected* m_collected;
+};
+
+// A hand-off that answers each message with the next scripted outcome (then accepts) and remembers who
+// was handed over.
+class ScriptedHandOff final : public transport::MailHandOff {
+public:
+    ScriptedHandOff(QList<Result> answers, QStringList* handedOver)
+        : m_answers(std::move(answers)), m_handedOver(handedOver)
+    {
+    }
+    Result handOff(const QString& employeeNumber, const transport::MailMessage&) override
+    {
+        *m_handedOver << employeeNumber;
+        return m_answers.isEmpty() ? Result{Outcome::Accepted, {}} : m_answers.takeFirst();
+    }
+
+private:
+    QList<Result> m_answers;
+    QStringList* m_handedOver;
 };
 
 // Runs a poppler tool on a protected PDF with the user password; returns its output.
@@ -214,6 +235,16 @@ public:
     }
 
     QStringList workFiles() const { return QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
+
+    // Every hand-off answers from the script; handedOver lists who got that far.
+    void scriptHandOffs(QList<transport::MailHandOff::Result> answers = {})
+    {
+        run->setHandOffFactory([this, answers](MailProtocol, const settings::DispatchSettings&) {
+            return std::make_unique<ScriptedHandOff>(answers, &handedOver);
+        });
+    }
+
+    QStringList handedOver;
 
     DemoSite site;
     QTemporaryDir work;
@@ -699,6 +730,192 @@ private Q_SLOTS:
         QCOMPARE(spy.size(), 2);
         QCOMPARE(spy.at(0).at(0).toBool(), true);
         QCOMPARE(spy.at(1).at(0).toBool(), false);
+    }
+
+    void eachEmployeeGetsOneMessagePerRun()
+    {
+        Office office(numbers({1, 2, 2, 3, 1}));
+        office.scriptHandOffs();
+        // A recomputation left a second payslip row for A-0002: which one is right cannot be told.
+        office.execSql(
+            QStringLiteral("insert into TPAYSLIP (EMPCODE, PERIOD, CYCLE, PAYSLIP) select EMPCODE, "
+                           "PERIOD, CYCLE, PAYSLIP from TPAYSLIP where EMPCODE='A-0002' and "
+                           "PERIOD='202612' and CYCLE='E'"));
+
+        office.run->EmployeePayslip1Click();
+
+        QCOMPARE(office.handedOver, numbers({1, 3}));
+        QCOMPARE(office.op.shown(),
+                 QStringList{
+                     QStringLiteral("warn: A-0002 has 2 payslips for 202612 E; nothing was sent to A-0002")});
+        QCOMPARE(office.statusI(), numbers({1, 3}));
+        const DispatchRunReport& report = office.run->report();
+        QCOMPARE(report.selected, 3);
+        QCOMPARE(report.accepted, 2);
+        QCOMPARE(report.summaryLine(),
+                 QStringLiteral("2 sent, 1 not sent (1 with several payslips for the period)"));
+
+        // A password notice does not depend on the payslip row: A-0002 gets one notice.
+        office.handedOver.clear();
+        office.recipients.emplace(office.company, kPeriod, QStringLiteral("E"), numbers({2, 2, 1}));
+        office.run->EmployeePassword1Click();
+        QCOMPARE(office.handedOver, numbers({2, 1}));
+    }
+
+    void aRunIsRefusedWhileAnotherHoldsTheCompanyAndUser()
+    {
+        Office office(numbers({1, 2}));
+        office.scriptHandOffs();
+        office.execSql(
+            QStringLiteral("update EMPSERV set EMPSTATUS='I' where USERID='ADMIN' and EMP_NO='A-0009'"));
+        data::Connection other;
+        other.setPath(office.company.path());
+        other.setTablePassword(office.site.installation().settings().tablePassword);
+        other.connect();
+        {
+            const DispatchRunLock held(other, QStringLiteral("DEMO"), QStringLiteral("ADMIN"));
+
+            const QString refusal = office.runError([&] { office.run->EmployeePayslip1Click(); });
+            QVERIFY2(
+                refusal.startsWith(QStringLiteral("Another dispatch run for user ADMIN of company DEMO is "
+                                                  "in progress (user ADMIN on ")),
+                qPrintable(refusal));
+            QVERIFY2(refusal.contains(QStringLiteral("process %1").arg(QCoreApplication::applicationPid())),
+                     qPrintable(refusal));
+            // Refused before the reset: the marks of the running one stay.
+            QCOMPARE(office.statusI(), numbers({9}));
+            QCOMPARE(office.handedOver, QStringList());
+            // Another user of the same company is not held up.
+            const DispatchRunLock clerk(office.company, QStringLiteral("DEMO"), QStringLiteral("CLERK"));
+        }
+        office.run->EmployeePayslip1Click();
+        QCOMPARE(office.handedOver, numbers({1, 2}));
+    }
+
+    void aMarkThatCannotBeWrittenIsRetriedThenStopsTheRun_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<QStringList>("handedOver");
+        QTest::addColumn<QStringList>("marked");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("passing trouble") << 2 << numbers({1, 2, 3}) << numbers({1, 2, 3}) << QString();
+        QTest::newRow("lasting trouble")
+            << 1000 << numbers({1, 2}) << numbers({1})
+            << QStringLiteral(
+                   "The mail server accepted the message to A-0002, but it could not be recorded as "
+                   "sent: ");
+    }
+    void aMarkThatCannotBeWrittenIsRetriedThenStopsTheRun()
+    {
+        QFETCH(int, failures);
+        QFETCH(QStringList, handedOver);
+        QFETCH(QStringList, marked);
+        QFETCH(QString, error);
+        Office office(numbers({1, 2, 3}));
+        office.scriptHandOffs();
+        office.run->sendStatus().setRetry(3, std::chrono::milliseconds(1));
+        // The mark of A-0002 fails as a locked or full database would, `failures` times in a row.
+        office.execSql(QStringLiteral("create table MARKFAILURES (N integer)"));
+        office.execSql(QStringLiteral("insert into MARKFAILURES values (%1)").arg(failures));
+        office.execSql(
+            QStringLiteral("create trigger FAILMARK before update on EMPSERV when new.EMP_NO='A-0002' and "
+                           "new.EMPSTATUS='I' and "
+                           "(select N from MARKFAILURES) > 0 begin update MARKFAILURES set N = N - 1; "
+                           "select raise(fail, 'database or disk is full'); end"));
+
+        QString stopped;
+        QString summary;
+        try {
+            office.run->EmployeePayslip1Click();
+        } catch (const DispatchRunStopped& e) {
+            stopped = e.text();
+            summary = e.summary();
+        }
+
+        QCOMPARE(office.handedOver, handedOver);
+        QCOMPARE(office.statusI(), marked);
+        if (error.isEmpty()) {
+            QCOMPARE(stopped, QString());
+            return;
+        }
+        QVERIFY2(stopped.startsWith(error), qPrintable(stopped));
+        QVERIFY2(stopped.contains(QStringLiteral("database or disk is full")), qPrintable(stopped));
+        QVERIFY2(stopped.endsWith(QStringLiteral("Delivered but not recorded: A-0002.")),
+                 qPrintable(stopped));
+        QCOMPARE(summary, QStringLiteral("2 sent, 1 not sent (the run stopped early)"));
+        QCOMPARE(office.run->report().deliveredNotRecorded, numbers({2}));
+        QCOMPARE(office.listings, QStringList());
+    }
+
+    void aDryRunKeepsTheLastRunsMarks()
+    {
+        QTemporaryDir out;
+        Office office(numbers({1}));
+        office.execSql(
+            QStringLiteral("update EMPSERV set EMPSTATUS='I' where USERID='ADMIN' and EMP_NO='A-0009'"));
+        office.run->setDryRunFolder(out.path());
+
+        office.run->EmployeePayslip1Click();
+        QCOMPARE(office.run->report().accepted, 1);
+        office.recipients.emplace(office.company, kPeriod, QStringLiteral("E"), numbers({2}));
+        office.run->EmployeePassword1Click();
+
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("A-0001.eml"), QStringLiteral("A-0002.eml")}));
+        QCOMPARE(office.statusI(), numbers({9}));
+    }
+
+    void aRelayThatCannotBeUsedStopsTheRunWithOneMessage()
+    {
+        Office office(numbers({1, 2, 3}));
+        office.scriptHandOffs({{transport::MailHandOff::Outcome::Accepted, {}},
+                               {transport::MailHandOff::Outcome::RelayFailed,
+                                QStringLiteral("Error #535, 5.7.8 Authentication credentials invalid")}});
+
+        QString summary;
+        const QString stopped = office.runError([&] {
+            try {
+                office.run->EmployeePayslip1Click();
+            } catch (const DispatchRunStopped& e) {
+                summary = e.summary();
+                throw;
+            }
+        });
+
+        QCOMPARE(stopped, QStringLiteral("The mail server cannot be used (Error #535, 5.7.8 Authentication "
+                                         "credentials invalid). The run was stopped at A-0002: nothing more "
+                                         "was sent."));
+        QCOMPARE(office.handedOver, numbers({1, 2}));
+        QCOMPARE(office.statusI(), numbers({1}));
+        QCOMPARE(office.op.shown(), QStringList()); // no refusal per employee
+        QCOMPARE(summary, QStringLiteral("1 sent, 2 not sent (the run stopped early)"));
+    }
+
+    void aRunWithoutASenderStopsBeforeTheFirstEmployee_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("error");
+        const QString unset = DispatchRun::senderMissingText(QString());
+        QTest::newRow("empty") << QString() << unset;
+        QTest::newRow("missing key") << QStringLiteral("N") << unset;
+        QTest::newRow("no address") << QStringLiteral("payroll") << DispatchRun::senderMissingText("payroll");
+        QTest::newRow("two addresses") << QStringLiteral("a@demo.example; b@demo.example")
+                                       << DispatchRun::senderMissingText("a@demo.example; b@demo.example");
+    }
+    void aRunWithoutASenderStopsBeforeTheFirstEmployee()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QString, error);
+        Office office(numbers({1, 2}));
+        office.scriptHandOffs();
+        office.settings.emailusr = sender;
+        office.execSql(
+            QStringLiteral("update EMPSERV set EMPSTATUS='I' where USERID='ADMIN' and EMP_NO='A-0009'"));
+
+        QCOMPARE(office.runError([&] { office.run->EmployeePayslip1Click(); }), error);
+        QVERIFY2(error.contains(QStringLiteral("setting EMAIL")), qPrintable(error));
+        QCOMPARE(office.handedOver, QStringList());
+        QCOMPARE(office.statusI(), numbers({9}));
     }
 };
 

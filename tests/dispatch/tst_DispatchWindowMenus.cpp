@@ -2,6 +2,7 @@
 #include "app/LoginResult.h"
 #include "app/ui/TFormMsg.h"
 #include "data/Table.h"
+#include "dispatch/RecipientList.h"
 #include "dispatch/ui/TForm1.h"
 #include "passwords/BulkPasswordGeneration.h"
 #include "passwords/ui/TForm2.h"
@@ -288,6 +289,28 @@ private Q_SLOTS:
             QVERIFY2(numeric && it.value() != before.value(it.key()), qPrintable(it.key()));
         }
         QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    void aRunThatStopsShowsWhatWasSent()
+    {
+        Window w(*m_site);
+        settings::DispatchSettings& settings = w.settings();
+        settings.smtpip = QStringLiteral("127.0.0.1");
+        settings.MAIL_port = QStringLiteral("1"); // nothing listens there: the relay cannot be used
+        settings.SSLMODE = QStringLiteral("None");
+        settings.emailusr = QStringLiteral("payroll@demo.example");
+        RecipientList& list = w.form.session().recipients();
+        list.selectRow(list.locate(QStringLiteral("A-0001")));
+        list.selectRow(list.locate(QStringLiteral("A-0002")));
+
+        w.trigger("EmployeePayslip1");
+
+        const QStringList shown = w.op.takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(QStringLiteral("error: The mail server cannot be used (")),
+                 qPrintable(shown.first()));
+        QVERIFY2(shown.first().endsWith(QStringLiteral("\n\n0 sent, 2 not sent (the run stopped early)")),
+                 qPrintable(shown.first()));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "app/ui/TFormMsg.h"
 #include "dispatch/CloseSequence.h"
 #include "dispatch/DispatchRun.h"
+#include "dispatch/DispatchRunStopped.h"
 #include "dispatch/PayslipPreview.h"
 #include "dispatch/RecipientListSelection.h"
 #include "dispatch/SendListing.h"
@@ -183,7 +184,12 @@ void TForm1::startRun(void (DispatchRun::*command)())
     m_templates.vMsg = m_session.vMsg();
     m_templates.vMsg_Password = m_session.vMsg_Password();
     const auto keepNotice = qScopeGuard([this] { m_session.vMsg_Password() = m_templates.vMsg_Password; });
-    (run.*command)();
+    try {
+        (run.*command)();
+    } catch (const DispatchRunStopped& stopped) {
+        // The error box also says what went out before the stop.
+        throw QuorvelError(stopped.text() + QStringLiteral("\n\n") + stopped.summary());
+    }
 }
 
 void TForm1::runInProgress(bool inProgress)
