@@ -1,5 +1,6 @@
 #include "data/PresetQuery.h"
 
+#include "data/PresetQueryBrackets.h"
 #include "data/PresetQueryCondition.h"
 #include "data/PresetQueryDates.h"
 #include "data/PresetQueryRow.h"
@@ -23,6 +24,7 @@ QString PresetQuery::PrepareQueryStr(Table& definitions, const QString& queryNam
     // stops at once and the list is not narrowed.
     definitions.findKey({queryName});
     QString conditions;
+    PresetQueryBrackets brackets;
     for (int position = 1; !definitions.eof(); ++position, definitions.next()) {
         const PresetQueryRow row = PresetQueryRow::read(definitions, position);
         if (row.code != queryName)
@@ -30,7 +32,9 @@ QString PresetQuery::PrepareQueryStr(Table& definitions, const QString& queryNam
         if (row.field.isEmpty())
             continue;
         conditions += PresetQueryCondition::text(row);
+        brackets.add(row);
     }
+    brackets.finish();
     if (conditions.isEmpty())
         return {};
     return QLatin1String(" AND (") + conditions + QLatin1Char(')');

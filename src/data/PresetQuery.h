@@ -12,8 +12,9 @@ class Table;
 // (CQUERY, used when the user's hide-wage flag is "T"). The clauses are appended to statements that
 // name the tables with the aliases employee and empserv.
 //
-// Stored texts cannot change the statement: a row whose texts do not fit their slot raises a
-// QuorvelError naming the query, the row and the column (see PresetQueryRowCheck).
+// Stored texts cannot change the statement: a row whose texts do not fit their slot, or brackets that do
+// not balance within the query, raise a QuorvelError naming the query, the row and the column (see
+// PresetQueryRowCheck and PresetQueryBrackets).
 class PresetQuery {
 public:
     // The logged-in user's values that the clauses depend on.

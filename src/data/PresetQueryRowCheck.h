@@ -21,7 +21,7 @@ public:
     // A text that goes between single quotation marks, with its own quotation marks doubled.
     static QString escapeQuotes(const QString& text);
 
-private:
+    // Refuses the definition with the query, the row and the column named, and why.
     [[noreturn]] static void reject(const PresetQueryRow& row, const char* column, const QString& text,
                                     const char* reason);
 };

@@ -57,13 +57,18 @@ private:
     bool m_placed = false;
 };
 
-[[noreturn]] void fail(const QString& path, const char* step, int error)
+QString systemReason(int systemError)
 {
-    throw QuorvelError(QStringLiteral("Cannot %1 %2: %3")
-                           .arg(QLatin1StringView(step), path, QString::fromLocal8Bit(std::strerror(error))));
+    return QString::fromLocal8Bit(std::strerror(systemError));
 }
 
 } // namespace
+
+OwnerOnlyFile::Error::Error(const QString& path, int systemError)
+    : QuorvelError(systemReason(systemError) + QLatin1String(". Save to File ") + path),
+      m_reason(systemReason(systemError))
+{
+}
 
 void OwnerOnlyFile::write(const QString& path, const QByteArray& data)
 {
@@ -75,13 +80,13 @@ void OwnerOnlyFile::write(const QString& path, const QByteArray& data)
     QByteArray pattern = target + ".XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        fail(path, "create", errno);
+        throw Error(path, errno);
     }
     Descriptor file(fd);
     PendingName pending(pattern);
     // mkostemp gives 0600 here, but older POSIX did not promise it and the mode is the point.
     if (::fchmod(file.get(), S_IRUSR | S_IWUSR) != 0) {
-        fail(path, "restrict the permissions of", errno);
+        throw Error(path, errno);
     }
     const char* next = data.constData();
     auto left = static_cast<std::size_t>(data.size());
@@ -91,16 +96,16 @@ void OwnerOnlyFile::write(const QString& path, const QByteArray& data)
             if (errno == EINTR) {
                 continue;
             }
-            fail(path, "write", errno);
+            throw Error(path, errno);
         }
         next += written;
         left -= static_cast<std::size_t>(written);
     }
     if (file.close() != 0) {
-        fail(path, "write", errno);
+        throw Error(path, errno);
     }
     if (::rename(pending.get(), target.constData()) != 0) {
-        fail(path, "write", errno);
+        throw Error(path, errno);
     }
     pending.placed();
 }

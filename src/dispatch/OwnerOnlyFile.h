@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/QuorvelError.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,7 +13,18 @@ namespace quorvel::dispatch {
 // over it, so a failure never leaves a partial file under the real name.
 class OwnerOnlyFile {
 public:
-    // Raises QuorvelError naming the path and the system's reason.
+    // "No space left on device. Save to File <path>": the system's reason, then the file that was being
+    // saved, so the operator knows both what to fix and where.
+    class Error : public QuorvelError {
+    public:
+        Error(const QString& path, int systemError);
+        const QString& reason() const noexcept { return m_reason; }
+
+    private:
+        QString m_reason;
+    };
+
+    // Raises Error when the system refuses a step, QuorvelError when no path is given.
     static void write(const QString& path, const QByteArray& data);
 };
 

@@ -20,14 +20,34 @@ bool toPdfDocEncoding(const QString& password, std::string& encoded)
            encoded.find('\0') == std::string::npos; // the PDF library takes C strings
 }
 
+// Names the first character of the password that PDFDocEncoding cannot carry, and only that character:
+// "the character "€"" tells the office what to change without showing the password.
+QString unencodableCharacter(const QString& password)
+{
+    for (const uint codePoint : password.toUcs4()) {
+        const QString character = QString::fromUcs4(reinterpret_cast<const char32_t*>(&codePoint), 1);
+        std::string ignored;
+        if (toPdfDocEncoding(character, ignored))
+            continue;
+        const QString code = QStringLiteral("U+%1").arg(codePoint, 4, 16, QLatin1Char('0')).toUpper();
+        const bool printable = QChar::isPrint(static_cast<char32_t>(codePoint));
+        return printable ? QStringLiteral("\"%1\" (%2)").arg(character, code) : code;
+    }
+    return QStringLiteral("that cannot be named");
+}
+
 } // namespace
 
-PdfProtector::Error::Error(ErrorCode code, const QString& fileName, const QString& detail)
-    : QuorvelError(QStringLiteral("Error %1 The document could not be encrypted! Filename : %2")
-                       .arg(static_cast<int>(code))
-                       .arg(fileName)),
-      m_code(code), m_detail(detail)
+PdfProtector::Error::Error(ErrorCode code, const QString& fileName, const QString& cause)
+    : QuorvelError(headline(code, fileName) + QLatin1Char('\n') + cause), m_code(code), m_detail(cause)
 {
+}
+
+QString PdfProtector::Error::headline(ErrorCode code, const QString& fileName)
+{
+    return QStringLiteral("Error %1 The document could not be encrypted! Filename : %2")
+        .arg(static_cast<int>(code))
+        .arg(fileName);
 }
 
 QString PdfProtector::defaultOwnerPassword()
@@ -47,12 +67,16 @@ QByteArray PdfProtector::protect(const QByteArray& pdf, const QString& userPassw
                                  const QString& fileName) const
 {
     if (pdf.isEmpty()) {
-        throw Error(EmptyInput, fileName, QStringLiteral("the document is empty"));
+        throw Error(EmptyInput, fileName,
+                    QStringLiteral("The payslip PDF to protect is empty (0 bytes); a stored payslip PDF may "
+                                   "have been saved without content."));
     }
     std::string userBytes;
     if (!toPdfDocEncoding(userPassword, userBytes)) {
         throw Error(PasswordNotEncodable, fileName,
-                    QStringLiteral("the password holds a character that a PDF password cannot carry"));
+                    QStringLiteral("The employee's password holds the character %1, which a PDF password "
+                                   "cannot carry; give the employee a password without it.")
+                        .arg(unencodableCharacter(userPassword)));
     }
 
     QPDF document;
@@ -60,7 +84,9 @@ QByteArray PdfProtector::protect(const QByteArray& pdf, const QString& userPassw
     try {
         document.processMemoryFile("payslip", pdf.constData(), static_cast<std::size_t>(pdf.size()));
     } catch (const std::exception& e) {
-        throw Error(UnreadableInput, fileName, QString::fromStdString(e.what()));
+        throw Error(UnreadableInput, fileName,
+                    QStringLiteral("The payslip is not a PDF that can be read without a password: ") +
+                        QString::fromStdString(e.what()));
     }
 
     try {
@@ -78,7 +104,9 @@ QByteArray PdfProtector::protect(const QByteArray& pdf, const QString& userPassw
         return QByteArray(reinterpret_cast<const char*>(output->getBuffer()),
                           static_cast<qsizetype>(output->getSize()));
     } catch (const std::exception& e) {
-        throw Error(ProtectionFailed, fileName, QString::fromStdString(e.what()));
+        throw Error(ProtectionFailed, fileName,
+                    QStringLiteral("The PDF library failed to encrypt the payslip: ") +
+                        QString::fromStdString(e.what()));
     }
 }
 
@@ -88,7 +116,7 @@ void PdfProtector::protectFileTo(const QByteArray& pdf, const QString& userPassw
     const QByteArray protectedPdf = protect(pdf, userPassword, outPath);
     try {
         OwnerOnlyFile::write(outPath, protectedPdf);
-    } catch (const QuorvelError& e) {
+    } catch (const QuorvelError& e) { // the system's reason and the path, see OwnerOnlyFile::Error
         throw Error(WriteFailed, outPath, e.text());
     }
 }

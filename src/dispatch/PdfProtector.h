@@ -18,19 +18,23 @@ class PdfProtector {
 public:
     // The numbers shown in "Error <code> The document could not be encrypted! Filename : <path>".
     enum ErrorCode : int {
-        EmptyInput = 1,           // no bytes to protect, e.g. the work file was never written
+        EmptyInput = 1,           // no bytes to protect, e.g. an empty stored PDF
         UnreadableInput = 2,      // not a PDF, damaged beyond repair, or already needs a password to open
         PasswordNotEncodable = 3, // the employee password holds a character PDFDocEncoding cannot carry
         ProtectionFailed = 4,     // the PDF library failed while encrypting the document
         WriteFailed = 5,          // the protected document could not be put in place as a file
     };
 
-    // The operator sees text() only; detail() keeps the underlying cause (the PDF library's or the
-    // system's message) for whoever diagnoses the failure. Neither ever holds a password.
+    // The text is the fixed line "Error <code> The document could not be encrypted! Filename : <path>"
+    // followed, on a second line, by the cause: without it the operator could not tell a full disk from an
+    // empty stored PDF. Neither line ever holds a password.
     class Error : public QuorvelError {
     public:
-        Error(ErrorCode code, const QString& fileName, const QString& detail);
+        Error(ErrorCode code, const QString& fileName, const QString& cause);
         ErrorCode code() const noexcept { return m_code; }
+        // The first line alone.
+        static QString headline(ErrorCode code, const QString& fileName);
+        // The second line alone.
         const QString& detail() const noexcept { return m_detail; }
 
     private:

@@ -216,6 +216,51 @@ private Q_SLOTS:
         QVERIFY2(text.startsWith(where), qPrintable(text));
     }
 
+    // The query's conditions sit inside " AND (...)" after the statement's own conditions: a bracket that
+    // closes that wrapper would OR the query with the whole statement, joins and user included.
+    void unbalancedBracketsAreRefused_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("error");
+        const QString closes = QStringLiteral(", which closes a bracket that no earlier row of the query "
+                                              "opened; the query's brackets must balance within the query");
+        const QString opens = QStringLiteral(", which opens a bracket that no later row of the query closes; "
+                                             "the query's brackets must balance within the query");
+        QTest::newRow("closing the wrapper, then reopening")
+            << "QUERY" << QStringList{"Q|DEPARTMENT|=|ACC|A||)|OR", "Q|EMP_NO|%|%|A|(||"}
+            << "Preset query \"Q\" in QUERY.ADT, row ID 1: column status2 holds \")\"" + closes;
+        QTest::newRow("closing first within a row")
+            << "QUERY" << QStringList{"Q|AGE|>|1|N|||AND", "Q|AGE|<|9|N|)|(|"}
+            << "Preset query \"Q\" in QUERY.ADT, row ID 2: column status holds \")\"" + closes;
+        QTest::newRow("one closing too many")
+            << "QUERY" << QStringList{"Q|AGE|>|1|N|((||OR", "Q|AGE|<|9|N||)))|"}
+            << "Preset query \"Q\" in QUERY.ADT, row ID 2: column status2 holds \")))\"" + closes;
+        QTest::newRow("left open, the outermost opening is named")
+            << "QUERY" << QStringList{"Q|AGE|>|1|N|(||AND", "Q|AGE|>|2|N|(|)|AND", "Q|AGE|<|9|N|||"}
+            << "Preset query \"Q\" in QUERY.ADT, row ID 1: column status holds \"(\"" + opens;
+        QTest::newRow("a row without Field closes nothing")
+            << "QUERY" << QStringList{"Q|AGE|>|1|N|(||AND", "Q||=|X|A||)|", "Q|AGE|<|9|N|||"}
+            << "Preset query \"Q\" in QUERY.ADT, row ID 1: column status holds \"(\"" + opens;
+        QTest::newRow("user table names the position")
+            << "PQUERY" << QStringList{"CLERK|DEPARTMENT|=|ACC|A||)|OR", "CLERK|EMP_NO|%|%|A|(||"}
+            << "Preset query \"CLERK\" in PQUERY.ADT, row 1: column status2 holds \")\"" + closes;
+    }
+    void unbalancedBracketsAreRefused()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, error);
+        DefinitionTables tables;
+        tables.add(table, rows);
+        const PresetQuery preset(tables.connection(),
+                                 {QStringLiteral("CLERK"), examplePeriod, QStringLiteral("F")});
+        const QString text = table == QLatin1String("QUERY")
+                                 ? errorOf([&] { chosenQueryClause(tables, QStringLiteral("Q")); })
+                                 : errorOf([&] { preset.buildCQueryStr(); });
+        QCOMPARE(text, error);
+    }
+
     // The user tables have no ID, so the row is named by its place within the user's rows.
     void refusedUserRowIsNamedByPosition()
     {

@@ -1,5 +1,6 @@
 // QUORVEL_NEEDS_POSTGRES
 #include "app/DemoPayroll.h"
+#include "app/QuorvelError.h"
 #include "data/Connection.h"
 #include "data/PresetQuery.h"
 #include "data/Query.h"
@@ -46,7 +47,8 @@ public:
         query.setIndexFieldNames(QStringLiteral("CODE;ID"));
         query.open();
         const auto add = [&query](const QString& code, qint64 id, const QString& field, const QString& op,
-                                  const QString& value, const QString& type, const QString& relation) {
+                                  const QString& value, const QString& type, const QString& relation,
+                                  const QString& status = {}, const QString& status2 = {}) {
             query.append();
             query.setValue(QStringLiteral("CODE"), code);
             query.setValue(QStringLiteral("ID"), id);
@@ -55,6 +57,8 @@ public:
             query.setValue(QStringLiteral("VALUE"), value);
             query.setValue(QStringLiteral("TYPE"), type);
             query.setValue(QStringLiteral("RELATION"), relation);
+            query.setValue(QStringLiteral("STATUS"), status);
+            query.setValue(QStringLiteral("STATUS2"), status2);
             query.post();
         };
         add(QStringLiteral("JUNE"), 1, QStringLiteral("DOB"), QStringLiteral("="), QStringLiteral("MONTH 06"),
@@ -65,6 +69,12 @@ public:
             QStringLiteral("O'NEIL"), QStringLiteral("A"), QString());
         add(QStringLiteral("SNEAK"), 1, QStringLiteral("EMP_NAME"), QStringLiteral("="),
             QStringLiteral("X' OR 'x'='x"), QStringLiteral("A"), QString());
+        // Closes the clause's own bracket: unchecked, every payslip of every user and period would match
+        // once for each service row.
+        add(QStringLiteral("ESCAPE"), 1, QStringLiteral("DEPARTMENT"), QStringLiteral("="),
+            QStringLiteral("ACC"), QStringLiteral("A"), QStringLiteral("OR"), QString(), QStringLiteral(")"));
+        add(QStringLiteral("ESCAPE"), 2, QStringLiteral("EMP_NO"), QStringLiteral("%"), QStringLiteral("%"),
+            QStringLiteral("A"), QString(), QStringLiteral("("));
     }
 
     Connection& connection() { return m_connection; }
@@ -219,6 +229,28 @@ private Q_SLOTS:
         QFETCH(QString, queryName);
         QFETCH(QStringList, employeeNumbers);
         QCOMPARE(m_companies[engine]->recipients(user, hideWage, queryName), employeeNumbers);
+    }
+
+    void bracketsLeavingTheClauseAreRefused_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::newRow("sqlite") << 0;
+        QTest::newRow("postgres") << 1;
+    }
+    void bracketsLeavingTheClauseAreRefused()
+    {
+        QFETCH(int, engine);
+        QString error;
+        try {
+            m_companies[engine]->recipients(QStringLiteral("ADMIN"), QStringLiteral("F"),
+                                            QStringLiteral("ESCAPE"));
+        } catch (const quorvel::QuorvelError& e) {
+            error = e.text();
+        }
+        QVERIFY2(
+            error.startsWith(QLatin1String(
+                "Preset query \"ESCAPE\" in QUERY.ADT, row ID 1: column status2 holds \")\", which closes")),
+            qPrintable(error));
     }
 
     // The demo data must keep the cases above meaningful, or the comparisons prove little.

@@ -217,23 +217,36 @@ private Q_SLOTS:
         QCOMPARE(fileMode(names.attachmentFile()), mode_t(0600));
     }
 
+    // Each failure says which file and, on a second line, why; and leaves nothing in the work folder.
     void failuresLeaveNothingBehind_data()
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("encrypted");
         QTest::addColumn<std::optional<QByteArray>>("storedPdf");
-        QTest::addColumn<QString>("expected"); // %1 = attachment path, %2 = work folder
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("expected"); // the text starts with it; %1 = attachment path
         QTest::newRow("empty stored PDF, protected")
             << "PDF"
-            << "YES" << std::optional<QByteArray>(QByteArray())
-            << "Error 1 The document could not be encrypted! Filename : %1";
+            << "YES" << std::optional<QByteArray>(QByteArray()) << EmployeePassword
+            << "Error 1 The document could not be encrypted! Filename : %1\nThe payslip PDF to protect is "
+               "empty "
+               "(0 bytes); a stored payslip PDF may have been saved without content.";
         QTest::newRow("damaged stored PDF, protected")
             << "PDF"
-            << "YES" << std::optional<QByteArray>(QByteArray("%PDF-1.4 garbage"))
-            << "Error 2 The document could not be encrypted! Filename : %1";
+            << "YES" << std::optional<QByteArray>(QByteArray("%PDF-1.4 garbage")) << EmployeePassword
+            << "Error 2 The document could not be encrypted! Filename : %1\nThe payslip is not a PDF that "
+               "can "
+               "be read without a password: ";
+        QTest::newRow("password with a character PDF passwords lack")
+            << "DOSMODE"
+            << "YES" << std::optional<QByteArray>() << QStringLiteral("A17-\u0416uk")
+            << "Error 3 The document could not be encrypted! Filename : %1\nThe employee's password holds "
+               "the "
+               "character \"\u0416\" (U+0416), which a PDF password cannot carry; give the employee a "
+               "password without it.";
         QTest::newRow("no stored PDF column")
             << "PDF"
-            << "NO" << std::optional<QByteArray>()
+            << "NO" << std::optional<QByteArray>() << EmployeePassword
             << "The payslip of employee A-0017 cannot be sent in the Graphical format: the payslip table has "
                "no "
                "TPAYSLIP column with stored PDF documents. Choose the Dot Matrix format in the settings.";
@@ -243,17 +256,22 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(QString, encrypted);
         QFETCH(std::optional<QByteArray>, storedPdf);
+        QFETCH(QString, password);
         QFETCH(QString, expected);
         QTemporaryDir work;
         const PayslipDocumentWriter writer(settingsFor(work.path(), format, encrypted), m_renderer,
                                            m_protector);
         const PayslipFileNames names(work.path(), EmployeeNumber, Period, Now);
+        PayslipDocument document = documentWith(storedPdf);
+        document.employeePassword = password;
         try {
-            writer.write(documentWith(storedPdf), names.attachmentFile());
+            writer.write(document, names.attachmentFile());
             QFAIL("no error was raised");
         } catch (const QuorvelError& e) {
-            QCOMPARE(e.text(), expected.contains(QStringLiteral("%1")) ? expected.arg(names.attachmentFile())
-                                                                       : expected);
+            const QString start =
+                expected.contains(QStringLiteral("%1")) ? expected.arg(names.attachmentFile()) : expected;
+            QVERIFY2(e.text().startsWith(start), qPrintable(e.text()));
+            QVERIFY(!e.text().contains(password));
         }
         QCOMPARE(folderEntries(work.path()), QStringList());
     }

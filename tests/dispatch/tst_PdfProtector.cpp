@@ -8,7 +8,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <qpdf/QPDF.hh>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using quorvel::QuorvelError;
@@ -180,27 +182,49 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(QuorvelError, PdfProtector(QStringLiteral("\u5BC6\u7801")));
     }
 
+    // The fixed first line tells the office which file failed; the second line says why, and never shows
+    // the password.
     void failures_data()
     {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("outName");
         QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("cause"); // the second line starts with it; %1 = the output path
         const QByteArray pdf = onePagePdf();
         const QByteArray alreadyProtected =
             PdfProtector(QStringLiteral("owner")).protect(pdf, QStringLiteral("x"));
-        QTest::newRow("empty input") << QByteArray() << EmployeePassword << QStringLiteral("out.pdf") << 1;
+        const QString unreadable =
+            QStringLiteral("The payslip is not a PDF that can be read without a password: ");
+        const QString unencodable =
+            QStringLiteral("The employee's password holds the character %1, which a PDF "
+                           "password cannot carry; give the employee a password without it.");
+        QTest::newRow("empty input") << QByteArray() << EmployeePassword << QStringLiteral("out.pdf") << 1
+                                     << QStringLiteral(
+                                            "The payslip PDF to protect is empty (0 bytes); a stored "
+                                            "payslip PDF may have been saved without content.");
         QTest::newRow("garbage input") << QByteArray("this is not a PDF at all\n", 25) << EmployeePassword
-                                       << QStringLiteral("out.pdf") << 2;
-        QTest::newRow("truncated PDF") << pdf.left(20) << EmployeePassword << QStringLiteral("out.pdf") << 2;
+                                       << QStringLiteral("out.pdf") << 2 << unreadable;
+        QTest::newRow("truncated PDF")
+            << pdf.left(20) << EmployeePassword << QStringLiteral("out.pdf") << 2 << unreadable;
         QTest::newRow("input needs a password")
-            << alreadyProtected << EmployeePassword << QStringLiteral("out.pdf") << 2;
+            << alreadyProtected << EmployeePassword << QStringLiteral("out.pdf") << 2 << unreadable;
         QTest::newRow("password outside PDFDocEncoding")
-            << pdf << QStringLiteral("\u5BC6\u7801") << QStringLiteral("out.pdf") << 3;
-        QTest::newRow("password with a NUL") << pdf << QStringLiteral("ab") + QChar(0) + QStringLiteral("cd")
-                                             << QStringLiteral("out.pdf") << 3;
-        QTest::newRow("folder missing") << pdf << EmployeePassword << QStringLiteral("missing/out.pdf") << 5;
-        QTest::newRow("target is a folder") << pdf << EmployeePassword << QStringLiteral("taken") << 5;
+            << pdf << QStringLiteral("ok\u5BC6\u7801") << QStringLiteral("out.pdf") << 3
+            << unencodable.arg(QStringLiteral("\"\u5BC6\" (U+5BC6)"));
+        QTest::newRow("Latin-1 passes, Greek does not")
+            << pdf << QStringLiteral("caf\u00E9\u03A9x") << QStringLiteral("out.pdf") << 3
+            << unencodable.arg(QStringLiteral("\"\u03A9\" (U+03A9)"));
+        QTest::newRow("password with a NUL")
+            << pdf << QStringLiteral("ab") + QChar(0) + QStringLiteral("cd") << QStringLiteral("out.pdf") << 3
+            << unencodable.arg(QStringLiteral("U+0000"));
+        QTest::newRow("folder missing") << pdf << EmployeePassword << QStringLiteral("missing/out.pdf") << 5
+                                        << QStringLiteral("No such file or directory. Save to File %1");
+        QTest::newRow("target is a folder") << pdf << EmployeePassword << QStringLiteral("taken") << 5
+                                            << QStringLiteral("Is a directory. Save to File %1");
+        // Root ignores permission bits; a "folder" that is a regular file is refused to anyone.
+        QTest::newRow("folder is a file") << pdf << EmployeePassword << QStringLiteral("plain/out.pdf") << 5
+                                          << QStringLiteral("Not a directory. Save to File %1");
     }
     void failures()
     {
@@ -208,24 +232,59 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, outName);
         QFETCH(int, code);
+        QFETCH(QString, cause);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken")));
+        QFile plain(dir.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
         const QString outPath = dir.filePath(outName);
         const PdfProtector protector(PdfProtector::defaultOwnerPassword());
         try {
             protector.protectFileTo(input, password, outPath);
             QFAIL("no error was raised");
         } catch (const PdfProtector::Error& e) {
-            QCOMPARE(e.text(), QStringLiteral("Error %1 The document could not be encrypted! Filename : %2")
+            const QStringList lines = e.text().split(QLatin1Char('\n'));
+            QCOMPARE(lines.size(), 2);
+            QCOMPARE(lines[0], QStringLiteral("Error %1 The document could not be encrypted! Filename : %2")
                                    .arg(code)
                                    .arg(outPath));
+            const QString expectedCause = cause.contains(QLatin1String("%1")) ? cause.arg(outPath) : cause;
+            QVERIFY2(lines[1].startsWith(expectedCause), qPrintable(lines[1]));
             QCOMPARE(int(e.code()), code);
-            QVERIFY(!e.detail().isEmpty());
-            QVERIFY(!e.detail().contains(password) || password.isEmpty());
+            QVERIFY(!e.text().contains(password));
         }
-        // Nothing half-done is left: only the folder the fixture made.
+        // Nothing half-done is left: only what the fixture made.
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{QStringLiteral("taken")});
+                 (QStringList{QStringLiteral("plain"), QStringLiteral("taken")}));
+    }
+
+    // A write the system cuts short (here by the file-size limit; a full disk takes the same path) says the
+    // system's reason and removes the partial file.
+    void writeCutShortNamesTheReason()
+    {
+        QTemporaryDir dir;
+        const QString outPath = dir.filePath(QStringLiteral("out.pdf"));
+        const PdfProtector protector(PdfProtector::defaultOwnerPassword());
+        rlimit previous{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &previous) == 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = previous;
+        small.rlim_cur = 100;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        QString text;
+        try {
+            protector.protectFileTo(m_plainPdf, EmployeePassword, outPath);
+        } catch (const PdfProtector::Error& e) {
+            text = e.text();
+        }
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+        QCOMPARE(text, QStringLiteral("Error 5 The document could not be encrypted! Filename : %1\n"
+                                      "File too large. Save to File %1")
+                           .arg(outPath));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 
     void writtenFileIsOwnerOnly() { QCOMPARE(fileMode(m_protectedPath), mode_t(0600)); }
