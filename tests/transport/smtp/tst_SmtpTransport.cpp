@@ -800,7 +800,7 @@ private Q_SLOTS:
             << faulty({"data-end=421@1"}) << 421L
             << "4.3.2 Service not available, closing transmission channel";
         QTest::newRow("end of data never answered") << faulty({}, {"data-end@1"}) << 28L << overdue;
-        QTest::newRow("end of data answered late") << faulty({}, {}, {"data-end=2.5@1"}) << 28L << overdue;
+        QTest::newRow("end of data answered late") << faulty({}, {}, {"data-end=4@1"}) << 28L << overdue;
     }
     void contentSentIsNeverSentAgain()
     {
@@ -853,22 +853,25 @@ private Q_SLOTS:
     void slowRelayDelivers_data()
     {
         QTest::addColumn<SmtpTestServer::Options>("options");
+        QTest::addColumn<long>("replyTimeout");
         QTest::addColumn<long>("lowSpeedSeconds");
-        SmtpTestServer::Options everyStep = faulty({}, {}, {"any=0.6"});
+        SmtpTestServer::Options everyStep = faulty({}, {}, {"any=0.4"});
         everyStep.mode = QStringLiteral("starttls");
         everyStep.user = QStringLiteral("payroll");
         everyStep.password = QStringLiteral("pw-1234");
-        // Connect 1 s and each reply 1 s (quickSettingsFor): slower than the connect time-out, and the
-        // whole set-up and message take several reply time-outs.
-        QTest::newRow("greeting later than the connect time-out") << faulty({}, {}, {"greeting=1.5"}) << 30L;
-        QTest::newRow("every step late, STARTTLS and login") << everyStep << 30L;
+        // The connect time-out is 1 s (quickSettingsFor).
+        QTest::newRow("greeting later than the connect time-out")
+            << faulty({}, {}, {"greeting=2"}) << 3L << 30L;
+        // The set-up takes longer than the connect time-out, the whole message several reply time-outs.
+        QTest::newRow("every step late, STARTTLS and login") << everyStep << 1L << 30L;
         // libcurl's own low-speed check would also run while the server considers the message.
         QTest::newRow("end of data answered after the low-speed time")
-            << faulty({}, {}, {"data-end=6.5"}) << 1L;
+            << faulty({}, {}, {"data-end=8"}) << 10L << 1L;
     }
     void slowRelayDelivers()
     {
         QFETCH(SmtpTestServer::Options, options);
+        QFETCH(long, replyTimeout);
         QFETCH(long, lowSpeedSeconds);
         SmtpTestServer server(options);
         SmtpSettings settings = quickSettingsFor(server, options.mode == QLatin1String("starttls")
@@ -876,7 +879,7 @@ private Q_SLOTS:
                                                              : QStringLiteral("None"));
         if (!options.user.isEmpty())
             settings = withLogin(settings, options);
-        settings.replyTimeoutSeconds = 7;
+        settings.replyTimeoutSeconds = replyTimeout;
         settings.lowSpeedSeconds = lowSpeedSeconds;
         SmtpTransport transport(settings);
         const SendResult result = transport.send(messageTo(kRecipient));
