@@ -774,11 +774,11 @@ private Q_SLOTS:
     void idleConnectionClosedByTheRelay()
     {
         SmtpTestServer::Options options;
-        options.idleCloseSeconds = 0.5;
+        options.idleCloseSeconds = 1;
         SmtpTestServer server(options);
         SmtpTransport transport(settingsFor(server));
         QVERIFY(transport.send(messageTo(QStringLiteral("first@staff.example"))).ok);
-        QThread::msleep(1500); // the relay says 421 and hangs up meanwhile
+        QThread::msleep(2500); // the relay says 421 and hangs up meanwhile
         const SendResult second = transport.send(messageTo(QStringLiteral("second@staff.example")));
         QVERIFY2(second.ok, qPrintable(second.refusalText(QStringLiteral("second@staff.example"))));
         QVERIFY(server.waitForMessages(2));
