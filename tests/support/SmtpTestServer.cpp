@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <algorithm>
 
 namespace quorvel::test {
 
@@ -50,6 +51,17 @@ SmtpTestServer::SmtpTestServer(const Options& options)
                   << options.user << QStringLiteral("--password") << options.password;
     for (const QString& address : options.refusedRecipients)
         arguments << QStringLiteral("--refuse-rcpt") << address;
+    for (const QString& fault : options.replies)
+        arguments << QStringLiteral("--reply") << fault;
+    for (const QString& fault : options.stalls)
+        arguments << QStringLiteral("--stall") << fault;
+    for (const QString& fault : options.delays)
+        arguments << QStringLiteral("--delay") << fault;
+    if (options.messagesPerConnection > 0)
+        arguments << QStringLiteral("--messages-per-connection")
+                  << QString::number(options.messagesPerConnection);
+    if (options.idleCloseSeconds > 0)
+        arguments << QStringLiteral("--idle-close") << QString::number(options.idleCloseSeconds);
 
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("server.log")));
@@ -122,6 +134,17 @@ QList<QJsonObject> SmtpTestServer::messages() const
         result.append(QJsonDocument::fromJson(file.readAll()).object());
     }
     return result;
+}
+
+int SmtpTestServer::count(const QString& step)
+{
+    // The server prints a step before it answers it, so what the client has seen is in the pipe already.
+    while (m_process.waitForReadyRead(100))
+        readOutput();
+    readOutput();
+    const QString prefix = step.toUpper() + QLatin1Char(' ');
+    return int(std::count_if(m_lines.cbegin(), m_lines.cend(),
+                             [&](const QString& line) { return line.startsWith(prefix); }));
 }
 
 QByteArray SmtpTestServer::rawMessage(int number) const

@@ -17,6 +17,15 @@ public:
         QString user;                           // when set, AUTH is required with user and password
         QString password;
         QStringList refusedRecipients; // answered with 550
+
+        // Faults of real relays (see smtp_server.py for the steps): "STEP=CODE[@N]" answers CODE at that
+        // step (421 then closes the connection), "STEP[@N]" never answers, "STEP=SECONDS[@N]" answers late.
+        // @N picks the Nth time the step is reached over all connections; without it, every time.
+        QStringList replies;
+        QStringList stalls;
+        QStringList delays;
+        int messagesPerConnection = 0; // then 421 and a close at the MAIL FROM of the next one
+        double idleCloseSeconds = 0;   // a connection idle that long gets 421 and is closed
     };
 
     // Throws QuorvelError when the server does not come up.
@@ -38,6 +47,9 @@ public:
     // numbers the connection each came in on, so reuse shows as equal numbers.
     QList<QJsonObject> messages() const;
     QByteArray rawMessage(int number) const;
+    // How often the server reached a step so far ("connect", "greeting", "auth", "mail", "data-end", ...),
+    // over all connections.
+    int count(const QString& step);
 
 private:
     void readOutput();

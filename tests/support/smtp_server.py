@@ -11,7 +11,19 @@ Run it with Debian's /usr/bin/python3 (the one that sees python3-aiosmtpd).
   --cert-dir DIR              writes a self-signed certificate for 127.0.0.1/localhost there (cert.pem)
   --max-seconds N             stops by itself after N seconds, so a crashed test leaves nothing behind
 
-Every connection prints "CONNECT n" and every stored message "MESSAGE n" on stdout.
+Faults of real relays, composable; STEP is one of greeting, ehlo, starttls, auth, mail, rcpt, data (the
+reply to the DATA command), data-end (the reply after the message content) or any (every step). "@N" picks
+the Nth time the step is reached, counted over all connections; without it the fault applies every time.
+
+  --reply STEP=CODE[@N]       answers CODE instead; 421 then closes the connection, as relays do. At
+                              data-end the message is stored first (accepted, but the answer is bad or lost)
+  --stall STEP[@N]            never answers (at data-end: after storing the message)
+  --delay STEP=SECONDS[@N]    answers normally, but only after SECONDS
+  --messages-per-connection N the MAIL of message N+1 on one connection gets 421 and the connection closes
+  --idle-close SECONDS        a connection without a command for SECONDS gets 421 and is closed
+
+Every connection prints "CONNECT n", every stored message "MESSAGE n", and every step reached
+"STEP n" (e.g. "AUTH 2": the second AUTH command) on stdout.
 """
 
 import argparse
@@ -24,6 +36,7 @@ import os
 import ssl
 import subprocess
 import sys
+from collections import Counter
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
@@ -70,10 +83,59 @@ def summarise(raw):
     }
 
 
+STEPS = ("greeting", "ehlo", "starttls", "auth", "mail", "rcpt", "data", "data-end")
+COMMAND_STEPS = {"HELO": "ehlo", "EHLO": "ehlo", "STARTTLS": "starttls", "AUTH": "auth", "MAIL": "mail",
+                 "RCPT": "rcpt", "DATA": "data"}
+REPLY_TEXTS = {"421": "4.3.2 Service not available, closing transmission channel",
+               "451": "4.3.0 Local error in processing", "535": "5.7.8 Authentication credentials invalid",
+               "554": "5.3.0 Transaction failed"}
+
+
+class Fault:
+    """One --reply, --stall or --delay option."""
+
+    def __init__(self, kind, text):
+        text, _, occurrence = text.partition("@")
+        step, _, value = text.partition("=")
+        if step not in STEPS + ("any",) or (kind != "stall") != bool(value):
+            raise ValueError(f"--{kind} {text!r}: expected STEP{'' if kind == 'stall' else '=VALUE'}[@N]")
+        self.kind = kind
+        self.step = step
+        self.value = value
+        self.occurrence = int(occurrence) if occurrence else 0
+
+    def applies(self, step, occurrence):
+        return self.step in (step, "any") and self.occurrence in (0, occurrence)
+
+
+class Faults:
+    def __init__(self, faults):
+        self.faults = faults
+        self.reached = Counter()
+
+    async def reply_for(self, step):
+        """Counts the step, waits as a fault asks, and returns the reply that replaces the normal one."""
+        self.reached[step] += 1
+        occurrence = self.reached[step]
+        say(f"{step.upper()} {occurrence}")
+        replacement = None
+        for fault in self.faults:
+            if not fault.applies(step, occurrence):
+                continue
+            if fault.kind == "stall":
+                await asyncio.sleep(3600)  # cancelled when the client hangs up
+            elif fault.kind == "delay":
+                await asyncio.sleep(float(fault.value))
+            elif fault.kind == "reply":
+                replacement = f"{fault.value} {REPLY_TEXTS.get(fault.value, 'Refused')}"
+        return replacement
+
+
 class Handler:
-    def __init__(self, maildir, refused):
+    def __init__(self, maildir, refused, faults):
         self.maildir = maildir
         self.refused = {address.lower() for address in refused}
+        self.faults = faults
         self.count = 0
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
@@ -99,11 +161,36 @@ class Handler:
                 json.dump(summary, out)
             os.replace(base + ".json.tmp", base + ".json")
         say(f"MESSAGE {self.count}")
-        return "250 Message accepted for delivery"
+        server.messages_on_connection += 1
+        replacement = await self.faults.reply_for("data-end")
+        return replacement or "250 Message accepted for delivery"
 
 
 class CountingSMTP(SMTP):
     connections = 0
+
+    def __init__(self, handler, faults, messages_per_connection, idle_close, **options):
+        if idle_close:
+            options["timeout"] = idle_close
+        super().__init__(handler, **options)
+        self.faults = faults
+        self.messages_per_connection = messages_per_connection
+        self.messages_on_connection = 0
+        self.greeted = False
+        for command, step in COMMAND_STEPS.items():
+            self._smtp_methods[command] = self._with_faults(step, self._smtp_methods[command])
+
+    def _with_faults(self, step, method):
+        async def run(arg):
+            replacement = await self.faults.reply_for(step)
+            if (replacement is None and step == "mail" and self.messages_per_connection
+                    and self.messages_on_connection >= self.messages_per_connection):
+                replacement = "421 4.7.0 Too many messages on one connection, closing"
+            if replacement is not None:
+                await self.push(replacement)
+            else:
+                await method(arg)
+        return run
 
     def connection_made(self, transport):
         first = self.transport is None
@@ -112,6 +199,20 @@ class CountingSMTP(SMTP):
             CountingSMTP.connections += 1
             self.connection_number = CountingSMTP.connections
             say(f"CONNECT {self.connection_number}")
+
+    async def push(self, status):
+        if not self.greeted:
+            self.greeted = True
+            status = await self.faults.reply_for("greeting") or status
+        await super().push(status)
+        if str(status).startswith("421"):
+            self.transport.close()
+
+    def _timeout_cb(self):
+        # What relays do after an idle time-out: say so, then hang up.
+        if self.transport is not None:
+            self._writer.write(b"421 4.4.2 Idle timeout, closing connection\r\n")
+        super()._timeout_cb()
 
 
 def main():
@@ -126,7 +227,17 @@ def main():
     parser.add_argument("--refuse-rcpt", action="append", default=[])
     parser.add_argument("--cert-dir")
     parser.add_argument("--max-seconds", type=float, default=300)
+    parser.add_argument("--reply", action="append", default=[])
+    parser.add_argument("--stall", action="append", default=[])
+    parser.add_argument("--delay", action="append", default=[])
+    parser.add_argument("--messages-per-connection", type=int, default=0)
+    parser.add_argument("--idle-close", type=float, default=0)
     args = parser.parse_args()
+    try:
+        faults = Faults([Fault(kind, text) for kind in ("reply", "stall", "delay")
+                         for text in getattr(args, kind)])
+    except ValueError as error:
+        parser.error(str(error))
 
     if args.mode != "plain" and not args.cert_dir:
         parser.error("--mode starttls and tls need --cert-dir")
@@ -138,7 +249,7 @@ def main():
         # handled=False: aiosmtpd then answers a refusal with 535 itself.
         return AuthResult(success=ok, handled=False, auth_data=auth_data)
 
-    handler = Handler(args.maildir, args.refuse_rcpt)
+    handler = Handler(args.maildir, args.refuse_rcpt, faults)
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
 
@@ -150,7 +261,7 @@ def main():
             # Over implicit TLS aiosmtpd only offers AUTH when it does not insist on STARTTLS itself.
             options.update(authenticator=authenticator, auth_required=True,
                            auth_require_tls=(args.mode == "starttls"))
-        return CountingSMTP(handler, **options)
+        return CountingSMTP(handler, faults, args.messages_per_connection, args.idle_close, **options)
 
     server = loop.run_until_complete(loop.create_server(
         factory, host=args.host, port=args.port, ssl=context if args.mode == "tls" else None))

@@ -13,8 +13,8 @@ struct SendResult {
     long code = 0;
     // The server's reply text (without the code), curl's error text, or our own reason.
     QString description;
-    // True when the relay itself failed (connect, TLS, greeting, login), not this message: a later
-    // message would fail the same way.
+    // True when the relay itself failed (connect, TLS, greeting, login), not this message, and did so
+    // again on a second attempt over a new connection: a later message would fail the same way.
     bool relayFailure = false;
 
     static SendResult success() { return {true, 0, {}, false}; }

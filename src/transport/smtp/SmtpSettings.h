@@ -27,14 +27,25 @@ struct SmtpSettings {
     // with a private or self-signed certificate.
     QString caFile;
 
-    // Time-outs. A TCP or TLS connect that takes longer than connectTimeoutSeconds fails; one message
-    // (including connecting and logging in when the connection is new) may take transferTimeoutSeconds
-    // in all; and a transfer that moves fewer than lowSpeedBytesPerSecond for lowSpeedSeconds in a row
-    // is given up, so that a stalled server cannot hold the run for the full transfer time-out.
+    // Time-outs, each for one step, so that a slow but working relay gets through and a stalled one is
+    // given up on at the step that stalled (the failure text names it).
+    // - connectTimeoutSeconds: the TCP connect, and the TLS handshake (at connect or after STARTTLS).
+    // - replyTimeoutSeconds: each reply of the server, the greeting included (EHLO, AUTH, MAIL FROM, ...,
+    //   and the answer to the end of the message), counted from the command that asks for it.
+    // - lowSpeedBytesPerSecond/lowSpeedSeconds: while the message content goes out, fewer bytes than that
+    //   in lowSpeedSeconds means the upload stalled. Not applied while waiting for a reply.
+    // - transferTimeoutSeconds: a limit on one message as a whole; 0 (the default) sets none, so that a
+    //   slow relay is limited only by the time-outs of its steps.
     long connectTimeoutSeconds = 15;
-    long transferTimeoutSeconds = 120;
+    long replyTimeoutSeconds = 60;
     long lowSpeedBytesPerSecond = 1;
     long lowSpeedSeconds = 30;
+    long transferTimeoutSeconds = 0;
+
+    // Relays often allow only so many messages on one connection and then answer 421. With a limit set,
+    // the transport ends the connection (QUIT) after that many messages and opens a new one; 0 means no
+    // limit. A relay that closes the connection anyway is still handled: the message goes again once.
+    int maxMessagesPerConnection = 0;
 
     SmtpSecurity security() const;
     bool loginEnabled() const;

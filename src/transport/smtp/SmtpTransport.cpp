@@ -2,12 +2,21 @@
 
 #include "CurlGlobal.h"
 #include "MimeMessageBuilder.h"
+#include "SmtpConversationWatch.h"
 #include "app/QuorvelError.h"
 
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <chrono>
 #include <cstring>
 #include <curl/curl.h>
+#include <optional>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 namespace quorvel::transport {
 
@@ -27,6 +36,12 @@ struct CurlTextDeleter {
 };
 
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+#ifdef Q_OS_WIN
+constexpr int kShutdownBoth = SD_BOTH;
+#else
+constexpr int kShutdownBoth = SHUT_RDWR;
+#endif
 using StringList = std::unique_ptr<curl_slist, ListDeleter>;
 
 // The name we greet the server with (EHLO). Servers may check it, so it is the machine's name when that
@@ -67,33 +82,42 @@ QByteArray serverUrl(const SmtpSettings& settings)
 
 } // namespace
 
-// The libcurl handle that carries the connection from one message to the next, and the per-message
-// state libcurl reads from while it works.
+// One connection to the server: a libcurl handle, which keeps its connection open from one message to the
+// next, and the per-message state libcurl reads from while it works. Destroying it ends the connection
+// politely (QUIT); after a failure the transport abandons it instead.
+// What became of one attempt to hand over a message, and how far it got.
+struct SmtpTransport::Attempt {
+    SendResult result;
+    SmtpConversationWatch::Stage stage = SmtpConversationWatch::Stage::SessionSetUp;
+    bool messageRefused = false;
+};
+
 class SmtpTransport::Connection {
 public:
-    explicit Connection(const SmtpSettings& settings) : m_settings(settings), m_url(serverUrl(settings))
+    Connection(const SmtpSettings& settings, const QByteArray& url)
+        : m_settings(settings), m_url(url), m_handle(curl_easy_init())
     {
-        CurlGlobal::ensureInitialised();
-        m_handle.reset(curl_easy_init());
-        if (!m_handle)
-            throw QuorvelError(QStringLiteral("The mail library could not create a connection handle"));
     }
 
-    SendResult send(const MimeMessageBuilder::Result& mail)
+    Attempt send(const MimeMessageBuilder::Result& mail)
     {
+        if (!m_handle)
+            return {SendResult::failure(
+                CURLE_FAILED_INIT, QStringLiteral("The mail library could not create a connection handle"))};
         m_upload = mail.content;
         m_uploaded = 0;
         m_replyBuffer.clear();
-        m_lastRefusal.clear();
+        m_commandBuffer.clear();
         m_errorText[0] = '\0';
+        m_watch.emplace(m_settings);
 
         StringList recipients;
         for (const QString& address : mail.recipients) {
             curl_slist* appended =
                 curl_slist_append(recipients.get(), QByteArray("<" + address.toLatin1() + ">").constData());
             if (!appended)
-                return SendResult::failure(CURLE_OUT_OF_MEMORY,
-                                           QString::fromUtf8(curl_easy_strerror(CURLE_OUT_OF_MEMORY)));
+                return {SendResult::failure(CURLE_OUT_OF_MEMORY,
+                                            QString::fromUtf8(curl_easy_strerror(CURLE_OUT_OF_MEMORY)))};
             recipients.release();
             recipients.reset(appended);
         }
@@ -106,11 +130,28 @@ public:
         CURLcode rc = applyOptions(curl, sender, recipients.get());
         if (rc == CURLE_OK)
             rc = curl_easy_perform(curl);
-        // Whatever went wrong may have left the server mid-transaction: start over next time.
-        m_freshConnection = rc != CURLE_OK;
-        if (rc == CURLE_OK)
-            return SendResult::success();
-        return scrubbed(failure(rc));
+        m_commandBuffer.clear(); // may hold a part of the login
+        if (rc == CURLE_OK) {
+            ++m_messagesDelivered;
+            return {SendResult::success(), m_watch->stage(), false};
+        }
+        return {scrubbed(failure(rc)), m_watch->stage(), m_watch->messageRefused()};
+    }
+
+    int messagesDelivered() const { return m_messagesDelivered; }
+
+    // Drops the connection without a word. After a failure the server may be stalled, or still busy with
+    // a command whose late answer must never be read as the answer to the next message's; waiting for
+    // its answer to QUIT could also hold the run for another reply time-out.
+    void abandon()
+    {
+        if (!m_handle)
+            return;
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        if (curl_easy_getinfo(m_handle.get(), CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+            socket != CURL_SOCKET_BAD)
+            ::shutdown(socket, kShutdownBoth);
+        m_handle.reset();
     }
 
 private:
@@ -129,12 +170,19 @@ private:
         apply(set(CURLOPT_PROTOCOLS_STR, "smtp,smtps"));
         apply(set(CURLOPT_NOSIGNAL, 1L));
         apply(set(CURLOPT_TCP_NODELAY, 1L));
-        apply(set(CURLOPT_CONNECTTIMEOUT, m_settings.connectTimeoutSeconds));
+
+        // The time-outs of the single steps are the watch's (see progressCheck). libcurl's own are only a
+        // backstop: its connect time-out also covers the greeting, EHLO, STARTTLS and the login, so it
+        // gets a budget for all of them; its reply time-out, when it fires, first waits for the answer
+        // to a QUIT, so it is set beyond the watch's; and its low-speed limit, which would also run while
+        // the server considers the end of the message, is left off.
+        apply(set(CURLOPT_CONNECTTIMEOUT,
+                  2 * m_settings.connectTimeoutSeconds + kSetUpReplies * m_settings.replyTimeoutSeconds));
+        apply(set(CURLOPT_SERVER_RESPONSE_TIMEOUT, m_settings.replyTimeoutSeconds + 2));
         apply(set(CURLOPT_TIMEOUT, m_settings.transferTimeoutSeconds));
-        apply(set(CURLOPT_LOW_SPEED_LIMIT, m_settings.lowSpeedBytesPerSecond));
-        apply(set(CURLOPT_LOW_SPEED_TIME, m_settings.lowSpeedSeconds));
-        if (m_freshConnection)
-            apply(set(CURLOPT_FRESH_CONNECT, 1L));
+        apply(set(CURLOPT_NOPROGRESS, 0L));
+        apply(set(CURLOPT_XFERINFOFUNCTION, &Connection::progressCheck));
+        apply(set(CURLOPT_XFERINFODATA, this));
 
         switch (m_settings.security()) {
         case SmtpSecurity::Plain:
@@ -170,8 +218,8 @@ private:
         apply(set(CURLOPT_READDATA, this));
         apply(set(CURLOPT_INFILESIZE_LARGE, curl_off_t(m_upload.size())));
 
-        // The debug stream is the only place libcurl shows the server's replies; only incoming lines are
-        // kept (outgoing ones include the login).
+        // The debug stream is the only place libcurl shows the conversation; the watch follows it. Of the
+        // outgoing lines (which include the login) only the command names are kept.
         apply(set(CURLOPT_DEBUGFUNCTION, &Connection::debugLine));
         apply(set(CURLOPT_DEBUGDATA, this));
         apply(set(CURLOPT_VERBOSE, 1L));
@@ -180,6 +228,8 @@ private:
 
     SendResult failure(CURLcode rc) const
     {
+        if (!m_watch->timeoutText().isEmpty())
+            return SendResult::failure(CURLE_OPERATION_TIMEDOUT, m_watch->timeoutText());
         long reply = 0;
         curl_easy_getinfo(m_handle.get(), CURLINFO_RESPONSE_CODE, &reply);
         // Only a refusal by the server is reported with its own code; a failure after a positive reply
@@ -195,12 +245,15 @@ private:
     }
 
     // The text of the last refusing reply line when it carries this code, e.g. "5.1.1 Mailbox unavailable".
+    // Only refusals are kept: after one libcurl may still close the connection politely, and the "221" to
+    // its QUIT must not hide the reason.
     QString replyText(long code) const
     {
+        const QByteArray& refusal = m_watch->lastRefusal();
         const QByteArray prefix = QByteArray::number(code);
-        if (!m_lastRefusal.startsWith(prefix))
+        if (!refusal.startsWith(prefix))
             return {};
-        return QString::fromUtf8(m_lastRefusal.mid(prefix.size() + 1)).trimmed();
+        return QString::fromUtf8(refusal.mid(prefix.size() + 1)).trimmed();
     }
 
     SendResult scrubbed(SendResult result) const
@@ -220,31 +273,56 @@ private:
         const size_t chunk = std::min(room, left);
         std::memcpy(buffer, self->m_upload.constData() + self->m_uploaded, chunk);
         self->m_uploaded += qsizetype(chunk);
+        // libcurl stops asking once it has the size given; from here on the server's answer is awaited.
+        if (self->m_uploaded == self->m_upload.size())
+            self->m_watch->contentFinished();
         return chunk;
+    }
+
+    // libcurl calls this about once a second while it works, also while it waits; a non-zero answer
+    // aborts the transfer and closes the connection at once.
+    static int progressCheck(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+    {
+        auto* self = static_cast<Connection*>(userdata);
+        const auto timing = [self](CURLINFO info) -> std::optional<std::chrono::microseconds> {
+            curl_off_t value = 0;
+            if (curl_easy_getinfo(self->m_handle.get(), info, &value) != CURLE_OK || value <= 0)
+                return std::nullopt;
+            return std::chrono::microseconds(value);
+        };
+        const bool inTime = self->m_watch->withinTimeLimits(timing(CURLINFO_CONNECT_TIME_T),
+                                                            timing(CURLINFO_APPCONNECT_TIME_T), uploaded);
+        return inTime ? 0 : 1;
     }
 
     static int debugLine(CURL*, curl_infotype type, char* data, size_t size, void* userdata)
     {
-        if (type != CURLINFO_HEADER_IN)
-            return 0;
         auto* self = static_cast<Connection*>(userdata);
-        self->m_replyBuffer.append(data, qsizetype(size));
+        if (type == CURLINFO_SSL_DATA_OUT)
+            self->m_watch->tlsRecordSent();
+        if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
+            return 0;
+        QByteArray& buffer = type == CURLINFO_HEADER_IN ? self->m_replyBuffer : self->m_commandBuffer;
+        buffer.append(data, qsizetype(size));
         qsizetype end;
-        while ((end = self->m_replyBuffer.indexOf('\n')) >= 0) {
-            const QByteArray line = self->m_replyBuffer.left(end).trimmed();
-            self->m_replyBuffer.remove(0, end + 1);
-            // Kept only when it refuses something: after a refusal libcurl may still close the connection
-            // politely, and the "221" to its QUIT must not hide the reason.
-            if (line.size() >= 3 && (line.at(0) == '4' || line.at(0) == '5'))
-                self->m_lastRefusal = line;
+        while ((end = buffer.indexOf('\n')) >= 0) {
+            const QByteArray line = buffer.left(end).trimmed();
+            buffer.remove(0, end + 1);
+            if (type == CURLINFO_HEADER_IN)
+                self->m_watch->replyReceived(line);
+            else
+                self->m_watch->commandSent(line);
         }
         return 0;
     }
 
+    // The replies of a session set-up: greeting, EHLO, STARTTLS, EHLO again and up to three for a login.
+    static constexpr long kSetUpReplies = 7;
+
     const SmtpSettings& m_settings;
     const QByteArray m_url;
     EasyHandle m_handle;
-    bool m_freshConnection = false;
+    int m_messagesDelivered = 0;
 
     // Per message; libcurl keeps pointers to these until the next reset.
     QByteArray m_caFile;
@@ -253,13 +331,15 @@ private:
     QByteArray m_upload;
     qsizetype m_uploaded = 0;
     QByteArray m_replyBuffer;
-    QByteArray m_lastRefusal;
+    QByteArray m_commandBuffer;
+    std::optional<SmtpConversationWatch> m_watch;
     char m_errorText[CURL_ERROR_SIZE] = {};
 };
 
-SmtpTransport::SmtpTransport(SmtpSettings settings)
-    : m_settings(std::move(settings)), m_connection(std::make_unique<Connection>(m_settings))
+SmtpTransport::SmtpTransport(SmtpSettings settings) : m_settings(std::move(settings))
 {
+    CurlGlobal::ensureInitialised();
+    m_url = serverUrl(m_settings);
 }
 
 SmtpTransport::~SmtpTransport() = default;
@@ -272,7 +352,52 @@ SendResult SmtpTransport::send(const MailMessage& message)
     } catch (const QuorvelError& error) {
         return SendResult::failure(0, error.text());
     }
-    return m_connection->send(mail);
+
+    // Leave before the relay's own limit makes it refuse the next message.
+    const int limit = m_settings.maxMessagesPerConnection;
+    if (m_connection && limit > 0 && m_connection->messagesDelivered() >= limit)
+        m_connection.reset();
+
+    Attempt attempt = attemptOnce(mail);
+    if (!attempt.result.ok && worthAnotherAttempt(attempt))
+        attempt = attemptOnce(mail);
+    // The second attempt failed before the server even let us begin a message: the relay is down,
+    // refuses connections or our login; every further message would fail the same way.
+    if (!attempt.result.ok && attempt.stage == SmtpConversationWatch::Stage::SessionSetUp)
+        attempt.result.relayFailure = true;
+    return attempt.result;
+}
+
+SmtpTransport::Attempt SmtpTransport::attemptOnce(const MimeMessageBuilder::Result& mail)
+{
+    if (!m_connection)
+        m_connection = std::make_unique<Connection>(m_settings, m_url);
+    Attempt attempt = m_connection->send(mail);
+    // A connection that failed in any way is never used again: the next message gets a new handle.
+    if (!attempt.result.ok) {
+        m_connection->abandon();
+        m_connection.reset();
+    }
+    return attempt;
+}
+
+bool SmtpTransport::worthAnotherAttempt(const Attempt& attempt)
+{
+    using Stage = SmtpConversationWatch::Stage;
+    switch (attempt.stage) {
+    case Stage::SessionSetUp:
+        // Connect, TLS, greeting or login: a relay may be restarting or busy for a moment.
+        return true;
+    case Stage::Envelope:
+        // The connection closed (421, idle time-out, EOF) or went silent before the server took the
+        // content: nothing of the message was delivered. A refusal of the message itself stays one.
+        return !attempt.messageRefused;
+    case Stage::Content:
+        // The server may have the message already; whatever became of its answer, a second attempt
+        // could deliver it twice.
+        return false;
+    }
+    return false;
 }
 
 } // namespace quorvel::transport

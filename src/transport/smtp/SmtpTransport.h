@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MailMessage.h"
+#include "MimeMessageBuilder.h"
 #include "SendResult.h"
 #include "SmtpSettings.h"
 
@@ -11,9 +12,18 @@ namespace quorvel::transport {
 // Delivers messages to one SMTP server, over libcurl.
 //
 // One transport serves a whole dispatch run: it keeps its connection open between messages, so that a run
-// connects, upgrades with STARTTLS and logs in once, not once per employee. The settings are applied again
-// to every message. After any failed message the next one starts on a fresh connection, since the server
-// may be left in the middle of a transaction. Destroying the transport closes the connection (QUIT).
+// connects, upgrades with STARTTLS and logs in once, not once per employee (or once per
+// SmtpSettings::maxMessagesPerConnection messages, when the relay allows only so many). A connection on
+// which anything failed is dropped, never used again: the next message starts on a new one.
+//
+// Retries, never duplicates. A message is handed over a second time, silently and on a new connection,
+// only when the first attempt failed before the server asked for its content: in the session set-up
+// (connect, TLS, greeting, EHLO, login) or when the connection closed or went silent during the envelope
+// (MAIL FROM, RCPT TO, DATA), e.g. a relay's 421 "too many messages" or an idle time-out. Never after the
+// content went out (the server may hold the message, whatever became of its answer), and never after the
+// server refused the message itself (a 4xx/5xx to MAIL FROM, RCPT TO or DATA). When the second attempt
+// also fails in the set-up, the result says relayFailure: the relay is down or refuses the login, and
+// the run should not try every employee (a locked account after hundreds of failed logins).
 //
 // Security: server certificates are always verified, against the system store and, when
 // SmtpSettings::caFile is set, that file too (libcurl keeps the system's certificate folder in use next to
@@ -21,12 +31,14 @@ namespace quorvel::transport {
 // falls back to plain text when the server cannot upgrade. The password goes to libcurl only when a login
 // is required and never appears in a result's description.
 //
-// Time-outs come from SmtpSettings: connect 15 s, a whole message 120 s, and a transfer slower than
-// 1 byte/s for 30 s is given up. send() blocks until the message is delivered or refused.
+// Time-outs come from SmtpSettings, one for each step (connect, TLS handshake, each reply, the upload of
+// the content); a failure text names the step that timed out. send() blocks until the message is
+// delivered or refused.
 class SmtpTransport {
 public:
     // The run's SMTP set-up: checks the settings (port, server name) and throws QuorvelError when they
-    // cannot work, before any message. Does not connect yet.
+    // cannot work, before any message. Does not connect yet. Destroying the transport ends its
+    // connection (QUIT).
     explicit SmtpTransport(SmtpSettings settings);
     ~SmtpTransport();
 
@@ -41,8 +53,13 @@ public:
 
 private:
     class Connection;
+    struct Attempt;
+
+    Attempt attemptOnce(const MimeMessageBuilder::Result& mail);
+    static bool worthAnotherAttempt(const Attempt& attempt);
 
     SmtpSettings m_settings;
+    QByteArray m_url;
     std::unique_ptr<Connection> m_connection;
 };
 

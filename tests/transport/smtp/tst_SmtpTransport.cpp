@@ -7,9 +7,14 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
+#include <arpa/inet.h>
 #include <functional>
+#include <netinet/in.h>
 #include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using quorvel::QuorvelError;
 using quorvel::test::SmtpTestServer;
@@ -30,9 +35,91 @@ SmtpSettings settingsFor(const SmtpTestServer& server, const QString& sslMode = 
     settings.emailusr = kSender;
     settings.caFile = server.certificateFile();
     settings.connectTimeoutSeconds = 5;
-    settings.transferTimeoutSeconds = 20;
     return settings;
 }
+
+// Time-outs scaled down for the failing and slow relays below; the steps these relays are slow at take
+// well under a second longer or shorter than these.
+SmtpSettings quickSettingsFor(const SmtpTestServer& server, const QString& sslMode = QStringLiteral("None"))
+{
+    SmtpSettings settings = settingsFor(server, sslMode);
+    settings.connectTimeoutSeconds = 1;
+    settings.replyTimeoutSeconds = 1;
+    return settings;
+}
+
+SmtpSettings withLogin(SmtpSettings settings, const SmtpTestServer::Options& options)
+{
+    settings.loginRequired = QStringLiteral("true");
+    settings.username = options.user;
+    settings.UserPass = options.password;
+    return settings;
+}
+
+SmtpTestServer::Options faulty(const QStringList& replies, const QStringList& stalls = {},
+                               const QStringList& delays = {})
+{
+    SmtpTestServer::Options options;
+    options.replies = replies;
+    options.stalls = stalls;
+    options.delays = delays;
+    return options;
+}
+
+int connectionOf(const QJsonObject& stored)
+{
+    return stored.value(QLatin1String("connection")).toInt();
+}
+
+QString recipientOf(const QJsonObject& stored)
+{
+    return stored.value(QLatin1String("envelope_to")).toArray().first().toString();
+}
+
+QString serverName(const SmtpTestServer& server)
+{
+    return server.host() + QLatin1Char(':') + QString::number(server.port());
+}
+
+// A port that takes no connection: its listen queue is full, so Linux drops further connection
+// requests and a connect hangs, as towards a relay behind a firewall that drops packets.
+class SilentPort {
+public:
+    SilentPort()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw QuorvelError(QStringLiteral("No silent port for the test"));
+        m_port = ntohs(address.sin_port);
+        for (int i = 0; i < 3; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+            m_fillers.append(filler);
+        }
+        QThread::msleep(100);
+    }
+    ~SilentPort()
+    {
+        for (const int filler : std::as_const(m_fillers))
+            ::close(filler);
+        ::close(m_listener);
+    }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    QList<int> m_fillers;
+};
 
 MailMessage messageTo(const QString& to, const QString& subject = QStringLiteral("Payslip"))
 {
@@ -63,6 +150,8 @@ QString errorText(const std::function<void()>& action)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(SmtpTestServer::Options)
 
 class TestSmtpTransport : public QObject {
     Q_OBJECT
@@ -463,6 +552,7 @@ private Q_SLOTS:
         QVERIFY(results.at(0).ok);
         QVERIFY(results.at(1).ok);
         QVERIFY(!results.at(2).ok);
+        QVERIFY(!results.at(2).relayFailure);
         QCOMPARE(results.at(2).refusalText(refusedAddress),
                  QStringLiteral("Error #550, 5.1.1 Mailbox unavailable Email# ") + refusedAddress);
         QVERIFY(results.at(3).ok);
@@ -502,6 +592,10 @@ private Q_SLOTS:
                  QStringLiteral("Error #535, 5.7.8 Authentication credentials invalid Email# ") + kRecipient);
         QVERIFY(!result.description.contains(settings.UserPass));
         QCOMPARE(server.messages().size(), 0);
+        // A wrong password is the relay's problem, not this employee's: tried twice, then the run is told
+        // to stop, before hundreds of failed logins lock the account.
+        QVERIFY(result.relayFailure);
+        QCOMPARE(server.count(QStringLiteral("auth")), 2);
     }
 
     void loginOnlyWhenExactlyTrue_data()
@@ -534,15 +628,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("trusted");
         QTest::addColumn<long>("code");
         QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("step"); // reached once per attempt
         // 60: certificate not trusted; 64: TLS required but not offered; 7: cannot connect.
+        // (An implicit TLS connection counts at the server only once the handshake succeeded.)
         QTest::newRow("implicit TLS, untrusted") << "tls"
-                                                 << "Dedicated Port" << false << 60L << "certificate";
+                                                 << "Dedicated Port" << false << 60L << "certificate"
+                                                 << "";
         QTest::newRow("STARTTLS, untrusted") << "starttls"
-                                             << "Use StartTLS" << false << 60L << "certificate";
+                                             << "Use StartTLS" << false << 60L << "certificate"
+                                             << "starttls";
         QTest::newRow("STARTTLS not offered") << "plain"
-                                              << "Use StartTLS" << true << 64L << "STARTTLS";
+                                              << "Use StartTLS" << true << 64L << "STARTTLS"
+                                              << "connect";
         QTest::newRow("TLS to a plain server") << "plain"
-                                               << "Dedicated Port" << true << 35L << "";
+                                               << "Dedicated Port" << true << 35L << ""
+                                               << "connect";
     }
     void transportFailures()
     {
@@ -551,6 +651,7 @@ private Q_SLOTS:
         QFETCH(bool, trusted);
         QFETCH(long, code);
         QFETCH(QString, description);
+        QFETCH(QString, step);
         SmtpTestServer::Options options;
         options.mode = mode;
         SmtpTestServer server(options);
@@ -565,6 +666,9 @@ private Q_SLOTS:
                  qPrintable(result.description));
         QVERIFY(result.refusalText(kRecipient).startsWith(QStringLiteral("Error #%1, ").arg(code)));
         QCOMPARE(server.messages().size(), 0);
+        QVERIFY(result.relayFailure);
+        if (!step.isEmpty())
+            QCOMPARE(server.count(step), 2);
     }
 
     void serverDown()
@@ -578,6 +682,257 @@ private Q_SLOTS:
         QCOMPARE(result.code, 7L); // CURLE_COULDNT_CONNECT
         QVERIFY2(result.description.contains(QStringLiteral("port %1").arg(settings.MAIL_port)),
                  qPrintable(result.description));
+        QVERIFY(result.relayFailure);
+    }
+
+    // --- Failing and slow relays ------------------------------------------------------------------
+
+    void relayFailsTwice_data()
+    {
+        QTest::addColumn<QStringList>("replies");
+        QTest::addColumn<long>("code");
+        QTest::addColumn<QString>("step"); // reached once per attempt
+        QTest::newRow("greeting 421") << QStringList{"greeting=421"} << 421L << "greeting";
+        QTest::newRow("greeting 554") << QStringList{"greeting=554"} << 554L << "greeting";
+        QTest::newRow("STARTTLS 454") << QStringList{"starttls=454"} << 454L << "starttls";
+    }
+    void relayFailsTwice()
+    {
+        QFETCH(QStringList, replies);
+        QFETCH(long, code);
+        QFETCH(QString, step);
+        SmtpTestServer::Options options = faulty(replies);
+        options.mode = QStringLiteral("starttls");
+        SmtpTestServer server(options);
+        SmtpTransport transport(settingsFor(server, QStringLiteral("Use StartTLS")));
+        const SendResult result = transport.send(messageTo(kRecipient));
+        QVERIFY(!result.ok);
+        QCOMPARE(result.code, code);
+        QVERIFY(result.relayFailure);
+        QCOMPARE(server.count(step), 2);
+    }
+
+    // The relay closes the connection or goes silent before it asked for the content: nothing of the
+    // message arrived, so it goes again, once, on a new connection, and nobody hears of the first try.
+    void lostBeforeTheContentIsSentAgain_data()
+    {
+        QTest::addColumn<SmtpTestServer::Options>("options");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("421 to the greeting") << faulty({"greeting=421@1"}) << "greeting";
+        QTest::newRow("421 to MAIL FROM") << faulty({"mail=421@1"}) << "mail";
+        QTest::newRow("421 to RCPT TO") << faulty({"rcpt=421@1"}) << "rcpt";
+        QTest::newRow("MAIL FROM never answered") << faulty({}, {"mail@1"}) << "mail";
+        QTest::newRow("greeting never sent") << faulty({}, {"greeting@1"}) << "greeting";
+    }
+    void lostBeforeTheContentIsSentAgain()
+    {
+        QFETCH(SmtpTestServer::Options, options);
+        QFETCH(QString, step);
+        SmtpTestServer server(options);
+        SmtpTransport transport(quickSettingsFor(server));
+        const SendResult result = transport.send(messageTo(kRecipient));
+        QVERIFY2(result.ok, qPrintable(result.refusalText(kRecipient)));
+        QCOMPARE(server.count(step), 2);
+        QCOMPARE(server.count(QStringLiteral("connect")), 2);
+        QCOMPARE(server.messages().size(), 1);
+    }
+
+    void relayLimitsMessagesPerConnection_data()
+    {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<int>("mailCommands");
+        // Without the setting the relay's 421 to the third and fifth MAIL FROM costs a second try each.
+        QTest::newRow("no limit set") << 0 << 7;
+        QTest::newRow("limit set") << 2 << 5;
+    }
+    void relayLimitsMessagesPerConnection()
+    {
+        QFETCH(int, setting);
+        QFETCH(int, mailCommands);
+        SmtpTestServer::Options options;
+        options.messagesPerConnection = 2;
+        SmtpTestServer server(options);
+        SmtpSettings settings = settingsFor(server);
+        settings.maxMessagesPerConnection = setting;
+        SmtpTransport transport(settings);
+        QStringList run;
+        for (int i = 1; i <= 5; ++i) {
+            run.append(QStringLiteral("employee%1@staff.example").arg(i));
+            const SendResult result = transport.send(messageTo(run.last()));
+            QVERIFY2(result.ok, qPrintable(result.refusalText(run.last())));
+        }
+        QVERIFY(server.waitForMessages(5));
+        const QList<QJsonObject> stored = server.messages();
+        QCOMPARE(stored.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(recipientOf(stored.at(i)), run.at(i));
+            QCOMPARE(connectionOf(stored.at(i)), i / 2 + 1);
+        }
+        QCOMPARE(server.count(QStringLiteral("mail")), mailCommands);
+    }
+
+    void idleConnectionClosedByTheRelay()
+    {
+        SmtpTestServer::Options options;
+        options.idleCloseSeconds = 1;
+        SmtpTestServer server(options);
+        SmtpTransport transport(settingsFor(server));
+        QVERIFY(transport.send(messageTo(QStringLiteral("first@staff.example"))).ok);
+        QThread::msleep(2500); // the relay says 421 and hangs up meanwhile
+        const SendResult second = transport.send(messageTo(QStringLiteral("second@staff.example")));
+        QVERIFY2(second.ok, qPrintable(second.refusalText(QStringLiteral("second@staff.example"))));
+        QVERIFY(server.waitForMessages(2));
+        const QList<QJsonObject> stored = server.messages();
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(connectionOf(stored.at(1)), 2);
+    }
+
+    // Once the content went out the server may hold the message, whatever became of its answer: no
+    // second attempt (a duplicate payslip). The connection is dropped, so that a late answer cannot be
+    // read as the next employee's; the next message goes on a new one and gets its own answer.
+    void contentSentIsNeverSentAgain_data()
+    {
+        QTest::addColumn<SmtpTestServer::Options>("options");
+        QTest::addColumn<long>("code");
+        QTest::addColumn<QString>("description");
+        const QString overdue = QStringLiteral("did not answer the end of the message within 1 s");
+        QTest::newRow("421 to the end of data")
+            << faulty({"data-end=421@1"}) << 421L
+            << "4.3.2 Service not available, closing transmission channel";
+        QTest::newRow("end of data never answered") << faulty({}, {"data-end@1"}) << 28L << overdue;
+        QTest::newRow("end of data answered late") << faulty({}, {}, {"data-end=4@1"}) << 28L << overdue;
+    }
+    void contentSentIsNeverSentAgain()
+    {
+        QFETCH(SmtpTestServer::Options, options);
+        QFETCH(long, code);
+        QFETCH(QString, description);
+        SmtpTestServer server(options);
+        SmtpTransport transport(quickSettingsFor(server));
+        const SendResult first = transport.send(messageTo(QStringLiteral("first@staff.example")));
+        QVERIFY(!first.ok);
+        QVERIFY(!first.relayFailure);
+        QCOMPARE(first.code, code);
+        QVERIFY2(first.description.endsWith(description), qPrintable(first.description));
+        QCOMPARE(server.count(QStringLiteral("mail")), 1);
+
+        const SendResult second = transport.send(messageTo(QStringLiteral("second@staff.example")));
+        QVERIFY2(second.ok, qPrintable(second.refusalText(QStringLiteral("second@staff.example"))));
+        QVERIFY(server.waitForMessages(2));
+        const QList<QJsonObject> stored = server.messages(); // the first was stored before its answer
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(recipientOf(stored.at(1)), QStringLiteral("second@staff.example"));
+        QVERIFY(connectionOf(stored.at(1)) != connectionOf(stored.at(0)));
+        QCOMPARE(server.count(QStringLiteral("mail")), 2);
+    }
+
+    // The server refused the message itself and kept the connection: that refusal is the answer.
+    void refusedMessageIsNotSentAgain_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<long>("code");
+        QTest::newRow("451 to RCPT TO") << "rcpt=451@1" << 451L;
+        QTest::newRow("451 to MAIL FROM") << "mail=451@1" << 451L;
+        QTest::newRow("554 to DATA") << "data=554@1" << 554L;
+        QTest::newRow("554 to the end of data") << "data-end=554@1" << 554L;
+    }
+    void refusedMessageIsNotSentAgain()
+    {
+        QFETCH(QString, reply);
+        QFETCH(long, code);
+        SmtpTestServer server(faulty({reply}));
+        SmtpTransport transport(settingsFor(server));
+        const SendResult refused = transport.send(messageTo(QStringLiteral("first@staff.example")));
+        QVERIFY(!refused.ok);
+        QVERIFY(!refused.relayFailure);
+        QCOMPARE(refused.code, code);
+        QCOMPARE(server.count(QStringLiteral("mail")), 1);
+        QVERIFY(transport.send(messageTo(QStringLiteral("second@staff.example"))).ok);
+    }
+
+    void slowRelayDelivers_data()
+    {
+        QTest::addColumn<SmtpTestServer::Options>("options");
+        QTest::addColumn<long>("replyTimeout");
+        QTest::addColumn<long>("lowSpeedSeconds");
+        SmtpTestServer::Options everyStep = faulty({}, {}, {"any=0.4"});
+        everyStep.mode = QStringLiteral("starttls");
+        everyStep.user = QStringLiteral("payroll");
+        everyStep.password = QStringLiteral("pw-1234");
+        // The connect time-out is 1 s (quickSettingsFor).
+        QTest::newRow("greeting later than the connect time-out")
+            << faulty({}, {}, {"greeting=2"}) << 3L << 30L;
+        // The set-up takes longer than the connect time-out, the whole message several reply time-outs.
+        QTest::newRow("every step late, STARTTLS and login") << everyStep << 1L << 30L;
+        // libcurl's own low-speed check would also run while the server considers the message.
+        QTest::newRow("end of data answered after the low-speed time")
+            << faulty({}, {}, {"data-end=8"}) << 10L << 1L;
+    }
+    void slowRelayDelivers()
+    {
+        QFETCH(SmtpTestServer::Options, options);
+        QFETCH(long, replyTimeout);
+        QFETCH(long, lowSpeedSeconds);
+        SmtpTestServer server(options);
+        SmtpSettings settings = quickSettingsFor(server, options.mode == QLatin1String("starttls")
+                                                             ? QStringLiteral("Use StartTLS")
+                                                             : QStringLiteral("None"));
+        if (!options.user.isEmpty())
+            settings = withLogin(settings, options);
+        settings.replyTimeoutSeconds = replyTimeout;
+        settings.lowSpeedSeconds = lowSpeedSeconds;
+        SmtpTransport transport(settings);
+        const SendResult result = transport.send(messageTo(kRecipient));
+        QVERIFY2(result.ok, qPrintable(result.refusalText(kRecipient)));
+        QCOMPARE(server.count(QStringLiteral("connect")), 1);
+    }
+
+    void overdueStepIsNamed_data()
+    {
+        QTest::addColumn<SmtpTestServer::Options>("options");
+        QTest::addColumn<QString>("sslMode");
+        QTest::addColumn<QString>("description"); // %1: the server
+        QTest::addColumn<bool>("relayFailure");
+        QTest::newRow("greeting") << faulty({}, {"greeting"}) << "None"
+                                  << "The SMTP server %1 did not send its greeting within 1 s" << true;
+        QTest::newRow("TLS handshake") << faulty({}, {"greeting"}) << "Dedicated Port"
+                                       << "The TLS handshake with %1 did not finish within 1 s" << true;
+        QTest::newRow("EHLO") << faulty({}, {"ehlo"}) << "None"
+                              << "The SMTP server %1 did not answer EHLO within 1 s" << true;
+        QTest::newRow("MAIL FROM") << faulty({}, {"mail"}) << "None"
+                                   << "The SMTP server %1 did not answer MAIL FROM within 1 s" << false;
+    }
+    void overdueStepIsNamed()
+    {
+        QFETCH(SmtpTestServer::Options, options);
+        QFETCH(QString, sslMode);
+        QFETCH(QString, description);
+        QFETCH(bool, relayFailure);
+        SmtpTestServer server(options);
+        SmtpTransport transport(quickSettingsFor(server, sslMode));
+        const SendResult result = transport.send(messageTo(kRecipient));
+        QVERIFY(!result.ok);
+        QCOMPARE(result.code, 28L);
+        QCOMPARE(result.description, description.arg(serverName(server)));
+        QCOMPARE(result.relayFailure, relayFailure);
+        QCOMPARE(server.count(QStringLiteral("connect")), 2);
+    }
+
+    void connectTimesOut()
+    {
+        SilentPort silent;
+        SmtpSettings settings;
+        settings.smtpip = QStringLiteral("127.0.0.1");
+        settings.MAIL_port = QString::number(silent.port());
+        settings.emailusr = kSender;
+        settings.connectTimeoutSeconds = 1;
+        SmtpTransport transport(settings);
+        const SendResult result = transport.send(messageTo(kRecipient));
+        QVERIFY(!result.ok);
+        QCOMPARE(result.code, 28L);
+        QCOMPARE(result.description,
+                 QStringLiteral("Connecting to 127.0.0.1:%1 timed out after 1 s").arg(silent.port()));
+        QVERIFY(result.relayFailure);
     }
 };
 
