@@ -198,7 +198,6 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
     run.setPayslipEncrypted(session.isPayslip_encrypted);
     run.setDryRunFolder(dryRunFolder);
     transport::SmtpSettings tuning;
-    tuning.caFile = qEnvironmentVariable(caFileVariable);
     run.setSmtpTuning(tuning);
 
     dispatch::SendListing listing(session.AdsQueryReport());

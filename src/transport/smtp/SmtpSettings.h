@@ -26,6 +26,7 @@ struct SmtpSettings {
     // Extra CA certificates (PEM) trusted on top of the system store, for a company's own relay
     // with a private or self-signed certificate.
     QString caFile;
+    int maxMessagesPerConnection = 0; // messages sent over one connection before a new one; 0: no limit
 
     // Time-outs. A TCP or TLS connect that takes longer than connectTimeoutSeconds fails; one message
     // (including connecting and logging in when the connection is new) may take transferTimeoutSeconds
