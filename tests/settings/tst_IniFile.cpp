@@ -58,6 +58,7 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("quorvel_01.ini"));
         QFile::remove(m_path);
+        QDir().rmdir(m_path); // left by a failed folder case
     }
 
     void reads_data()

@@ -56,9 +56,8 @@ SmtpServerFields::SmtpServerFields(QWidget* parent) : QWidget(parent)
     m_browseCaFile = new QPushButton(QStringLiteral("..."));
     m_browseCaFile->setObjectName(QStringLiteral("btnBrowseCaFile"));
     m_browseCaFile->setToolTip(QStringLiteral("Choose the certificate file"));
-    // As narrow as its text, so that the box lines up with the boxes above it.
-    m_browseCaFile->setMaximumWidth(
-        m_browseCaFile->fontMetrics().horizontalAdvance(QStringLiteral("  ...  ")) + 12);
+    // Enter in a box saves the dialog as before; it never opens the chooser.
+    m_browseCaFile->setAutoDefault(false);
     auto* caFileRow = new QHBoxLayout;
     caFileRow->setContentsMargins(0, 0, 0, 0);
     caFileRow->addWidget(m_caFile);
