@@ -183,9 +183,6 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
                                session.startupSettings().pdfOwnerPassword});
     run.setPayslipEncrypted(session.isPayslip_encrypted);
     run.setDryRunFolder(dryRunFolder);
-    transport::SmtpSettings tuning;
-    tuning.caFile = qEnvironmentVariable(caFileVariable);
-    run.setSmtpTuning(tuning);
     // Each message not sent is one line that names the employee.
     run.setNotSentReporter(
         [&op](dispatch::DispatchRun::NotSentKind kind, const dispatch::DispatchRunReport::NotSent& notSent) {

@@ -2,6 +2,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CompanyLoginOptions.h"
+#include "settings/DispatchSettings.h"
 
 namespace quorvel::cli {
 
@@ -15,8 +16,9 @@ namespace quorvel::cli {
 // 4 login refused.
 class SendCommand final : public CliCommand {
 public:
-    // Names an extra CA certificate file (PEM) the SMTP transport trusts besides the system's.
-    static constexpr const char* caFileVariable = "QUORVEL_SMTP_CAFILE";
+    // Names an extra CA certificate file (PEM) the SMTP transport trusts besides the system's; it
+    // overrides the company's CAFILE setting (the dispatch run reads it).
+    static constexpr const char* caFileVariable = settings::DispatchSettings::kCaFileVariable;
 
     explicit SendCommand(CompanyLoginOptions options = CompanyLoginOptions()) : m_options(std::move(options))
     {

@@ -475,6 +475,14 @@ transport::SmtpSettings DispatchRun::smtpSettings() const
     smtp.username = settings.username;
     smtp.UserPass = settings.UserPass;
     smtp.emailusr = settings.emailusr;
+    // The variable overrides the company's certificate file for the desktop program and the command
+    // line alike; without either, the caller's tuning keeps its own.
+    if (const QString variable = qEnvironmentVariable(settings::DispatchSettings::kCaFileVariable);
+        !variable.isEmpty())
+        smtp.caFile = variable;
+    else if (!settings.caFile.isEmpty())
+        smtp.caFile = settings.caFile;
+    smtp.maxMessagesPerConnection = settings.maxMessagesPerConnection;
     return smtp;
 }
 

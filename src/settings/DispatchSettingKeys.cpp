@@ -4,7 +4,11 @@
 #include "settings/InputBoxRules.h"
 #include "settings/PayslipFileType.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <array>
+#include <variant>
 
 namespace quorvel::settings {
 
@@ -12,11 +16,11 @@ namespace {
 
 struct KeyField {
     const char* key;
-    QString DispatchSettings::*field;
+    std::variant<QString DispatchSettings::*, int DispatchSettings::*> field;
 };
 
 // Write order of the settings file.
-const std::array<KeyField, 13> kKeyFields{{
+const std::array<KeyField, 15> kKeyFields{{
     {"SMTP", &DispatchSettings::smtpip},
     {"NAME", &DispatchSettings::username},
     {"PORT", &DispatchSettings::MAIL_port},
@@ -30,6 +34,8 @@ const std::array<KeyField, 13> kKeyFields{{
     {"ENCRYPTEDPDF", &DispatchSettings::encryptedPDF},
     {"PDFFORMAT", &DispatchSettings::PdfFormat},
     {"SUBJECT", &DispatchSettings::vSubject},
+    {"CAFILE", &DispatchSettings::caFile},
+    {"MAXPERCONNECTION", &DispatchSettings::maxMessagesPerConnection},
 }};
 
 const KeyField& keyField(const QString& key)
@@ -55,6 +61,33 @@ bool isOneOf(const QString& text, std::initializer_list<const char*> choices)
             return true;
     }
     return false;
+}
+
+// An empty text clears the setting. A path is made absolute, because the command line and the desktop
+// program do not share a working folder; it must name a PEM certificate file now, since the transport
+// would only find out at the first send.
+QString caFileFromText(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    const QFileInfo info(text);
+    const QString accepted = QStringLiteral("the path of a PEM certificate file, or \"\" for none");
+    QFile file(info.absoluteFilePath());
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        refuse("CAFILE", text, QStringLiteral("%1 (no readable file is there)").arg(accepted));
+    if (!file.readAll().contains("-----BEGIN CERTIFICATE-----"))
+        refuse("CAFILE", text, QStringLiteral("%1 (the file holds no PEM certificate)").arg(accepted));
+    return info.absoluteFilePath();
+}
+
+int messageLimitFromText(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    bool ok = false;
+    const int value = digits.match(text).hasMatch() ? text.toInt(&ok, 10) : -1;
+    if (!ok)
+        refuse("MAXPERCONNECTION", text, QStringLiteral("a whole number of 0 or more (0: no limit)"));
+    return value;
 }
 
 } // namespace
@@ -105,16 +138,23 @@ void DispatchSettingKeys::set(DispatchSettings& settings, const QString& key, co
         settings.fileType = QStringLiteral("PDF");
     } else if (name == QLatin1String("TEMPDIR")) {
         settings.tempDir = tempDirFromText(text);
+    } else if (name == QLatin1String("CAFILE")) {
+        settings.caFile = caFileFromText(text);
+    } else if (name == QLatin1String("MAXPERCONNECTION")) {
+        settings.maxMessagesPerConnection = messageLimitFromText(text);
     } else {
-        settings.*entry.field = text;
+        settings.*std::get<QString DispatchSettings::*>(entry.field) = text;
     }
 }
 
 QString DispatchSettingKeys::text(const DispatchSettings& settings, const QString& key)
 {
     const KeyField& entry = keyField(key);
-    const QString& value = settings.*entry.field;
-    if (entry.field == &DispatchSettings::UserPass)
+    if (const auto* number = std::get_if<int DispatchSettings::*>(&entry.field))
+        return QString::number(settings.**number);
+    const auto field = std::get<QString DispatchSettings::*>(entry.field);
+    const QString& value = settings.*field;
+    if (field == &DispatchSettings::UserPass)
         return value.isEmpty() ? QString() : QStringLiteral("********");
     return value;
 }

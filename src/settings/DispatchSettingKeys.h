@@ -22,6 +22,9 @@ public:
     //   "Dot Matrix"/"Graphical", any case; both store the canonical text and, like the dialog's save,
     //   set FILETYPE to "PDF", which is also the one value FILETYPE itself takes;
     // - TEMPDIR falls back to the default settings folder when empty;
+    // - CAFILE takes "" (none) or the path of a readable file holding a PEM certificate, stored as an
+    //   absolute path;
+    // - MAXPERCONNECTION takes a whole number of 0 or more (0: no limit);
     // - every other key (SMTP, NAME, PORT, SSLMODE, EMAIL, PWD, DATAPATH, SUBJECT) is kept as typed,
     //   unchecked, as in the dialogs; PWD is kept in plain text here and scrambled by the store.
     static void set(DispatchSettings& settings, const QString& key, const QString& text);

@@ -8,6 +8,9 @@ namespace quorvel::settings {
 // Texts keep the file's conventions: "N" means not set, flags are compared exactly.
 struct DispatchSettings {
     static inline const QString kDefaultHrPortal = QStringLiteral("https://hr.example.com/ess");
+    // Names a CA file (PEM) that replaces caFile, for trying a relay's certificate without a settings
+    // change and for installations that keep the file path outside the settings.
+    static constexpr const char* kCaFileVariable = "QUORVEL_SMTP_CAFILE";
 
     QString smtpip;        // SMTP server address; empty selects the Exchange transport
     QString loginRequired; // "true" when the SMTP server needs a login
@@ -32,6 +35,13 @@ struct DispatchSettings {
     int fieldKeyCount = 0; // number of keys in section "FIELD": the length of the load progress bar
     // Address of the HR web portal named in the e-leave notice; read only, never written.
     QString hrPortal = kDefaultHrPortal;
+    // A PEM file of extra CA certificates the SMTP transport trusts besides the system store, for a
+    // company's own relay with a private or self-signed certificate; empty: the system store only.
+    // The environment variable kCaFileVariable overrides it for a whole run.
+    QString caFile;
+    // Messages sent over one SMTP connection before the transport opens a new one, for relays that
+    // limit them; 0: no limit.
+    int maxMessagesPerConnection = 0;
 
     // Copied from the mail profile table; held only.
     QString IPPORT;

@@ -76,7 +76,30 @@ IniFile::IniFile(QString path) : m_path(std::move(path))
     if (const auto content = TextFile(m_path).read()) {
         m_lines = content->lines;
         m_hasByteOrderMark = content->hasByteOrderMark;
+        checkNotCutOff(content->endsWithLineBreak);
     }
+}
+
+void IniFile::checkNotCutOff(bool endsWithLineBreak) const
+{
+    // A section name without its "]" would silently move every key below it into the section above,
+    // and a last line cut off before its "=" is a key that lost its value: both mean a damaged file,
+    // which read as it stands and saved again would lose settings.
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const QStringView trimmed = trimBlanks(m_lines.at(i));
+        if (trimmed.startsWith(u'[') && !sectionName(m_lines.at(i)))
+            throw QuorvelError(
+                QStringLiteral("Cannot read file %1: line %2 \"%3\" is cut off (a section name "
+                               "without its closing \"]\"); the file is damaged")
+                    .arg(m_path, QString::number(i + 1), trimmed.toString()));
+    }
+    if (endsWithLineBreak || m_lines.isEmpty())
+        return;
+    const QStringView last = trimBlanks(m_lines.constLast());
+    if (!last.isEmpty() && !last.startsWith(u';') && !last.startsWith(u'[') && !last.contains(u'='))
+        throw QuorvelError(QStringLiteral("Cannot read file %1: its last line \"%2\" is cut off (no \"=\" "
+                                          "and no line break); the file is damaged")
+                               .arg(m_path, last.toString()));
 }
 
 QString IniFile::read(const QString& section, const QString& key, const QString& defaultValue) const

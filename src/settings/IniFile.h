@@ -14,6 +14,9 @@ namespace quorvel::settings {
 // - writing changes just the one line (or adds one), so every other section, key, comment and blank
 //   line stays as it was.
 // Changes are kept in memory until save(). A missing file reads as empty and is created by save().
+// A file that is there but cannot be read as one (see TextFile::read), or is cut off (a section line
+// without its "]", a last line without "=" or line break), raises QuorvelError "Cannot read file <path>:
+// <why>" when it is opened, so that nothing is read from it or saved over it.
 class IniFile {
 public:
     explicit IniFile(QString path);
@@ -33,6 +36,7 @@ public:
     void save() const;
 
 private:
+    void checkNotCutOff(bool endsWithLineBreak) const;
     qsizetype findSection(const QString& section) const;
     qsizetype sectionEnd(qsizetype header) const;
     qsizetype findKey(const QString& section, const QString& key) const;

@@ -16,6 +16,7 @@ MailServerForm MailServerForm::fromSettings(const DispatchSettings& settings)
     form.UserPass = settings.UserPass;
     form.MAIL_port = settings.MAIL_port;
     form.SSLMODE = settings.SSLMODE;
+    form.caFile = settings.caFile;
     // Anything but the exact "true" (such as the unset "N") leaves the login off.
     form.isLoginRequired = settings.loginRequired == kTrue;
     return form;
@@ -25,6 +26,7 @@ void MailServerForm::copyBackTo(DispatchSettings& settings) const
 {
     settings.MAIL_port = MAIL_port;
     settings.SSLMODE = SSLMODE;
+    settings.caFile = caFile;
     settings.smtpip = smtpip;
     settings.emailusr = emailusr;
     settings.username = username;

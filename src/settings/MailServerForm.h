@@ -16,6 +16,7 @@ struct MailServerForm {
     QString UserPass;
     QString MAIL_port;
     QString SSLMODE;
+    QString caFile;               // the relay's own certificate file (PEM); empty: system store only
     bool isLoginRequired = false; // the check box, which also enables the password box
 
     static MailServerForm fromSettings(const DispatchSettings& settings);

@@ -14,14 +14,22 @@ const QString kSectionIp = QStringLiteral("IP");
 const QString kSectionProfile = QStringLiteral("PROFILE");
 const QString kSectionField = QStringLiteral("FIELD");
 
-int toInteger(const QString& text)
+// The error names the key and the file: the operator has to find the line to correct among several
+// companies' files.
+int toInteger(const QString& text, const char* key, const QString& iniPath)
 {
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
     bool ok = false;
     const int value = decimal.match(text).hasMatch() ? text.toInt(&ok, 10) : 0;
     if (!ok)
-        throw QuorvelError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw QuorvelError(QStringLiteral("%1 in %2: '%3' is not a valid integer value")
+                               .arg(QLatin1String(key), iniPath, text));
     return value;
+}
+
+bool holdsKey(const IniFile& ini, const QString& section, const char* key)
+{
+    return ini.sectionKeys(section).contains(QLatin1String(key), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -49,7 +57,7 @@ void SettingsStore::read(const QString& iniPath, const QString& userid, Dispatch
     if (profile("RELAY_ENABLED") == QStringLiteral("Y"))
         s.isRelayEnabled = true;
     if (const QString interval = profile("RELAY_INTERVAL"); interval != kNotSet) {
-        s.relayInterval = toInteger(interval);
+        s.relayInterval = toInteger(interval, "RELAY_INTERVAL", iniPath);
         s.isRelayTimerActive = true;
     }
     s.emailusr = profile("EMAIL");
@@ -67,7 +75,7 @@ void SettingsStore::read(const QString& iniPath, const QString& userid, Dispatch
         s.PdfFormat = QStringLiteral("PDF");
     s.pdfReader = profile("PDFreader");
     if (protocol != kNotSet)
-        s.vUseProt = toInteger(protocol);
+        s.vUseProt = toInteger(protocol, "PROTOCOL", iniPath);
     if (s.username == kNotSet)
         s.username = userid;
     if (s.emailusr == kNotSet)
@@ -81,6 +89,20 @@ void SettingsStore::read(const QString& iniPath, const QString& userid, Dispatch
     s.hrPortal = profile("HRPORTAL");
     if (s.hrPortal == kNotSet)
         s.hrPortal = DispatchSettings::kDefaultHrPortal;
+
+    s.caFile = profile("CAFILE");
+    if (s.caFile == kNotSet)
+        s.caFile.clear();
+    s.maxMessagesPerConnection = 0;
+    if (const QString limit = profile("MAXPERCONNECTION"); limit != kNotSet) {
+        s.maxMessagesPerConnection = toInteger(limit, "MAXPERCONNECTION", iniPath);
+        if (s.maxMessagesPerConnection < 0) {
+            s.maxMessagesPerConnection = 0;
+            throw QuorvelError(QStringLiteral("MAXPERCONNECTION in %1: '%2' is not a valid number of "
+                                              "messages per connection (0 or more; 0 for no limit)")
+                                   .arg(iniPath, limit));
+        }
+    }
 }
 
 void SettingsStore::write(const QString& iniPath, const DispatchSettings& s) const
@@ -88,6 +110,13 @@ void SettingsStore::write(const QString& iniPath, const DispatchSettings& s) con
     IniFile ini(iniPath);
     const auto profile = [&ini](const char* key, const QString& value) {
         ini.write(kSectionProfile, QString::fromLatin1(key), value);
+    };
+
+    // Written only when in use or already in the file, so that the files of companies that use neither
+    // keep exactly the keys they have always had.
+    const auto profileUnlessDefault = [&ini](const char* key, const QString& value, bool isDefault) {
+        if (!isDefault || holdsKey(ini, kSectionProfile, key))
+            ini.write(kSectionProfile, QString::fromLatin1(key), value);
     };
 
     ini.write(kSectionIp, QStringLiteral("SMTP"), s.smtpip);
@@ -105,6 +134,9 @@ void SettingsStore::write(const QString& iniPath, const DispatchSettings& s) con
     profile("PDFFORMAT", s.PdfFormat);
     profile("PDFReader", s.pdfReader);
     profile("SUBJECT", s.vSubject);
+    profileUnlessDefault("CAFILE", s.caFile, s.caFile.isEmpty());
+    profileUnlessDefault("MAXPERCONNECTION", QString::number(s.maxMessagesPerConnection),
+                         s.maxMessagesPerConnection == 0);
     ini.save();
 }
 

@@ -14,15 +14,20 @@ public:
     explicit SettingsStore(QString scrambleConstant = kDefaultScrambleConstant);
 
     // Applies the keys one after the other in the order the dispatch window has always used, with the
-    // same after-reading rules. A "RELAY_INTERVAL" or "PROTOCOL" that is not a decimal integer raises
-    // QuorvelError "'<value>' is not a valid integer value" and ends the read there: the fields applied
+    // same after-reading rules, then the relay's own keys: "CAFILE" ("N" becomes empty) and
+    // "MAXPERCONNECTION" ("N" becomes 0). A "RELAY_INTERVAL", "PROTOCOL" or "MAXPERCONNECTION" that is
+    // not a decimal integer raises QuorvelError "<key> in <file>: '<value>' is not a valid integer
+    // value" (a negative MAXPERCONNECTION is refused too) and ends the read there: the fields applied
     // before it keep their new values, which is why the caller's struct is filled in place.
     // Starts by switching the relay flag off and setting vUseProt to 0; leaves tempDir and the mail
-    // profile fields alone.
+    // profile fields alone. A missing file reads as empty (every default); a file that is there but
+    // cannot be read as a settings file raises QuorvelError naming it (see IniFile).
     void read(const QString& iniPath, const QString& userid, DispatchSettings& settings) const;
 
-    // Writes the stored keys, keeping everything else in the file. The file is saved once at the end, so
-    // when it cannot be written nothing of it changes; raises QuorvelError "Cannot write file <path>".
+    // Writes the stored keys, keeping everything else in the file; "CAFILE" and "MAXPERCONNECTION" only
+    // when they are set or the file already holds them. The file is saved once at the end, so when it
+    // cannot be written nothing of it changes; raises QuorvelError "Cannot write file <path>", or the
+    // read error of a file that is there but cannot be read (it is then left as it is).
     void write(const QString& iniPath, const DispatchSettings& settings) const;
 
 private:

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 
 namespace quorvel::settings {
@@ -38,21 +39,52 @@ TextFile::TextFile(QString path) : m_path(std::move(path)) {}
 
 std::optional<TextFile::Content> TextFile::read() const
 {
-    if (!QFileInfo::exists(m_path))
+    const QFileInfo info(m_path);
+    if (!info.exists())
         return std::nullopt;
+    if (info.isDir())
+        throw QuorvelError(QStringLiteral("Cannot read file %1: it is a folder, not a file").arg(m_path));
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
-        throw QuorvelError(QStringLiteral("Cannot read file %1").arg(m_path));
+        throw QuorvelError(QStringLiteral("Cannot read file %1: %2").arg(m_path, file.errorString()));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw QuorvelError(QStringLiteral("Cannot read file %1").arg(m_path));
+        throw QuorvelError(QStringLiteral("Cannot read file %1: %2").arg(m_path, file.errorString()));
+    checkIsText(bytes);
 
     Content content;
     content.hasByteOrderMark = bytes.startsWith(kByteOrderMark);
     if (content.hasByteOrderMark)
         bytes.remove(0, 3);
+    // DOS editors ended a text with 0x1A; it is no part of the last line.
+    while (bytes.endsWith('\x1A'))
+        bytes.chop(1);
+    content.endsWithLineBreak = bytes.isEmpty() || bytes.endsWith('\n') || bytes.endsWith('\r');
     content.lines = splitLines(decode(bytes));
     return content;
+}
+
+void TextFile::checkIsText(QByteArrayView bytes) const
+{
+    // Windows Notepad's "Unicode": every other byte is 0, so it cannot be read as UTF-8 or Windows-1252.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        throw QuorvelError(QStringLiteral("Cannot read file %1: it is saved as UTF-16 (\"Unicode\") text; "
+                                          "save it as UTF-8 or ANSI text")
+                               .arg(m_path));
+    // A file overwritten with zeros or with other data (a crash while it was copied, a wrong file put in
+    // its place) must not read as a text without keys: its next save would replace what it held.
+    // Tabs, line and page breaks and the old end-of-file mark 0x1A are the control codes text files hold.
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto code = static_cast<unsigned char>(bytes[i]);
+        if (code >= 0x20 || code == '\t' || code == '\n' || code == '\v' || code == '\f' || code == '\r' ||
+            code == 0x1A)
+            continue;
+        const qsizetype line = std::count(bytes.begin(), bytes.begin() + i, '\n') + 1;
+        throw QuorvelError(
+            QStringLiteral("Cannot read file %1: it holds binary data (byte 0x%2 on line %3), "
+                           "not text; the file is damaged or is not the right file")
+                .arg(m_path, QStringLiteral("%1").arg(code, 2, 16, QChar(u'0')), QString::number(line)));
+    }
 }
 
 void TextFile::write(const QStringList& lines, bool withByteOrderMark) const

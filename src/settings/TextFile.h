@@ -15,14 +15,17 @@ public:
     struct Content {
         QStringList lines;
         bool hasByteOrderMark = false;
+        bool endsWithLineBreak = true; // false when the last line has none (hand-edited or cut off)
     };
 
     explicit TextFile(QString path);
 
     const QString& path() const { return m_path; }
 
-    // Nothing when the file is not there. A file that is there but cannot be read raises QuorvelError:
-    // treating it as empty would let the next save replace what it holds.
+    // Nothing when the file is not there. A file that is there but cannot be read (a folder, no read
+    // permission) or is no text (UTF-16, binary data such as NUL bytes) raises QuorvelError
+    // "Cannot read file <path>: <why>": treating it as empty would let the next save replace what it
+    // holds.
     std::optional<Content> read() const;
 
     // Replaces the file through a temporary file in the same folder, so a failure never leaves it
@@ -34,6 +37,8 @@ public:
     static QStringList splitLines(const QString& text);
 
 private:
+    void checkIsText(QByteArrayView bytes) const;
+
     QString m_path;
 };
 

@@ -1,4 +1,5 @@
 #include "app/Installation.h"
+#include "app/QuorvelError.h"
 #include "app/StartupSettings.h"
 
 #include <QDir>
@@ -35,11 +36,28 @@ private Q_SLOTS:
         QCOMPARE(s.pdfOwnerPassword, QStringLiteral("tulip..86420"));
     }
 
+    // A start-up file that is there but cannot be read is not taken for a missing one: the defaults
+    // would quietly point the program at another base folder and other secrets.
+    void unreadableFileIsNamed()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("VORTAN.ini"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("VORTAN.ini")));
+        try {
+            StartupSettings::read(path);
+            QFAIL("a folder was read as the start-up file");
+        } catch (const QuorvelError& error) {
+            QCOMPARE(error.text(),
+                     QStringLiteral("Cannot read file %1: it is a folder, not a file").arg(path));
+        }
+    }
+
     void securityKeysOverrideAndEmptyDisables()
     {
         QTemporaryDir dir;
-        const QString path = writeIni(dir, "[path]\r\ndictionary=yes\r\n[SECURITY]\r\nTABLE_PASSWORD=other\r\n"
-                                           "SERVICE_ID=\r\n");
+        const QString path =
+            writeIni(dir, "[path]\r\ndictionary=yes\r\n[SECURITY]\r\nTABLE_PASSWORD=other\r\n"
+                          "SERVICE_ID=\r\n");
         const StartupSettings s = StartupSettings::read(path);
         QCOMPARE(s.dictionary, QStringLiteral("yes"));
         QVERIFY(!s.isDictionaryMode()); // only "YES" exactly selects dictionary mode
@@ -53,9 +71,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QString>("expected"); // %1 = the ini file's folder
         const QString sep = QDir::separator();
-        QTest::newRow("empty DIR: program folder") << QByteArray("[PATH]\nDIR=\n") << "%1" + sep + "COMPANY" + sep + "ACME";
-        QTest::newRow("DIR joined as written") << QByteArray("[PATH]\nDIR=/srv/PAY\n") << "/srv/PAYCOMPANY" + sep + "ACME";
-        QTest::newRow("DIR with separator") << QByteArray("[PATH]\nDIR=/srv/PAY/\n") << "/srv/PAY/COMPANY" + sep + "ACME";
+        QTest::newRow("empty DIR: program folder")
+            << QByteArray("[PATH]\nDIR=\n") << "%1" + sep + "COMPANY" + sep + "ACME";
+        QTest::newRow("DIR joined as written")
+            << QByteArray("[PATH]\nDIR=/srv/PAY\n") << "/srv/PAYCOMPANY" + sep + "ACME";
+        QTest::newRow("DIR with separator")
+            << QByteArray("[PATH]\nDIR=/srv/PAY/\n") << "/srv/PAY/COMPANY" + sep + "ACME";
         QTest::newRow("dictionary") << QByteArray("[PATH]\nDICTIONARY=YES\nDIR=/srv/PAY/\n")
                                     << "/srv/PAY/COMPANY" + sep + "ACME" + sep + "ACME.ADD";
     }
@@ -64,9 +85,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, ini);
         QFETCH(QString, expected);
         QTemporaryDir dir;
-        const Installation installation = Installation::locate(QStringLiteral("/elsewhere"), writeIni(dir, ini));
+        const Installation installation =
+            Installation::locate(QStringLiteral("/elsewhere"), writeIni(dir, ini));
         QCOMPARE(installation.programFolder(), QFileInfo(dir.path()).absoluteFilePath());
-        QCOMPARE(installation.companyPath(QStringLiteral("ACME")), expected.arg(installation.programFolder()));
+        QCOMPARE(installation.companyPath(QStringLiteral("ACME")),
+                 expected.arg(installation.programFolder()));
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace quorvel;
@@ -69,6 +70,8 @@ private Q_SLOTS:
             << QStringLiteral("SUBJECT") << QStringLiteral("Payslip for <#PERIOD>")
             << QStringLiteral("Payslip for <#PERIOD>");
         QTest::newRow("empty value") << QStringLiteral("EMAIL") << QString() << QString();
+        QTest::newRow("messages per connection")
+            << QStringLiteral("MAXPERCONNECTION") << QStringLiteral("25") << QStringLiteral("25");
     }
 
     void setThenGetGivesTheStoredValue()
@@ -141,6 +144,30 @@ private Q_SLOTS:
                  QStringLiteral("NAME=CLERK\n"));
     }
 
+    // A value the settings file holds but cannot be used names the key and the file to correct, and no
+    // change is written over it.
+    void aBadStoredValueNamesKeyAndFile()
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(settingsFile()).path()));
+        QFile file(settingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[PROFILE]\r\nRELAY_INTERVAL=abc\r\n");
+        file.close();
+
+        for (const QStringList& arguments :
+             {QStringList{QStringLiteral("get")},
+              QStringList{QStringLiteral("set"), QStringLiteral("SMTP"), QStringLiteral("10.0.0.5")}}) {
+            const Run run = config(arguments);
+            QCOMPARE(run.status, 1);
+            QVERIFY2(
+                run.err.contains(QStringLiteral("RELAY_INTERVAL in %1: 'abc' is not a valid integer value")
+                                     .arg(settingsFile())),
+                qPrintable(run.err));
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("[PROFILE]\r\nRELAY_INTERVAL=abc\r\n"));
+    }
+
     void badCallsWriteNothing_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -168,6 +195,14 @@ private Q_SLOTS:
             << QStringList{company, demo, QStringLiteral("set"), QStringLiteral("SUBJECT"),
                            QStringLiteral("a\nb")}
             << QStringLiteral("line break");
+        QTest::newRow("messages per connection not a number")
+            << QStringList{company, demo, QStringLiteral("set"), QStringLiteral("MAXPERCONNECTION"),
+                           QStringLiteral("ten")}
+            << QStringLiteral("Invalid value \"ten\" for setting MAXPERCONNECTION");
+        QTest::newRow("certificate file missing")
+            << QStringList{company, demo, QStringLiteral("set"), QStringLiteral("CAFILE"),
+                           QStringLiteral("/nonexistent/relay.pem")}
+            << QStringLiteral("Invalid value \"/nonexistent/relay.pem\" for setting CAFILE");
         QTest::newRow("no company") << QStringList{QStringLiteral("get"), QStringLiteral("SMTP")}
                                     << QStringLiteral("--company is required");
         QTest::newRow("unknown company")

@@ -124,7 +124,8 @@ class TestSendCommand : public QObject {
         QVERIFY2(set.status == 0, qPrintable(set.err));
     }
 
-    void useServer(const SmtpTestServer& server)
+    // The server's self-signed certificate is trusted through the variable unless told otherwise.
+    void useServer(const SmtpTestServer& server, bool trustThroughVariable = true)
     {
         configure(QStringLiteral("SMTP"), server.host());
         configure(QStringLiteral("PORT"), QString::number(server.port()));
@@ -133,7 +134,8 @@ class TestSendCommand : public QObject {
         configure(QStringLiteral("NAME"), kMailUser);
         configure(QStringLiteral("PWD"), kMailPassword);
         configure(QStringLiteral("EMAIL"), QStringLiteral("payroll@demo.example"));
-        qputenv(SendCommand::caFileVariable, server.certificateFile().toLocal8Bit());
+        if (trustThroughVariable)
+            qputenv(SendCommand::caFileVariable, server.certificateFile().toLocal8Bit());
     }
 
     QString settingsFile() const
@@ -180,6 +182,49 @@ class TestSendCommand : public QObject {
 private Q_SLOTS:
     void init() { m_site = std::make_unique<DemoSite>(); }
     void cleanup() { qunsetenv(SendCommand::caFileVariable); }
+
+    // A company's relay with its own certificate is trusted through the CAFILE setting, as the desktop
+    // program does; the variable, when set, overrides the setting either way.
+    void relayCertificateComesFromTheSettingUnlessTheVariableIsSet_data()
+    {
+        QTest::addColumn<QString>("setting");  // "relay": the relay's certificate, "other": another one
+        QTest::addColumn<QString>("variable"); // the same, or "unset"
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("setting alone") << "relay"
+                                       << "unset" << true;
+        QTest::newRow("neither: the system store refuses the relay") << ""
+                                                                     << "unset" << false;
+        QTest::newRow("variable over a wrong setting") << "other"
+                                                       << "relay" << true;
+        QTest::newRow("variable over a right setting") << "relay"
+                                                       << "other" << false;
+    }
+    void relayCertificateComesFromTheSettingUnlessTheVariableIsSet()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, variable);
+        QFETCH(bool, delivered);
+        SmtpTestServer server(serverOptions());
+        SmtpTestServer otherRelay(serverOptions());
+        const auto certificate = [&](const QString& which) {
+            return which == QLatin1String("relay")   ? server.certificateFile()
+                   : which == QLatin1String("other") ? otherRelay.certificateFile()
+                                                     : QString();
+        };
+        useServer(server, false);
+        configure(QStringLiteral("CAFILE"), certificate(setting));
+        if (variable != QLatin1String("unset"))
+            qputenv(SendCommand::caFileVariable, certificate(variable).toLocal8Bit());
+
+        const Run run = send({QStringLiteral("--emp"), QStringLiteral("A-0001")});
+        if (delivered) {
+            QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+            QVERIFY(server.waitForMessages(1));
+        } else {
+            QVERIFY2(run.status != 0, qPrintable(run.out + run.err));
+            QVERIFY(server.messages().isEmpty());
+        }
+    }
 
     void sendAllDeliversOneMessagePerRecipient()
     {

@@ -429,19 +429,37 @@ private Q_SLOTS:
         QCOMPARE(office.workFiles(), QStringList());
     }
 
-    void serverDownRefusesEveryoneAndMarksNobody()
+    void aRelayThatCannotBeUsedStopsTheRunAtTheFirstEmployee_data()
     {
-        Office office(numbers({1, 2}));
-        office.run->EmployeePayslip1Click();
-
-        const QStringList shown = office.op.shown();
-        QCOMPARE(shown.size(), 2);
-        for (int i = 0; i < 2; ++i) {
-            QVERIFY2(shown.at(i).startsWith(QStringLiteral("error: Error #7, ")), qPrintable(shown.at(i)));
-            QVERIFY(shown.at(i).endsWith(QStringLiteral(" Email# ") + demoEmployee(i + 1).email));
+        QTest::addColumn<bool>("serverUp");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("server down") << false << QStringLiteral("Error #7, ");
+        QTest::newRow("login refused") << true << QStringLiteral("Error #535, ");
+    }
+    void aRelayThatCannotBeUsedStopsTheRunAtTheFirstEmployee()
+    {
+        QFETCH(bool, serverUp);
+        QFETCH(QString, error);
+        std::optional<SmtpTestServer> server;
+        Office office(numbers({1, 2, 9}));
+        if (serverUp) {
+            server.emplace(starttlsWithLogin());
+            office.useServer(*server);
+            office.settings.UserPass = QStringLiteral("not-the-password");
         }
-        QCOMPARE(office.listed, QStringList());
-        QCOMPARE(office.listings.size(), 1);
+
+        const QString stopped = office.runError([&] { office.run->EmployeePayslip1Click(); });
+
+        // One message for the whole run, not one refusal (and one failed login) per employee.
+        QVERIFY2(stopped.startsWith(QStringLiteral("The mail server cannot be used (") + error),
+                 qPrintable(stopped));
+        QVERIFY2(stopped.endsWith(QStringLiteral("The run was stopped at A-0001: nothing more was sent.")),
+                 qPrintable(stopped));
+        QCOMPARE(office.op.shown(), QStringList());
+        if (server)
+            QCOMPARE(server->count(QStringLiteral("auth")), 2);
+        QCOMPARE(office.statusI(), QStringList());
+        QCOMPARE(office.listings, QStringList());
         QCOMPARE(office.workFiles(), QStringList());
     }
 

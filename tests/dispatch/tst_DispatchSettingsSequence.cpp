@@ -225,6 +225,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("timerRuns");
         QTest::newRow("interval") << QStringLiteral("RELAY_INTERVAL") << QStringLiteral("5s") << false;
         QTest::newRow("protocol") << QStringLiteral("PROTOCOL") << QStringLiteral("0x1") << true;
+        QTest::newRow("messages per connection")
+            << QStringLiteral("MAXPERCONNECTION") << QStringLiteral("ten") << true;
     }
 
     void aNumberThatIsNotAnIntegerStopsTheShowing()
@@ -246,7 +248,9 @@ private Q_SLOTS:
             ShowSequence(company.dispatch, &view).run();
             QFAIL("the showing went on");
         } catch (const QuorvelError& e) {
-            QCOMPARE(e.text(), QStringLiteral("'%1' is not a valid integer value").arg(value));
+            // The operator learns which line of which file to correct.
+            QCOMPARE(e.text(), QStringLiteral("%1 in %2: '%3' is not a valid integer value")
+                                   .arg(key, settingsFile(site), value));
         }
         // What was read before the bad key stays; nothing after the settings step ran.
         QCOMPARE(company.dispatch.settings().smtpip, QStringLiteral("mail.example.com"));

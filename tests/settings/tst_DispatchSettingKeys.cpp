@@ -3,7 +3,9 @@
 #include "settings/SettingsFolder.h"
 #include "settings/SettingsStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,7 +45,8 @@ private Q_SLOTS:
     {
         QCOMPARE(DispatchSettingKeys::keys(),
                  QStringList({"SMTP", "NAME", "PORT", "SSLMODE", "LOGINREQUIRED", "TEMPDIR", "EMAIL", "PWD",
-                              "DATAPATH", "FILETYPE", "ENCRYPTEDPDF", "PDFFORMAT", "SUBJECT"}));
+                              "DATAPATH", "FILETYPE", "ENCRYPTEDPDF", "PDFFORMAT", "SUBJECT", "CAFILE",
+                              "MAXPERCONNECTION"}));
     }
 
     void setsOneKey_data()
@@ -133,6 +136,22 @@ private Q_SLOTS:
                                   << "/var/tmp/q"
                                   << "TEMPDIR"
                                   << "/var/tmp/q";
+        QTest::newRow("message limit") << "MAXPERCONNECTION"
+                                       << "40"
+                                       << "MAXPERCONNECTION"
+                                       << "40";
+        QTest::newRow("message limit leading zeros") << "maxperconnection"
+                                                     << "007"
+                                                     << "MAXPERCONNECTION"
+                                                     << "7";
+        QTest::newRow("no message limit") << "MAXPERCONNECTION"
+                                          << "0"
+                                          << "MAXPERCONNECTION"
+                                          << "0";
+        QTest::newRow("certificate cleared") << "CAFILE"
+                                             << ""
+                                             << "CAFILE"
+                                             << "";
         QTest::newRow("temp dir empty") << "TEMPDIR"
                                         << ""
                                         << "TEMPDIR" << SettingsFolder::defaultPath();
@@ -198,6 +217,34 @@ private Q_SLOTS:
         QTest::newRow("file type other") << "FILETYPE"
                                          << "DOC"
                                          << "Invalid value \"DOC\" for setting FILETYPE";
+        QTest::newRow("negative message limit")
+            << "MAXPERCONNECTION"
+            << "-1"
+            << "Invalid value \"-1\" for setting MAXPERCONNECTION: use a whole "
+               "number of 0 or more (0: no limit)";
+        QTest::newRow("message limit with a unit")
+            << "MAXPERCONNECTION"
+            << "10 mails"
+            << "Invalid value \"10 mails\" for setting MAXPERCONNECTION";
+        QTest::newRow("message limit too large")
+            << "MAXPERCONNECTION"
+            << "99999999999"
+            << "Invalid value \"99999999999\" for setting MAXPERCONNECTION";
+        QTest::newRow("empty message limit") << "MAXPERCONNECTION"
+                                             << ""
+                                             << "Invalid value \"\" for setting MAXPERCONNECTION";
+        QTest::newRow("certificate missing")
+            << "CAFILE"
+            << "/nonexistent/relay.pem"
+            << "Invalid value \"/nonexistent/relay.pem\" for setting CAFILE: "
+               "use the path of a PEM certificate file, or \"\" for none (no "
+               "readable file is there)";
+        QTest::newRow("certificate is a folder") << "CAFILE"
+                                                 << "/"
+                                                 << "(no readable file is there)";
+        QTest::newRow("certificate not PEM")
+            << "CAFILE" << QStringLiteral(QT_TESTCASE_SOURCEDIR "/CMakeLists.txt")
+            << "(the file holds no PEM certificate)";
         QTest::newRow("subject line break") << "SUBJECT"
                                             << "Pay\r\nPWD=x"
                                             << "cannot hold a line break";
@@ -221,6 +268,23 @@ private Q_SLOTS:
         }
         for (const QString& other : DispatchSettingKeys::keys())
             QCOMPARE(DispatchSettingKeys::text(s, other), DispatchSettingKeys::text(storedSettings(), other));
+    }
+
+    // The command line and the desktop program start in different folders, so a relative path is
+    // stored as the absolute one it named.
+    void certificateFileIsStoredAbsolute()
+    {
+        QTemporaryDir dir;
+        QFile pem(dir.filePath(QStringLiteral("relay.pem")));
+        QVERIFY(pem.open(QIODevice::WriteOnly));
+        pem.write("subject=CN=relay\n-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+        pem.close();
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        DispatchSettings s = storedSettings();
+        DispatchSettingKeys::set(s, QStringLiteral("CAFILE"), QStringLiteral("relay.pem"));
+        QDir::setCurrent(previous);
+        QCOMPARE(DispatchSettingKeys::text(s, QStringLiteral("CAFILE")), QFileInfo(pem).absoluteFilePath());
     }
 
     void neverShowsThePassword()

@@ -24,6 +24,12 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// Bytes of a literal that holds NUL bytes, all of them.
+template <std::size_t N> QByteArray bytesOf(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N - 1));
+}
+
 // A file as another tool might leave it: LF line ends, comments, odd spacing, keys without values.
 const QByteArray kForeignFile = "; kept by the payroll tools\n"
                                 "[FIELD]\n"
@@ -52,6 +58,7 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("quorvel_01.ini"));
         QFile::remove(m_path);
+        QDir().rmdir(m_path); // left by a failed folder case
     }
 
     void reads_data()
@@ -104,6 +111,12 @@ private Q_SLOTS:
         QTest::newRow("no final line break") << QByteArray("[P]\nK=v") << "P"
                                              << "K"
                                              << "v";
+        QTest::newRow("DOS end-of-file mark") << QByteArray("[P]\r\nK=v\r\n\x1A") << "P"
+                                              << "K"
+                                              << "v";
+        QTest::newRow("empty file") << QByteArray() << "P"
+                                    << "K"
+                                    << "N";
     }
     void reads()
     {
@@ -211,6 +224,53 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(QuorvelError, ini.write(section, key, value));
         ini.save();
         QCOMPARE(readBytes(m_path), QByteArray(kForeignFile).replace("\n", "\r\n"));
+    }
+
+    // A damaged file must neither read as one without keys nor be saved over: the error names the file
+    // and what is wrong with it.
+    void damagedFileIsRefusedNamingIt_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "<folder>": a folder in the file's place
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder in the file's place") << QByteArray("<folder>") << "it is a folder, not a file";
+        QTest::newRow("zero-filled") << QByteArray(512, '\0')
+                                     << "it holds binary data (byte 0x00 on line 1), not text; the file is "
+                                        "damaged or is not the right file";
+        QTest::newRow("NUL after a value") << bytesOf("[IP]\r\nSMTP=mail\0\0\r\n")
+                                           << "it holds binary data (byte 0x00 on line 2), not text; the "
+                                              "file is damaged or is not the right "
+                                              "file";
+        QTest::newRow("an image in its place") << bytesOf("\x89PNG\r\n\x1A\n\x00\x00\x00\rIHDR")
+                                               << "it holds binary data (byte 0x00 on line 3), not text; the "
+                                                  "file is damaged or is not the right "
+                                                  "file";
+        QTest::newRow("UTF-16") << bytesOf("\xFF\xFE[\0I\0P\0]\0")
+                                << "it is saved as UTF-16 (\"Unicode\") text; save it as UTF-8 or ANSI text";
+        QTest::newRow("section name cut off")
+            << QByteArray("[IP]\r\nSMTP=a\r\n[PROF")
+            << "line 3 \"[PROF\" is cut off (a section name without its closing \"]\"); the file is damaged";
+        QTest::newRow("last key cut off")
+            << QByteArray("[IP]\r\nSMTP=a\r\n[PROFILE]\r\nRELAY_INT")
+            << "its last line \"RELAY_INT\" is cut off (no \"=\" and no line break); the file is damaged";
+    }
+    void damagedFileIsRefusedNamingIt()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        if (content == "<folder>")
+            QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("quorvel_01.ini")));
+        else
+            writeBytes(m_path, content);
+        try {
+            IniFile ini(m_path);
+            QFAIL("a damaged file was read");
+        } catch (const QuorvelError& error) {
+            QCOMPARE(error.text(), QStringLiteral("Cannot read file %1: %2").arg(m_path, reason));
+        }
+        if (content == "<folder>")
+            QVERIFY(QDir(m_dir.path()).rmdir(QStringLiteral("quorvel_01.ini")));
+        else
+            QCOMPARE(readBytes(m_path), content);
     }
 
     void saveFailureNamesTheFileAndLeavesNoTemporaryFile()

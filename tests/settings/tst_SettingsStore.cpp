@@ -49,6 +49,8 @@ QString field(const DispatchSettings& s, const QString& name)
         {"PdfFormat", s.PdfFormat},
         {"pdfReader", s.pdfReader},
         {"fieldKeyCount", QString::number(s.fieldKeyCount)},
+        {"caFile", s.caFile},
+        {"maxMessagesPerConnection", QString::number(s.maxMessagesPerConnection)},
     };
     Q_ASSERT(fields.contains(name));
     return fields.value(name);
@@ -73,6 +75,8 @@ DispatchSettings everyStoredField()
     s.pdfReader = QStringLiteral("C:\\Reader\\reader.exe");
     s.tempDir = QStringLiteral("/srv/quorvel");
     s.MAILFILE = QStringLiteral("mail/payroll.nsf");
+    s.caFile = QStringLiteral("/srv/quorvel/relay-ca.pem");
+    s.maxMessagesPerConnection = 25;
     return s;
 }
 
@@ -118,6 +122,8 @@ private Q_SLOTS:
             {"PdfFormat", "PDF"},
             {"pdfReader", "N"},
             {"fieldKeyCount", "0"},
+            {"caFile", ""},
+            {"maxMessagesPerConnection", "0"},
         };
         for (const auto& [name, value] : expected)
             QVERIFY2(field(s, name) == value, qPrintable(name + " is " + field(s, name)));
@@ -144,12 +150,13 @@ private Q_SLOTS:
         QVERIFY(!bytes.contains("Secret"));
         QVERIFY(!bytes.contains("payroll.nsf"));
         QVERIFY(bytes.contains("\r\nTEMPDIR=/srv/quorvel\r\n"));
+        QVERIFY(bytes.endsWith("\r\nCAFILE=/srv/quorvel/relay-ca.pem\r\nMAXPERCONNECTION=25\r\n"));
 
         DispatchSettings read;
         m_store.read(m_path, kUser, read);
-        for (const char* name :
-             {"smtpip", "loginRequired", "username", "SSLMODE", "MAIL_port", "vSubject", "emailusr",
-              "UserPass", "datapath", "vUseProt", "fileType", "encryptedPDF", "PdfFormat", "pdfReader"})
+        for (const char* name : {"smtpip", "loginRequired", "username", "SSLMODE", "MAIL_port", "vSubject",
+                                 "emailusr", "UserPass", "datapath", "vUseProt", "fileType", "encryptedPDF",
+                                 "PdfFormat", "pdfReader", "caFile", "maxMessagesPerConnection"})
             QVERIFY2(field(read, name) == field(written, name), name);
         QVERIFY(read.tempDir.isEmpty()); // recorded, never read back
     }
@@ -163,10 +170,26 @@ private Q_SLOTS:
         QVERIFY(bytes.startsWith(
             "; site notes\r\n[profile]\r\nRELAY_ENABLED=Y\r\npdfreader=C:\\Reader\\reader.exe\r\n"
             "name=payroll\r\nPORT=587\r\n"));
-        QVERIFY(
-            bytes.endsWith("SUBJECT=Payslip for <#PERIOD>; \"confidential\"\r\n\r\n[FIELD]\r\nA=1\r\n[IP]\r\n"
-                           "SMTP=smtp.example.com\r\n"));
+        QVERIFY(bytes.endsWith(
+            "SUBJECT=Payslip for <#PERIOD>; \"confidential\"\r\nCAFILE=/srv/quorvel/relay-ca.pem\r\n"
+            "MAXPERCONNECTION=25\r\n\r\n[FIELD]\r\nA=1\r\n[IP]\r\nSMTP=smtp.example.com\r\n"));
         QCOMPARE(bytes.count("PDFReader") + bytes.count("pdfreader"), 1);
+    }
+
+    // The relay's keys are left out of the files of companies that never set them, but once in a file
+    // they follow every change, back to the default.
+    void relayKeysAreWrittenWhenSetOrAlreadyInTheFile()
+    {
+        DispatchSettings s = everyStoredField();
+        m_store.write(m_path, s);
+        s.caFile.clear();
+        s.maxMessagesPerConnection = 0;
+        m_store.write(m_path, s);
+        QVERIFY(readBytes(m_path).endsWith("\r\nCAFILE=\r\nMAXPERCONNECTION=0\r\n"));
+        DispatchSettings read = everyStoredField();
+        m_store.read(m_path, kUser, read);
+        QCOMPARE(read.caFile, QString());
+        QCOMPARE(read.maxMessagesPerConnection, 0);
     }
 
     void keysAreAppliedWithTheirRules_data()
@@ -212,6 +235,11 @@ private Q_SLOTS:
                                                 << "10.1.1.1";
         QTest::newRow("PDFReader spelling") << QByteArray("[PROFILE]\nPDFReader=acro\n") << "pdfReader"
                                             << "acro";
+        QTest::newRow("CAFILE") << QByteArray("[PROFILE]\nCAFILE= /etc/q/relay.pem \n") << "caFile"
+                                << "/etc/q/relay.pem";
+        QTest::newRow("MAXPERCONNECTION")
+            << QByteArray("[PROFILE]\nMAXPERCONNECTION=40\n") << "maxMessagesPerConnection"
+            << "40";
         QTest::newRow("FIELD keys counted")
             << QByteArray("[FIELD]\nEMP_NO=1\nEMP_NAME=2\n;X=3\nDEPT\n") << "fieldKeyCount"
             << "2";
@@ -234,22 +262,35 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("applied");    // field=value pairs set before the failure
         QTest::addColumn<QStringList>("notApplied"); // fields still holding "old"
         QTest::newRow("RELAY_INTERVAL text")
-            << QByteArray("RELAY_INTERVAL=5s\n") << "'5s' is not a valid integer value"
+            << QByteArray("RELAY_INTERVAL=5s\n") << "RELAY_INTERVAL in %1: '5s' is not a valid integer value"
             << QStringList{"smtpip=mail", "vSubject=", "isRelayEnabled=true"}
             << QStringList{"emailusr", "UserPass", "datapath", "fileType"};
         QTest::newRow("RELAY_INTERVAL empty")
-            << QByteArray("RELAY_INTERVAL=\n") << "'' is not a valid integer value"
+            << QByteArray("RELAY_INTERVAL=\n") << "RELAY_INTERVAL in %1: '' is not a valid integer value"
             << QStringList{"MAIL_port=N", "isRelayTimerActive=false"} << QStringList{"emailusr"};
         QTest::newRow("RELAY_INTERVAL overflow")
-            << QByteArray("RELAY_INTERVAL=99999999999\n") << "'99999999999' is not a valid integer value"
+            << QByteArray("RELAY_INTERVAL=99999999999\n")
+            << "RELAY_INTERVAL in %1: '99999999999' is not a valid integer value"
             << QStringList{"relayInterval=5000"} << QStringList{"emailusr"};
         QTest::newRow("PROTOCOL decimal point")
-            << QByteArray("PROTOCOL=1.5\nNAME=N\n") << "'1.5' is not a valid integer value"
+            << QByteArray("PROTOCOL=1.5\nNAME=N\n") << "PROTOCOL in %1: '1.5' is not a valid integer value"
             << QStringList{"emailusr=N",    "UserPass=76$", "datapath=N", "fileType=PDF", "encryptedPDF=YES",
                            "PdfFormat=PDF", "pdfReader=N",  "vUseProt=0", "username=N"}
             << QStringList{"fieldKeyCount"};
-        QTest::newRow("PROTOCOL hex") << QByteArray("PROTOCOL=$10\n") << "'$10' is not a valid integer value"
-                                      << QStringList{"vUseProt=0"} << QStringList{};
+        QTest::newRow("PROTOCOL hex")
+            << QByteArray("PROTOCOL=$10\n") << "PROTOCOL in %1: '$10' is not a valid integer value"
+            << QStringList{"vUseProt=0"} << QStringList{};
+        QTest::newRow("MAXPERCONNECTION text")
+            << QByteArray("MAXPERCONNECTION=ten\nCAFILE=/etc/q/relay.pem\n")
+            << "MAXPERCONNECTION in %1: 'ten' is not a valid integer value"
+            << QStringList{"emailusr=NONE", "fieldKeyCount=1", "caFile=/etc/q/relay.pem",
+                           "maxMessagesPerConnection=0"}
+            << QStringList{};
+        QTest::newRow("MAXPERCONNECTION negative")
+            << QByteArray("MAXPERCONNECTION=-5\n")
+            << "MAXPERCONNECTION in %1: '-5' is not a valid number of messages per connection (0 or more; 0 "
+               "for no limit)"
+            << QStringList{"maxMessagesPerConnection=0"} << QStringList{};
     }
     void badIntegerStopsTheReadWithEarlierFieldsApplied()
     {
@@ -266,7 +307,7 @@ private Q_SLOTS:
             m_store.read(m_path, kUser, s);
             QFAIL("read accepted a bad integer");
         } catch (const QuorvelError& error) {
-            QCOMPARE(error.text(), message);
+            QCOMPARE(error.text(), message.arg(m_path));
         }
         for (const QString& pair : applied) {
             const QString name = pair.section(u'=', 0, 0);
@@ -295,6 +336,28 @@ private Q_SLOTS:
         s.vSubject = QStringLiteral("two\nlines");
         QVERIFY_THROWS_EXCEPTION(QuorvelError, m_store.write(m_path, s));
         QCOMPARE(readBytes(m_path), QByteArray("[IP]\nSMTP=old\n"));
+    }
+
+    // The dispatch window reads at showing and writes at closing: neither may take a damaged file for
+    // an empty one, or the close would replace it with defaults.
+    void damagedFileIsNeitherReadNorSavedOver()
+    {
+        static const char cutOffByZeros[] = "[IP]\r\nSMTP=mail\r\n[PROFILE]\r\nPWD=6B54\0\0\0\0";
+        const QByteArray damaged(cutOffByZeros, sizeof cutOffByZeros - 1);
+        writeBytes(m_path, damaged);
+        const QString expected =
+            QStringLiteral("Cannot read file %1: it holds binary data (byte 0x00 on line "
+                           "4), not text; the file is damaged or is not the right file")
+                .arg(m_path);
+        DispatchSettings s;
+        QVERIFY_THROWS_EXCEPTION(QuorvelError, m_store.read(m_path, kUser, s));
+        try {
+            m_store.write(m_path, everyStoredField());
+            QFAIL("a damaged file was saved over");
+        } catch (const QuorvelError& error) {
+            QCOMPARE(error.text(), expected);
+        }
+        QCOMPARE(readBytes(m_path), damaged);
     }
 
     void scrambleConstantIsUsedBothWays()

@@ -6,8 +6,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -29,12 +34,13 @@ DispatchSettings storedSettings()
     s.MAIL_port = QStringLiteral("587");
     s.SSLMODE = QStringLiteral("Use StartTLS");
     s.loginRequired = QStringLiteral("true");
+    s.caFile = QStringLiteral("/srv/quorvel/relay-ca.pem");
     return s;
 }
 
 QStringList mailFields(const DispatchSettings& s)
 {
-    return {s.smtpip, s.emailusr, s.username, s.UserPass, s.MAIL_port, s.SSLMODE, s.loginRequired};
+    return {s.smtpip, s.emailusr, s.username, s.UserPass, s.MAIL_port, s.SSLMODE, s.loginRequired, s.caFile};
 }
 
 void retype(QLineEdit* box, const QString& text)
@@ -81,6 +87,7 @@ private Q_SLOTS:
         QCOMPARE(f->cbSSLMode()->currentText(), QStringLiteral("N"));
         QCOMPARE(f->cbSSLMode()->count(), 3);
         QCOMPARE(f->cbSSLMode()->itemText(1), QStringLiteral("Dedicated Port"));
+        QCOMPARE(f->edtCaFile()->text(), s.caFile);
         QVERIFY(f->chkLoginRequired()->isChecked());
         QVERIFY(f->edtPassword()->isEnabled());
         QVERIFY(!dialog.isSave());
@@ -143,6 +150,7 @@ private Q_SLOTS:
         retype(f->edtPassword(), QStringLiteral("n3w"));
         retype(f->edtPort(), QStringLiteral("port 25")); // not checked here; the transport meets it
         f->cbSSLMode()->setCurrentIndex(1);
+        retype(f->edtCaFile(), QStringLiteral("relay.pem")); // as typed; a send meets a wrong path
         QTest::mouseClick(f->chkLoginRequired(), Qt::LeftButton);
         QVERIFY(!f->edtPassword()->isEnabled());
         QTest::mouseClick(dialog.btnSave(), Qt::LeftButton);
@@ -151,7 +159,65 @@ private Q_SLOTS:
         QVERIFY(!dialog.isVisible());
         QVERIFY(dialog.copyBackTo(s));
         QCOMPARE(mailFields(s), QStringList({"smtp.example.org", "hr@example.org", "hr", "n3w", "port 25",
-                                             "Dedicated Port", "false"}));
+                                             "Dedicated Port", "false", "relay.pem"}));
+    }
+
+    // The certificate row sits under the other boxes, labelled, its box aligned with theirs; "..." picks
+    // the file, and cancelling the chooser keeps what the box held. An emptied box means none.
+    void certificateFileIsChosenOrCleared()
+    {
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(QStringLiteral("company-relay.pem"));
+        QFile pem(chosen);
+        QVERIFY(pem.open(QIODevice::WriteOnly));
+        pem.write("-----BEGIN CERTIFICATE-----\n");
+        pem.close();
+
+        DispatchSettings s = storedSettings();
+        TconfSmtp dialog;
+        dialog.load(s);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        SmtpServerFields* f = dialog.fields();
+        auto* form = qobject_cast<QFormLayout*>(f->layout());
+        QVERIFY(form != nullptr);
+        const int row = form->rowCount() - 1;
+        QLayout* field = form->itemAt(row, QFormLayout::FieldRole)->layout();
+        QVERIFY(field != nullptr);
+        QVERIFY(field->indexOf(f->edtCaFile()) >= 0 && field->indexOf(f->btnBrowseCaFile()) >= 0);
+        auto* label = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+        QVERIFY(label != nullptr);
+        QCOMPARE(label->text(), QStringLiteral("Server Certificate"));
+        QCOMPARE(f->edtCaFile()->mapTo(f, QPoint()).x(), f->edtPort()->mapTo(f, QPoint()).x());
+        QCOMPARE(f->btnBrowseCaFile()->text(), QStringLiteral("..."));
+
+        whenModal([](QWidget* modal) {
+            auto* chooser = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(chooser != nullptr);
+            QVERIFY(chooser->nameFilters().constFirst().contains(QStringLiteral("*.pem")));
+            chooser->reject();
+        });
+        QTest::mouseClick(f->btnBrowseCaFile(), Qt::LeftButton);
+        QCOMPARE(f->edtCaFile()->text(), s.caFile);
+
+        whenModal([chosen](QWidget* modal) {
+            auto* chooser = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(chooser != nullptr);
+            chooser->selectFile(chosen);
+            static_cast<QDialog*>(chooser)->accept();
+        });
+        QTest::mouseClick(f->btnBrowseCaFile(), Qt::LeftButton);
+        QCOMPARE(f->edtCaFile()->text(), chosen);
+        QTest::mouseClick(dialog.btnSave(), Qt::LeftButton);
+        QVERIFY(dialog.copyBackTo(s));
+        QCOMPARE(s.caFile, chosen);
+
+        dialog.load(s);
+        dialog.show();
+        f->edtCaFile()->clear();
+        QTest::mouseClick(dialog.btnSave(), Qt::LeftButton);
+        QVERIFY(dialog.copyBackTo(s));
+        QCOMPARE(s.caFile, QString());
     }
 
     // A mode typed by hand is stored as typed: no completion from the list may change it.

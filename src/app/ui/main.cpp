@@ -1,10 +1,12 @@
 #include "app/Installation.h"
+#include "app/QuorvelError.h"
 #include "app/ui/AmethystStyle.h"
 #include "app/ui/MessageBoxOperator.h"
 #include "app/ui/TFormCompany.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -26,9 +28,17 @@ int main(int argc, char** argv)
 
     app.setStyleSheet(quorvel::AmethystStyle::styleSheet());
 
-    const quorvel::Installation installation =
-        quorvel::Installation::locate(QCoreApplication::applicationDirPath(), parser.value(iniOption));
     quorvel::MessageBoxOperator messageBoxes;
+    std::optional<quorvel::Installation> located;
+    try {
+        located =
+            quorvel::Installation::locate(QCoreApplication::applicationDirPath(), parser.value(iniOption));
+    } catch (const quorvel::QuorvelError& error) {
+        // A start-up file that cannot be read: say which and why, rather than end without a word.
+        messageBoxes.error(error.text());
+        return 1;
+    }
+    const quorvel::Installation& installation = *located;
     quorvel::TFormCompany companyWindow(installation, messageBoxes);
     companyWindow.show();
     return app.exec();

@@ -2,9 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace quorvel::settings::ui {
 
@@ -41,6 +45,26 @@ SmtpServerFields::SmtpServerFields(QWidget* parent) : QWidget(parent)
     m_sslMode->setInsertPolicy(QComboBox::NoInsert);
     layout->addRow(QStringLiteral("SSL Mode"), m_sslMode);
 
+    // A company relay with its own (private or self-signed) certificate: the file is trusted besides
+    // the system's certificates. The box takes a typed path as well as a chosen one.
+    m_caFile = new QLineEdit;
+    m_caFile->setObjectName(QStringLiteral("edtCaFile"));
+    m_caFile->setAlignment(Qt::AlignRight);
+    m_caFile->setToolTip(QStringLiteral("The mail server's certificate (PEM file), when the server uses its "
+                                        "own certificate. Leave empty to trust the system's certificates "
+                                        "only."));
+    m_browseCaFile = new QPushButton(QStringLiteral("..."));
+    m_browseCaFile->setObjectName(QStringLiteral("btnBrowseCaFile"));
+    m_browseCaFile->setToolTip(QStringLiteral("Choose the certificate file"));
+    // Enter in a box saves the dialog as before; it never opens the chooser.
+    m_browseCaFile->setAutoDefault(false);
+    auto* caFileRow = new QHBoxLayout;
+    caFileRow->setContentsMargins(0, 0, 0, 0);
+    caFileRow->addWidget(m_caFile);
+    caFileRow->addWidget(m_browseCaFile);
+    layout->addRow(QStringLiteral("Server Certificate"), caFileRow);
+    connect(m_browseCaFile, &QPushButton::clicked, this, &SmtpServerFields::browseCaFile);
+
     connect(m_loginRequired, &QCheckBox::toggled, m_password, &QLineEdit::setEnabled);
     m_password->setEnabled(m_loginRequired->isChecked());
 }
@@ -62,6 +86,7 @@ void SmtpServerFields::setForm(const MailServerForm& form)
     m_password->setText(form.UserPass);
     m_port->setText(form.MAIL_port);
     m_sslMode->setEditText(form.SSLMODE);
+    m_caFile->setText(form.caFile);
     m_loginRequired->setChecked(form.isLoginRequired);
     m_password->setEnabled(form.isLoginRequired);
 }
@@ -75,8 +100,23 @@ MailServerForm SmtpServerFields::form() const
     form.UserPass = m_password->text();
     form.MAIL_port = m_port->text();
     form.SSLMODE = m_sslMode->currentText();
+    form.caFile = m_caFile->text();
     form.isLoginRequired = m_loginRequired->isChecked();
     return form;
+}
+
+void SmtpServerFields::browseCaFile()
+{
+    QFileDialog chooser(window(), QStringLiteral("Mail Server Certificate"),
+                        QFileInfo(m_caFile->text()).absolutePath(),
+                        QStringLiteral("PEM certificates (*.pem *.crt *.cer);;All files (*)"));
+    chooser.setObjectName(QStringLiteral("dlgCaFile"));
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!m_caFile->text().isEmpty())
+        chooser.selectFile(m_caFile->text());
+    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
+        m_caFile->setText(chooser.selectedFiles().constFirst());
 }
 
 } // namespace quorvel::settings::ui

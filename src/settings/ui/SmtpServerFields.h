@@ -8,6 +8,7 @@ class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QLineEdit;
+class QPushButton;
 
 namespace quorvel::settings::ui {
 
@@ -31,6 +32,12 @@ public:
     QLineEdit* edtPassword() const { return m_password; }
     QLineEdit* edtPort() const { return m_port; }
     QComboBox* cbSSLMode() const { return m_sslMode; }
+    QLineEdit* edtCaFile() const { return m_caFile; }
+    QPushButton* btnBrowseCaFile() const { return m_browseCaFile; }
+
+public Q_SLOTS:
+    // Lets the operator pick the certificate file; cancelling keeps the box as it was.
+    void browseCaFile();
 
 private:
     QLineEdit* addTextBox(QFormLayout* layout, const QString& label, const QString& objectName);
@@ -42,6 +49,8 @@ private:
     QLineEdit* m_password = nullptr;
     QLineEdit* m_port = nullptr;
     QComboBox* m_sslMode = nullptr;
+    QLineEdit* m_caFile = nullptr;
+    QPushButton* m_browseCaFile = nullptr;
 };
 
 } // namespace quorvel::settings::ui
