@@ -18,6 +18,9 @@ public:
     virtual void configure(QCommandLineParser& parser) const = 0;
     // Runs with the parsed arguments; returns the exit status. Throws UsageError for bad arguments.
     virtual int run(const QCommandLineParser& parser, CliContext& context) = 0;
+    // True for commands that draw documents (payslips, reports): only they need the fonts of a GUI
+    // application object; the others run on a plain core application.
+    virtual bool drawsDocuments() const { return false; }
 };
 
 } // namespace quorvel::cli

@@ -7,16 +7,14 @@
 
 namespace quorvel::cli {
 
-namespace {
-const QCommandLineOption formatOption(QStringLiteral("format"), QStringLiteral("text, tsv or json (default text)."),
-                                      QStringLiteral("FORMAT"), QStringLiteral("text"));
+void CompaniesCommand::configure(QCommandLineParser& parser) const
+{
+    parser.addOption(OutputFormat::option());
 }
-
-void CompaniesCommand::configure(QCommandLineParser& parser) const { parser.addOption(formatOption); }
 
 int CompaniesCommand::run(const QCommandLineParser& parser, CliContext& context)
 {
-    const OutputFormat::Kind format = OutputFormat::parse(parser.value(formatOption));
+    const OutputFormat::Kind format = OutputFormat::parse(parser.value(OutputFormat::option()));
     const Installation installation = Installation::locate(context.programFolder, context.iniPath);
     data::Connection master;
     master.setPath(installation.basePath());
@@ -26,8 +24,9 @@ int CompaniesCommand::run(const QCommandLineParser& parser, CliContext& context)
     QList<QStringList> rows;
     for (const auto& company : list.companies())
         rows << QStringList{company.code, company.name, QString::number(company.staff)};
-    OutputFormat::print(context.out, format, {QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("staff")},
-                        rows);
+    OutputFormat::print(context.out, format,
+                        {QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("staff")}, rows,
+                        {QStringLiteral("staff")});
     if (format == OutputFormat::Kind::Text)
         context.out << "\nTotal Staff: " << list.totalStaff() << '\n';
     return exitcode::ok;

@@ -25,7 +25,8 @@ const QCommandLineOption adminUserOption(
 
 void DemoInstallCommand::configure(QCommandLineParser& parser) const
 {
-    parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("New, empty folder for the installation."));
+    parser.addPositionalArgument(QStringLiteral("DIR"),
+                                 QStringLiteral("New, empty folder for the installation."));
     parser.addOptions({employeesOption, dictionaryOption, adminUserOption});
 }
 
@@ -50,8 +51,8 @@ int DemoInstallCommand::run(const QCommandLineParser& parser, CliContext& contex
                                  .arg(parser.value(dictionaryOption)));
         if (!parser.isSet(adminUserOption))
             throw UsageError(QStringLiteral("--dictionary needs --admin-user"));
-        options.server = data::DatabaseCreator::Server{match.captured(1), match.captured(2),
-                                                       parser.value(adminUserOption), {}};
+        options.server = data::DatabaseCreator::Server{
+            match.captured(1), match.captured(2), parser.value(adminUserOption), {}};
         options.databasePrefix = match.captured(3);
     }
 
@@ -65,9 +66,12 @@ int DemoInstallCommand::run(const QCommandLineParser& parser, CliContext& contex
         context.err << '\n';
     context.out << "Demo installation created in " << options.folder << "\n";
     for (const auto& company : installer.companies())
-        context.out << "  " << company.code << "  " << company.name << " (" << company.employees << " employees)\n";
+        context.out << "  " << company.code << "  " << company.name << " (" << company.employees
+                    << " employees)\n";
     context.out << "Start-up file: " << QDir(options.folder).filePath(QStringLiteral("VORTAN.ini")) << "\n"
-                << "Log in as ADMIN with the password admin123 (period " << "202612" << ", cycle E).\n";
+                << "Log in as ADMIN with the password admin123 (period "
+                << "202612"
+                << ", cycle E).\n";
     return exitcode::ok;
 }
 

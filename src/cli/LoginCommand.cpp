@@ -4,21 +4,15 @@
 
 namespace quorvel::cli {
 
-namespace {
-const QCommandLineOption formatOption(QStringLiteral("format"),
-                                      QStringLiteral("text, tsv or json (default text)."),
-                                      QStringLiteral("FORMAT"), QStringLiteral("text"));
-}
-
 void LoginCommand::configure(QCommandLineParser& parser) const
 {
     m_options.addTo(parser);
-    parser.addOption(formatOption);
+    parser.addOption(OutputFormat::option());
 }
 
 int LoginCommand::run(const QCommandLineParser& parser, CliContext& context)
 {
-    const OutputFormat::Kind format = OutputFormat::parse(parser.value(formatOption));
+    const OutputFormat::Kind format = OutputFormat::parse(parser.value(OutputFormat::option()));
     const CompanyLoginOptions::LoggedIn in = m_options.logIn(parser, context);
     const LoginResult& login = in.login;
 
@@ -40,7 +34,8 @@ int LoginCommand::run(const QCommandLineParser& parser, CliContext& context)
                              QString::number(in.prepared.prepared),
                              QString::number(in.prepared.failed)};
     if (format != OutputFormat::Kind::Text) {
-        OutputFormat::print(context.out, format, keys, {values});
+        OutputFormat::print(context.out, format, keys, {values},
+                            {QStringLiteral("prepared"), QStringLiteral("failed")});
         return exitcode::ok;
     }
     QTextStream& out = context.out;

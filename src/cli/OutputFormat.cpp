@@ -6,6 +6,32 @@
 
 namespace quorvel::cli {
 
+namespace {
+
+QJsonValue jsonCell(const QString& cell, bool isNumber)
+{
+    if (!isNumber)
+        return cell;
+    if (cell.isEmpty())
+        return QJsonValue::Null;
+    bool ok = false;
+    const qint64 whole = cell.toLongLong(&ok);
+    if (ok)
+        return whole;
+    const double number = cell.toDouble(&ok);
+    return ok ? QJsonValue(number) : QJsonValue(cell);
+}
+
+} // namespace
+
+const QCommandLineOption& OutputFormat::option()
+{
+    static const QCommandLineOption format(QStringLiteral("format"),
+                                           QStringLiteral("text, tsv or json (default text)."),
+                                           QStringLiteral("FORMAT"), QStringLiteral("text"));
+    return format;
+}
+
 OutputFormat::Kind OutputFormat::parse(const QString& name)
 {
     if (name == QLatin1String("text"))
@@ -17,7 +43,8 @@ OutputFormat::Kind OutputFormat::parse(const QString& name)
     throw UsageError(QStringLiteral("unknown format '%1' (text, tsv or json)").arg(name));
 }
 
-void OutputFormat::print(QTextStream& out, Kind kind, const QStringList& columns, const QList<QStringList>& rows)
+void OutputFormat::print(QTextStream& out, Kind kind, const QStringList& columns,
+                         const QList<QStringList>& rows, const QSet<QString>& numberColumns)
 {
     switch (kind) {
     case Kind::Json: {
@@ -25,7 +52,7 @@ void OutputFormat::print(QTextStream& out, Kind kind, const QStringList& columns
         for (const QStringList& row : rows) {
             QJsonObject object;
             for (int i = 0; i < columns.size(); ++i)
-                object.insert(columns[i], row.value(i));
+                object.insert(columns[i], jsonCell(row.value(i), numberColumns.contains(columns[i])));
             array.append(object);
         }
         out << QJsonDocument(array).toJson(QJsonDocument::Indented);
@@ -36,7 +63,8 @@ void OutputFormat::print(QTextStream& out, Kind kind, const QStringList& columns
         for (const QStringList& row : rows) {
             QStringList cells;
             for (QString cell : row)
-                cells << cell.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                cells << cell.replace(QLatin1Char('\t'), QLatin1Char(' '))
+                             .replace(QLatin1Char('\n'), QLatin1Char(' '));
             out << cells.join(QLatin1Char('\t')) << '\n';
         }
         break;

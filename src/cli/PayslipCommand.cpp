@@ -18,10 +18,11 @@ const QCommandLineOption empOption(QStringLiteral("emp"), QStringLiteral("Employ
                                    QStringLiteral("NO"));
 const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("The PDF file to write."),
                                    QStringLiteral("FILE"));
+// The payslip's layout; --format is the output format of the commands that print tables.
 const QCommandLineOption
-    formatOption(QStringLiteral("format"),
+    layoutOption(QStringLiteral("layout"),
                  QStringLiteral("dot-matrix or graphical (default: the company's payslip format setting)."),
-                 QStringLiteral("FORMAT"));
+                 QStringLiteral("LAYOUT"));
 const QCommandLineOption
     protectOption(QStringLiteral("protect"),
                   QStringLiteral("yes or no: protect with the employee's password (default: the company's "
@@ -32,7 +33,7 @@ const QCommandLineOption
 void PayslipCommand::configure(QCommandLineParser& parser) const
 {
     m_options.addTo(parser);
-    parser.addOptions({empOption, outOption, formatOption, protectOption});
+    parser.addOptions({empOption, outOption, layoutOption, protectOption});
 }
 
 int PayslipCommand::run(const QCommandLineParser& parser, CliContext& context)
@@ -40,15 +41,15 @@ int PayslipCommand::run(const QCommandLineParser& parser, CliContext& context)
     const QString empNo = OptionValues::required(parser, empOption);
     const QString out = OptionValues::outputFile(parser, outOption);
     std::optional<QString> pdfFormat;
-    if (parser.isSet(formatOption)) {
-        const QString format = parser.value(formatOption).toLower();
-        if (format == QLatin1String("dot-matrix"))
+    if (parser.isSet(layoutOption)) {
+        const QString layout = parser.value(layoutOption).toLower();
+        if (layout == QLatin1String("dot-matrix"))
             pdfFormat = QStringLiteral("DOSMODE");
-        else if (format == QLatin1String("graphical"))
+        else if (layout == QLatin1String("graphical"))
             pdfFormat = QStringLiteral("PDF");
         else
-            throw UsageError(QStringLiteral("--format takes dot-matrix or graphical, not '%1'")
-                                 .arg(parser.value(formatOption)));
+            throw UsageError(QStringLiteral("--layout takes dot-matrix or graphical, not '%1'")
+                                 .arg(parser.value(layoutOption)));
     }
     std::optional<QString> encrypted;
     if (parser.isSet(protectOption)) {
@@ -73,7 +74,7 @@ int PayslipCommand::run(const QCommandLineParser& parser, CliContext& context)
     settings.workFolder = QFileInfo(out).absolutePath();
     if (!settings.isDotMatrix() && !session.pdfPayslipField)
         throw QuorvelError(QStringLiteral("Company %1 keeps no stored payslip PDFs (its payslip table has no "
-                                          "TPAYSLIP column): use --format dot-matrix")
+                                          "TPAYSLIP column): use --layout dot-matrix")
                                .arg(session.companyCode()));
 
     const dispatch::PayslipRecipient recipient = window.recipient(empNo);

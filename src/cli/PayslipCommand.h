@@ -22,6 +22,7 @@ public:
     }
     void configure(QCommandLineParser& parser) const override;
     int run(const QCommandLineParser& parser, CliContext& context) override;
+    bool drawsDocuments() const override { return true; }
 
 private:
     CompanyLoginOptions m_options;

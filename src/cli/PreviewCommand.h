@@ -18,6 +18,7 @@ public:
     QString summary() const override { return QStringLiteral("write what Payslip Preview shows to a PDF"); }
     void configure(QCommandLineParser& parser) const override;
     int run(const QCommandLineParser& parser, CliContext& context) override;
+    bool drawsDocuments() const override { return true; }
 
 private:
     CompanyLoginOptions m_options;

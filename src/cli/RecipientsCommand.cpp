@@ -19,20 +19,17 @@ const QCommandLineOption
                QStringLiteral("Reload the list in ascending order of the employee field FIELD, "
                               "as a click on a column title does."),
                QStringLiteral("FIELD"));
-const QCommandLineOption formatOption(QStringLiteral("format"),
-                                      QStringLiteral("text, tsv or json (default text)."),
-                                      QStringLiteral("FORMAT"), QStringLiteral("text"));
 } // namespace
 
 void RecipientsCommand::configure(QCommandLineParser& parser) const
 {
     m_options.addTo(parser);
-    parser.addOptions({queryOption, sortOption, formatOption});
+    parser.addOptions({queryOption, sortOption, OutputFormat::option()});
 }
 
 int RecipientsCommand::run(const QCommandLineParser& parser, CliContext& context)
 {
-    const OutputFormat::Kind format = OutputFormat::parse(parser.value(formatOption));
+    const OutputFormat::Kind format = OutputFormat::parse(parser.value(OutputFormat::option()));
     if (parser.isSet(queryOption) && parser.isSet(sortOption))
         throw UsageError(QStringLiteral("give --query or --sort, not both: a sort drops the preset query"));
     if (parser.isSet(sortOption) && !dispatch::RecipientStatement::isPlainFieldName(parser.value(sortOption)))

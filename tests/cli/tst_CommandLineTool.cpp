@@ -37,15 +37,28 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("expectedText");
-        QTest::newRow("help lists commands") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("demo-install");
+        QTest::newRow("help lists commands")
+            << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("demo-install");
         QTest::newRow("no command") << QStringList{} << 2 << QStringLiteral("Usage: quorvel-cli");
-        QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << 2 << QStringLiteral("unknown command 'frobnicate'");
-        QTest::newRow("command help") << QStringList{QStringLiteral("companies"), QStringLiteral("--help")} << 0 << QStringLiteral("--format");
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("companies"), QStringLiteral("--bogus")} << 2 << QStringLiteral("bogus");
-        QTest::newRow("bad format") << QStringList{QStringLiteral("companies"), QStringLiteral("--format"), QStringLiteral("xml")} << 2 << QStringLiteral("unknown format 'xml'");
-        QTest::newRow("--ini without file") << QStringList{QStringLiteral("--ini")} << 2 << QStringLiteral("--ini needs a file name");
-        QTest::newRow("demo-install employees") << QStringList{QStringLiteral("demo-install"), QStringLiteral("/tmp/x"), QStringLiteral("--employees"), QStringLiteral("many")} << 2 << QStringLiteral("--employees must be a number");
-        QTest::newRow("demo-install dictionary") << QStringList{QStringLiteral("demo-install"), QStringLiteral("/tmp/x"), QStringLiteral("--dictionary"), QStringLiteral("db")} << 2 << QStringLiteral("HOST:PORT/DBNAME");
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << 2
+                                         << QStringLiteral("unknown command 'frobnicate'");
+        QTest::newRow("command help") << QStringList{QStringLiteral("companies"), QStringLiteral("--help")}
+                                      << 0 << QStringLiteral("--format");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("companies"), QStringLiteral("--bogus")}
+                                        << 2 << QStringLiteral("bogus");
+        QTest::newRow("bad format") << QStringList{QStringLiteral("companies"), QStringLiteral("--format"),
+                                                   QStringLiteral("xml")}
+                                    << 2 << QStringLiteral("unknown format 'xml'");
+        QTest::newRow("--ini without file")
+            << QStringList{QStringLiteral("--ini")} << 2 << QStringLiteral("--ini needs a file name");
+        QTest::newRow("demo-install employees")
+            << QStringList{QStringLiteral("demo-install"), QStringLiteral("/tmp/x"),
+                           QStringLiteral("--employees"), QStringLiteral("many")}
+            << 2 << QStringLiteral("--employees must be a number");
+        QTest::newRow("demo-install dictionary")
+            << QStringList{QStringLiteral("demo-install"), QStringLiteral("/tmp/x"),
+                           QStringLiteral("--dictionary"), QStringLiteral("db")}
+            << 2 << QStringLiteral("HOST:PORT/DBNAME");
     }
     void usage()
     {
@@ -62,7 +75,8 @@ private Q_SLOTS:
         test::DemoSite site;
         const Outcome text = run({QStringLiteral("--ini"), site.iniPath(), QStringLiteral("companies")});
         QCOMPARE(text.status, 0);
-        QVERIFY2(text.out.contains(QLatin1String("DEMO")) && text.out.contains(QLatin1String("Total Staff: 52")),
+        QVERIFY2(text.out.contains(QLatin1String("DEMO")) &&
+                     text.out.contains(QLatin1String("Total Staff: 52")),
                  qPrintable(text.out));
 
         const Outcome json = run({QStringLiteral("--ini"), site.iniPath(), QStringLiteral("companies"),
@@ -70,13 +84,14 @@ private Q_SLOTS:
         const QJsonArray companies = QJsonDocument::fromJson(json.out.toUtf8()).array();
         QCOMPARE(companies.size(), 2);
         QCOMPARE(companies[0].toObject()[QStringLiteral("code")].toString(), QStringLiteral("DEMO"));
-        QCOMPARE(companies[1].toObject()[QStringLiteral("staff")].toString(), QStringLiteral("12"));
+        QCOMPARE(companies[1].toObject()[QStringLiteral("staff")].toInt(), 12); // a number, not a text
     }
 
     void missingInstallationIsAnError()
     {
         QTemporaryDir dir;
-        const Outcome outcome = run({QStringLiteral("--ini"), dir.filePath(QStringLiteral("VORTAN.ini")), QStringLiteral("companies")});
+        const Outcome outcome = run({QStringLiteral("--ini"), dir.filePath(QStringLiteral("VORTAN.ini")),
+                                     QStringLiteral("companies")});
         QCOMPARE(outcome.status, 1);
         QVERIFY2(outcome.err.contains(QLatin1String("holds no payroll.db")), qPrintable(outcome.err));
     }

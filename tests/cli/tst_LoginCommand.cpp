@@ -132,7 +132,7 @@ private Q_SLOTS:
                   QStringLiteral("--user"), user, QStringLiteral("--period"), QStringLiteral("202612")},
                  password);
         QCOMPARE(run.status, 4);
-        QCOMPARE(run.err, message + QLatin1Char('\n'));
+        QCOMPARE(run.err, QStringLiteral("quorvel-cli login: ") + message + QLatin1Char('\n'));
         QCOMPARE(run.out, QString());
     }
 
@@ -197,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(result.value(QStringLiteral("userid")).toString(), user);
         QCOMPARE(result.value(QStringLiteral("isHideWage")).toString(), QString());
         QCOMPARE(result.value(QStringLiteral("queryid")).toString(), QString());
-        QCOMPARE(result.value(QStringLiteral("prepared")).toString(), QStringLiteral("12"));
+        QCOMPARE(result.value(QStringLiteral("prepared")).toInt(), 12); // a JSON number
     }
 
     void passwordSources()
@@ -214,14 +214,14 @@ private Q_SLOTS:
         // The environment comes first.
         const Run run = tool(arguments, QStringLiteral("wrong"));
         QCOMPARE(run.status, 4);
-        QCOMPARE(run.err, QStringLiteral("Invalid Password!\n"));
+        QCOMPARE(run.err, QStringLiteral("quorvel-cli login: Invalid Password!\n"));
         const Run missing =
             tool({QStringLiteral("login"), QStringLiteral("--company"), QStringLiteral("DEMO"),
                   QStringLiteral("--user"), QStringLiteral("ADMIN"), QStringLiteral("--password-file"),
                   QDir(m_files.path()).filePath(QStringLiteral("none.txt"))},
                  std::nullopt);
         QCOMPARE(missing.status, 1);
-        QVERIFY2(missing.err.startsWith(QStringLiteral("Cannot read the password file ")),
+        QVERIFY2(missing.err.startsWith(QStringLiteral("quorvel-cli login: Cannot read the password file ")),
                  qPrintable(missing.err));
     }
 

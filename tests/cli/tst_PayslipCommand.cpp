@@ -91,8 +91,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("options");
         QTest::newRow("company settings (graphical)") << QStringList{};
-        QTest::newRow("graphical") << QStringList{QStringLiteral("--format"), QStringLiteral("graphical")};
-        QTest::newRow("dot matrix") << QStringList{QStringLiteral("--format"), QStringLiteral("dot-matrix"),
+        QTest::newRow("graphical") << QStringList{QStringLiteral("--layout"), QStringLiteral("graphical")};
+        QTest::newRow("dot matrix") << QStringList{QStringLiteral("--layout"), QStringLiteral("dot-matrix"),
                                                    QStringLiteral("--protect"), QStringLiteral("yes")};
     }
 
@@ -133,7 +133,7 @@ private Q_SLOTS:
         const QString file = outFile(QStringLiteral("plain-%1.pdf").arg(format));
         const Run run =
             tool(QStringLiteral("payslip"),
-                 {QStringLiteral("--emp"), e.empNo, QStringLiteral("--out"), file, QStringLiteral("--format"),
+                 {QStringLiteral("--emp"), e.empNo, QStringLiteral("--out"), file, QStringLiteral("--layout"),
                   format, QStringLiteral("--protect"), QStringLiteral("no")});
         QCOMPARE(run.status, 0);
         QVERIFY(isOwnerOnly(file));
@@ -150,7 +150,7 @@ private Q_SLOTS:
         const QString file = outFile(QStringLiteral("cycle-m.pdf"));
         const Run run =
             tool(QStringLiteral("payslip"),
-                 {QStringLiteral("--emp"), e.empNo, QStringLiteral("--out"), file, QStringLiteral("--format"),
+                 {QStringLiteral("--emp"), e.empNo, QStringLiteral("--out"), file, QStringLiteral("--layout"),
                   QStringLiteral("dot-matrix"), QStringLiteral("--protect"), QStringLiteral("no"),
                   QStringLiteral("--cycle"), QStringLiteral("M")});
         QCOMPARE(run.status, 0);
@@ -199,9 +199,9 @@ private Q_SLOTS:
             << admin << 2 << QStringLiteral("does not exist");
         QTest::newRow("bad format") << payslip
                                     << QStringList{emp,  QStringLiteral("A-0001"),   out,
-                                                   file, QStringLiteral("--format"), QStringLiteral("laser")}
+                                                   file, QStringLiteral("--layout"), QStringLiteral("laser")}
                                     << demo << admin << 2
-                                    << QStringLiteral("--format takes dot-matrix or graphical");
+                                    << QStringLiteral("--layout takes dot-matrix or graphical");
         QTest::newRow("bad protect")
             << payslip << QStringList{emp,  QStringLiteral("A-0001"),    out,
                                       file, QStringLiteral("--protect"), QStringLiteral("maybe")}
@@ -216,7 +216,7 @@ private Q_SLOTS:
             << QStringLiteral("Employee A-0006 has no payslip");
         QTest::newRow("graphical without stored documents")
             << payslip << QStringList{emp, QStringLiteral("B-0001"), out, file} << QStringLiteral("NOPDF")
-            << admin << 1 << QStringLiteral("use --format dot-matrix");
+            << admin << 1 << QStringLiteral("use --layout dot-matrix");
         QTest::newRow("preview without stored documents")
             << QStringLiteral("preview") << QStringList{emp, QStringLiteral("B-0001"), out, file}
             << QStringLiteral("NOPDF") << admin << 1 << QStringLiteral("no TPAYSLIP column");
@@ -245,7 +245,7 @@ private Q_SLOTS:
         const DemoPayroll::Employee e = DemoPayroll::employee(QStringLiteral("B"), 2);
         const Run run = tool(QStringLiteral("payslip"),
                              {QStringLiteral("--emp"), e.empNo, QStringLiteral("--out"), file,
-                              QStringLiteral("--format"), QStringLiteral("dot-matrix")},
+                              QStringLiteral("--layout"), QStringLiteral("dot-matrix")},
                              QStringLiteral("NOPDF"));
         QCOMPARE(run.status, 0);
         QVERIFY(pdfText(file, e.password).text.contains(QStringLiteral("Employee No : %1").arg(e.empNo)));
