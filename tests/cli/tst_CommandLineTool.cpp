@@ -1,6 +1,8 @@
 #include "DemoSite.h"
 #include "cli/CommandLineTool.h"
+#include "support/FileMode.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,15 +39,28 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("expectedText");
-        QTest::newRow("help lists commands") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("demo-install");
+        QTest::newRow("help lists commands")
+            << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("demo-install");
         QTest::newRow("no command") << QStringList{} << 2 << QStringLiteral("Usage: quorvel-cli");
-        QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << 2 << QStringLiteral("unknown command 'frobnicate'");
-        QTest::newRow("command help") << QStringList{QStringLiteral("companies"), QStringLiteral("--help")} << 0 << QStringLiteral("--format");
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("companies"), QStringLiteral("--bogus")} << 2 << QStringLiteral("bogus");
-        QTest::newRow("bad format") << QStringList{QStringLiteral("companies"), QStringLiteral("--format"), QStringLiteral("xml")} << 2 << QStringLiteral("unknown format 'xml'");
-        QTest::newRow("--ini without file") << QStringList{QStringLiteral("--ini")} << 2 << QStringLiteral("--ini needs a file name");
-        QTest::newRow("demo-install employees") << QStringList{QStringLiteral("demo-install"), QStringLiteral("/tmp/x"), QStringLiteral("--employees"), QStringLiteral("many")} << 2 << QStringLiteral("--employees must be a number");
-        QTest::newRow("demo-install dictionary") << QStringList{QStringLiteral("demo-install"), QStringLiteral("/tmp/x"), QStringLiteral("--dictionary"), QStringLiteral("db")} << 2 << QStringLiteral("HOST:PORT/DBNAME");
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << 2
+                                         << QStringLiteral("unknown command 'frobnicate'");
+        QTest::newRow("command help") << QStringList{QStringLiteral("companies"), QStringLiteral("--help")}
+                                      << 0 << QStringLiteral("--format");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("companies"), QStringLiteral("--bogus")}
+                                        << 2 << QStringLiteral("bogus");
+        QTest::newRow("bad format") << QStringList{QStringLiteral("companies"), QStringLiteral("--format"),
+                                                   QStringLiteral("xml")}
+                                    << 2 << QStringLiteral("unknown format 'xml'");
+        QTest::newRow("--ini without file")
+            << QStringList{QStringLiteral("--ini")} << 2 << QStringLiteral("--ini needs a file name");
+        QTest::newRow("demo-install employees")
+            << QStringList{QStringLiteral("demo-install"), QStringLiteral("/tmp/x"),
+                           QStringLiteral("--employees"), QStringLiteral("many")}
+            << 2 << QStringLiteral("--employees must be a number");
+        QTest::newRow("demo-install dictionary")
+            << QStringList{QStringLiteral("demo-install"), QStringLiteral("/tmp/x"),
+                           QStringLiteral("--dictionary"), QStringLiteral("db")}
+            << 2 << QStringLiteral("HOST:PORT/DBNAME");
     }
     void usage()
     {
@@ -62,7 +77,8 @@ private Q_SLOTS:
         test::DemoSite site;
         const Outcome text = run({QStringLiteral("--ini"), site.iniPath(), QStringLiteral("companies")});
         QCOMPARE(text.status, 0);
-        QVERIFY2(text.out.contains(QLatin1String("DEMO")) && text.out.contains(QLatin1String("Total Staff: 52")),
+        QVERIFY2(text.out.contains(QLatin1String("DEMO")) &&
+                     text.out.contains(QLatin1String("Total Staff: 52")),
                  qPrintable(text.out));
 
         const Outcome json = run({QStringLiteral("--ini"), site.iniPath(), QStringLiteral("companies"),
@@ -76,9 +92,35 @@ private Q_SLOTS:
     void missingInstallationIsAnError()
     {
         QTemporaryDir dir;
-        const Outcome outcome = run({QStringLiteral("--ini"), dir.filePath(QStringLiteral("VORTAN.ini")), QStringLiteral("companies")});
+        const Outcome outcome = run({QStringLiteral("--ini"), dir.filePath(QStringLiteral("VORTAN.ini")),
+                                     QStringLiteral("companies")});
         QCOMPARE(outcome.status, 1);
         QVERIFY2(outcome.err.contains(QLatin1String("holds no payroll.db")), qPrintable(outcome.err));
+    }
+
+    // Payroll data, passwords and the settings folder: nothing of the installation is open to others,
+    // whatever the umask.
+    void demoInstallationIsItsOwnersOnly()
+    {
+        QTemporaryDir dir;
+        const QString site = dir.filePath(QStringLiteral("site"));
+        const Outcome outcome =
+            run({QStringLiteral("demo-install"), site, QStringLiteral("--employees"), QStringLiteral("10")});
+        QCOMPARE(outcome.status, 0);
+        QCOMPARE(test::fileMode(site), 0700);
+        int files = 0;
+        QDirIterator entries(site, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QFileInfo entry = entries.nextFileInfo();
+            const int expected = entry.isDir() ? 0700 : 0600;
+            QVERIFY2(test::fileMode(entry.filePath()) == expected,
+                     qPrintable(QStringLiteral("%1 has mode %2")
+                                    .arg(entry.filePath())
+                                    .arg(test::fileMode(entry.filePath()), 0, 8)));
+            files += entry.isFile() ? 1 : 0;
+        }
+        QVERIFY(files >= 3); // VORTAN.ini, the master list, the companies' databases
     }
 
     void demoInstallRefusesAFullFolder()

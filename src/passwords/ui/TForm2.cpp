@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quorvel::passwords::ui {
 
@@ -37,6 +38,16 @@ void makeExclusive(QCheckBox* one, QCheckBox* other)
         if (ticked)
             other->setChecked(false);
     });
+}
+
+// Passwords are shown whole: the column grows to the widest one shown, since an identity card number
+// of digits is wider than the field's width in average characters.
+void fitPasswordColumn(QTableView* grid)
+{
+    const int column = EmployeePasswordModel::PasswordColumn;
+    // Public as the item view's measure; the table view only narrows its access.
+    const int textWidth = static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column);
+    grid->setColumnWidth(column, std::max(grid->columnWidth(column), textWidth));
 }
 
 } // namespace
@@ -177,6 +188,7 @@ void TForm2::queryChosen(int index)
 void TForm2::refresh()
 {
     report([this] { m_model->reload(m_session.wwTableEmp()); });
+    fitPasswordColumn(wwDBGrid1);
 }
 
 void TForm2::Button1Click()
