@@ -199,7 +199,7 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("column %1 px, text %2 px")
                                 .arg(grid->columnWidth(EmployeePasswordModel::PasswordColumn))
                                 .arg(grid->fontMetrics().horizontalAdvance(password))));
-        // Still within the dialog's width: the whole row stays in view.
+        // Within the view: the password column is the last, and the view's edge used to cut it off.
         int rowWidth = grid->verticalHeader()->width();
         for (int column = 0; column < EmployeePasswordModel::ColumnCount; ++column)
             rowWidth += grid->columnWidth(column);

@@ -101,6 +101,10 @@ void TForm2::buildControls()
     const int charWidth = wwDBGrid1->fontMetrics().averageCharWidth();
     for (int column = 0; column < EmployeePasswordModel::ColumnCount; ++column)
         wwDBGrid1->setColumnWidth(column, EmployeePasswordModel::widthOf(column) * charWidth + 8);
+    // The name takes what the other columns leave of the view, so that the password column, last in the
+    // row, is never pushed out of sight.
+    wwDBGrid1->horizontalHeader()->setSectionResizeMode(EmployeePasswordModel::EmpNameColumn,
+                                                        QHeaderView::Stretch);
     connect(wwDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TForm2::currentRowChanged);
     layout->addWidget(wwDBGrid1);
