@@ -40,8 +40,8 @@ void makeExclusive(QCheckBox* one, QCheckBox* other)
     });
 }
 
-// Passwords are shown whole: the column grows to the widest one shown, since an identity card number
-// of digits is wider than the field's width in average characters.
+// Passwords are shown whole: the column grows to the widest one shown, since a password of wide
+// characters is wider than the field's width counted in average characters.
 void fitPasswordColumn(QTableView* grid)
 {
     const int column = EmployeePasswordModel::PasswordColumn;
