@@ -4,6 +4,7 @@
 #include "app/Installation.h"
 #include "app/QuorvelError.h"
 #include "cli/OptionValues.h"
+#include "cli/PasswordSource.h"
 #include "settings/DispatchSettingKeys.h"
 #include "settings/FileName.h"
 #include "settings/SettingsFolder.h"
@@ -17,6 +18,9 @@ const QCommandLineOption companyOption(QStringLiteral("company"), QStringLiteral
 const QCommandLineOption userOption(QStringLiteral("user"),
                                     QStringLiteral("User ID whose name fills an unset NAME (default: none)."),
                                     QStringLiteral("ID"));
+
+// A value argument that stands for one line of standard input.
+constexpr auto kFromStandardInput = "-";
 
 // What the settings file holds for a key that is not there.
 const QString kNotSet = QStringLiteral("N");
@@ -39,8 +43,11 @@ void ConfigCommand::configure(QCommandLineParser& parser) const
     parser.addPositionalArgument(QStringLiteral("key"),
                                  QStringLiteral("The setting; get without one lists all."),
                                  QStringLiteral("[KEY]"));
-    parser.addPositionalArgument(QStringLiteral("value"), QStringLiteral("set: the new value."),
-                                 QStringLiteral("[VALUE]"));
+    parser.addPositionalArgument(
+        QStringLiteral("value"),
+        QStringLiteral("set: the new value; \"-\" reads it from standard input (one line; on a terminal "
+                       "without echo), which keeps a password off the command line."),
+        QStringLiteral("[VALUE|-]"));
     parser.addOptions({companyOption, userOption});
 }
 
@@ -78,8 +85,13 @@ int ConfigCommand::run(const QCommandLineParser& parser, CliContext& context)
     store.read(filePath, userId, values);
 
     if (!isGet) {
+        // Read only now, so that a mistake in the call or the company is reported before any prompt.
+        const QString value = args[2] == QLatin1String(kFromStandardInput)
+                                  ? PasswordSource::readStandardInput(
+                                        QStringLiteral("%1: ").arg(keys.constFirst()), context.err)
+                                  : args[2];
         try {
-            settings::DispatchSettingKeys::set(values, keys.constFirst(), args[2]);
+            settings::DispatchSettingKeys::set(values, keys.constFirst(), value);
         } catch (const QuorvelError& e) {
             throw UsageError(e.text());
         }

@@ -63,6 +63,18 @@ QString PasswordSource::readFile(const QString& path)
     return QString::fromUtf8(line);
 }
 
+QString PasswordSource::readStandardInput(const QString& question, QTextStream& prompt)
+{
+    if (stdinIsTerminal())
+        return promptWithoutEcho(question, prompt);
+    std::string line;
+    if (!std::getline(std::cin, line) && line.empty())
+        throw UsageError(QStringLiteral("no value on standard input (\"-\" reads one line from it)"));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
 bool PasswordSource::stdinIsTerminal()
 {
     return isatty(STDIN_FILENO) == 1;

@@ -19,6 +19,9 @@ public:
     // The first line of a file, without its line end.
     static QString readFile(const QString& path);
     static bool stdinIsTerminal();
+    // A value given as "-": one line of standard input without its line end; on a terminal asked for
+    // with the question on prompt and read without echo. Throws UsageError when input ends before a line.
+    static QString readStandardInput(const QString& question, QTextStream& prompt);
     // Reads one line from the terminal with echo off.
     static QString promptWithoutEcho(const QString& question, QTextStream& prompt);
 };

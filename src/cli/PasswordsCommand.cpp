@@ -5,15 +5,11 @@
 #include "cli/DispatchWindowSession.h"
 #include "cli/OptionValues.h"
 #include "data/Table.h"
-#include "dispatch/OwnerOnlyFile.h"
 #include "passwords/BulkPasswordGeneration.h"
 #include "passwords/EmployeePasswordTable.h"
 #include "passwords/PasswordReport.h"
 #include "passwords/PasswordReportPdf.h"
 #include "passwords/PasswordReset.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 namespace quorvel::cli {
 
@@ -184,19 +180,7 @@ int PasswordsCommand::report(const QCommandLineParser& parser, CliContext& conte
         {session.userid(), session.period(), session.cycle(), session.queryid(), session.isHideWage()});
     const passwords::PasswordReportContent content =
         report.reppass(session.chosenQuery(), session.companyName());
-    // The report lists every password in the clear, so like a payslip it reaches the disk readable by its
-    // owner only: drawn inside a private temporary folder, then put in place with mode 0600.
-    QTemporaryDir drawing;
-    if (!drawing.isValid())
-        throw QuorvelError(QStringLiteral("Cannot create a temporary folder for the password report: %1")
-                               .arg(drawing.errorString()));
-    const QString drawn = drawing.filePath(QStringLiteral("Report.pdf"));
-    passwords::PasswordReportPdf::write(drawn, content);
-    QFile pdf(drawn);
-    if (!pdf.open(QIODevice::ReadOnly))
-        throw QuorvelError(
-            QStringLiteral("Cannot read the password report %1: %2").arg(drawn, pdf.errorString()));
-    dispatch::OwnerOnlyFile::write(out, pdf.readAll());
+    passwords::PasswordReportPdf::write(out, content);
 
     context.out << "Wrote the password report of " << content.rows.size() << " employee(s) to " << out
                 << '\n';

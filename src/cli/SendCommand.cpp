@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <unistd.h>
@@ -162,7 +163,12 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
     QString dryRunFolder;
     if (parser.isSet(dryRunOption)) {
         dryRunFolder = QFileInfo(OptionValues::required(parser, dryRunOption)).absoluteFilePath();
-        if (!QDir().mkpath(dryRunFolder))
+        // The messages carry payslips: a folder made for them is its owner's only; one that is there
+        // already keeps the mode its owner gave it.
+        const bool isNew = !QFileInfo::exists(dryRunFolder);
+        if (!QDir().mkpath(dryRunFolder) ||
+            (isNew &&
+             !QFile::setPermissions(dryRunFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)))
             throw QuorvelError(
                 QStringLiteral("Cannot create the folder %1 for the dry run").arg(dryRunFolder));
     }

@@ -50,6 +50,12 @@ QString PdfProtector::Error::headline(ErrorCode code, const QString& fileName)
         .arg(fileName);
 }
 
+QString PdfProtector::characterItCannotCarry(const QString& password)
+{
+    std::string ignored;
+    return toPdfDocEncoding(password, ignored) ? QString() : unencodableCharacter(password);
+}
+
 QString PdfProtector::defaultOwnerPassword()
 {
     return QStringLiteral("tulip..86420");

@@ -42,6 +42,10 @@ public:
         QString m_detail;
     };
 
+    // Names the first character of the password that a PDF password cannot carry, as the error text does
+    // ("\"€\" (U+20AC)"), and never the password itself; empty when the password can protect a payslip.
+    static QString characterItCannotCarry(const QString& password);
+
     // What the owner password setting holds until the office sets its own.
     static QString defaultOwnerPassword();
 

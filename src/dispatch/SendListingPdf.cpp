@@ -1,12 +1,12 @@
 #include "dispatch/SendListingPdf.h"
 
 #include "app/QuorvelError.h"
+#include "dispatch/OwnerOnlyFile.h"
 #include "dispatch/SendListingLayout.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace quorvel::dispatch {
 
@@ -27,11 +27,13 @@ QByteArray SendListingPdf::render(const SendListingContent& content)
 void SendListingPdf::write(const QString& filePath, const SendListingContent& content)
 {
     const QByteArray pdf = render(content);
-    // Written aside and renamed at the end, so a failure never leaves half a listing behind.
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+    // The listing names the employees paid: owner-only, written aside and renamed at the end, so a
+    // failure never leaves half a listing behind.
+    try {
+        OwnerOnlyFile::write(filePath, pdf);
+    } catch (const OwnerOnlyFile::Error& e) {
         throw QuorvelError(QStringLiteral("Cannot write the send listing to %1: %2")
-                               .arg(QDir::toNativeSeparators(filePath), file.errorString()));
+                               .arg(QDir::toNativeSeparators(filePath), e.reason()));
     }
 }
 

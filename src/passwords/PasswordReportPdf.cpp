@@ -1,30 +1,34 @@
 #include "passwords/PasswordReportPdf.h"
 
 #include "app/QuorvelError.h"
+#include "dispatch/OwnerOnlyFile.h"
 #include "passwords/PasswordReportLayout.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace quorvel::passwords {
 
 void PasswordReportPdf::write(const QString& filePath, const PasswordReportContent& content)
 {
-    // Written aside and renamed at the end, so a failure never leaves half a report behind.
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        throw QuorvelError(QStringLiteral("Cannot write the password report to %1: %2")
-                               .arg(QDir::toNativeSeparators(filePath), file.errorString()));
+    QByteArray pdf;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setTitle(QStringLiteral("Report2"));
         writer.setCreator(QStringLiteral("Quorvel"));
         PasswordReportLayout::paint(writer, content);
     }
-    if (!file.commit())
+    // The report lists every password in the clear: owner-only from the moment it exists, and written
+    // aside and renamed at the end, so a failure never leaves half a report behind.
+    try {
+        dispatch::OwnerOnlyFile::write(filePath, pdf);
+    } catch (const dispatch::OwnerOnlyFile::Error& e) {
         throw QuorvelError(QStringLiteral("Cannot write the password report to %1: %2")
-                               .arg(QDir::toNativeSeparators(filePath), file.errorString()));
+                               .arg(QDir::toNativeSeparators(filePath), e.reason()));
+    }
 }
 
 } // namespace quorvel::passwords

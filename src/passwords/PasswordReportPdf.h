@@ -7,7 +7,8 @@ namespace quorvel::passwords {
 // The password report as an unprotected PDF file, as the preview saves it and the command line writes it.
 class PasswordReportPdf {
 public:
-    // Overwrites the file. Throws QuorvelError naming the file when it cannot be written.
+    // Replaces the file as a whole with one readable by its owner only (mode 0600). Throws QuorvelError
+    // naming the file when it cannot be written.
     static void write(const QString& filePath, const PasswordReportContent& content);
 };
 

@@ -2,10 +2,34 @@
 
 #include "app/Operator.h"
 #include "data/Table.h"
+#include "dispatch/PdfProtector.h"
 #include "passwords/EmployeePasswordTable.h"
 #include "passwords/PasswordGenerator.h"
 
 namespace quorvel::passwords {
+
+namespace {
+
+// Why an identity card number cannot become the payslip password, or empty when it can. The password
+// must open the employee's payslip PDF, so a number that the field or the PDF protection cannot hold is
+// refused rather than stored cut or unusable.
+QString unusableIdentityCard(const QString& identityCard)
+{
+    if (identityCard.trimmed().isEmpty())
+        return QStringLiteral("is empty, which would leave the payslip without a password");
+    if (identityCard.size() > EmployeePasswordTable::passwordWidth)
+        // Cutting the number would leave a password the employee cannot guess.
+        return QStringLiteral("has %1 characters, more than the %2 a payslip password can hold")
+            .arg(identityCard.size())
+            .arg(EmployeePasswordTable::passwordWidth);
+    if (const QString character = dispatch::PdfProtector::characterItCannotCarry(identityCard);
+        !character.isEmpty())
+        // Full-width digits, for example, look like the number but cannot protect a PDF.
+        return QStringLiteral("holds the character %1, which a payslip password cannot carry").arg(character);
+    return {};
+}
+
+} // namespace
 
 PasswordReset::PasswordReset(EmployeePasswordTable& employees, Operator& op)
     : m_employees(employees), m_operator(op)
@@ -21,15 +45,11 @@ QStringList PasswordReset::reset(const QStringList& selection, const ResetChoice
         m_employees.update(empNo, [&](data::Table& employee) {
             if (choice.toIdentityCard) {
                 const QString identityCard = employee.asString(QStringLiteral("NEW_IC"));
-                if (identityCard.size() > EmployeePasswordTable::passwordWidth) {
-                    // Cutting the number would leave a password the employee cannot guess.
+                if (const QString why = unusableIdentityCard(identityCard); !why.isEmpty()) {
                     m_operator.warn(
-                        QStringLiteral("The identity card number of employee %1 has %2 characters, "
-                                       "more than the %3 a payslip password can hold. The password "
-                                       "of this employee was not reset.")
-                            .arg(EmployeePasswordTable::nameOf(employee))
-                            .arg(identityCard.size())
-                            .arg(EmployeePasswordTable::passwordWidth));
+                        QStringLiteral("The identity card number of employee %1 %2. The password of this "
+                                       "employee was not reset.")
+                            .arg(EmployeePasswordTable::nameOf(employee), why));
                     refused = true;
                     return false;
                 }

@@ -23,9 +23,10 @@ class PasswordReset {
 public:
     PasswordReset(EmployeePasswordTable& employees, Operator& op);
 
-    // Writes every selected employee's record, also when no box is ticked. An identity card number
-    // longer than E_PASS holds is refused for that employee alone, with a warning naming the employee;
-    // the others are still reset. A database failure stops the run at that employee with the
+    // Writes every selected employee's record, also when no box is ticked. An identity card number that
+    // cannot protect the payslip (empty, longer than E_PASS holds, or with a character a PDF password
+    // cannot carry) is refused for that employee alone, with a warning naming the employee; the others
+    // are still reset. A database failure stops the run at that employee with the
     // database's message (raised as QuorvelError); the employees before it keep their new values.
     // Returns the employees whose record was written.
     QStringList reset(const QStringList& selection, const ResetChoice& choice);

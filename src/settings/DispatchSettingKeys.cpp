@@ -3,6 +3,7 @@
 #include "app/QuorvelError.h"
 #include "settings/InputBoxRules.h"
 #include "settings/PayslipFileType.h"
+#include "settings/ToggleScramble.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -92,6 +93,11 @@ int messageLimitFromText(const QString& text)
 
 } // namespace
 
+QString DispatchSettingKeys::notSetText()
+{
+    return QStringLiteral("(not set)");
+}
+
 QStringList DispatchSettingKeys::keys()
 {
     QStringList names;
@@ -142,6 +148,9 @@ void DispatchSettingKeys::set(DispatchSettings& settings, const QString& key, co
         settings.caFile = caFileFromText(text);
     } else if (name == QLatin1String("MAXPERCONNECTION")) {
         settings.maxMessagesPerConnection = messageLimitFromText(text);
+    } else if (name == QLatin1String("PWD")) {
+        checkStorablePassword(text);
+        settings.UserPass = text;
     } else {
         settings.*std::get<QString DispatchSettings::*>(entry.field) = text;
     }
@@ -155,7 +164,7 @@ QString DispatchSettingKeys::text(const DispatchSettings& settings, const QStrin
     const auto field = std::get<QString DispatchSettings::*>(entry.field);
     const QString& value = settings.*field;
     if (field == &DispatchSettings::UserPass)
-        return value.isEmpty() ? QString() : QStringLiteral("********");
+        return value.isEmpty() ? notSetText() : QStringLiteral("********");
     return value;
 }
 

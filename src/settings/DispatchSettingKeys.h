@@ -25,13 +25,16 @@ public:
     // - CAFILE takes "" (none) or the path of a readable file holding a PEM certificate, stored as an
     //   absolute path;
     // - MAXPERCONNECTION takes a whole number of 0 or more (0: no limit);
-    // - every other key (SMTP, NAME, PORT, SSLMODE, EMAIL, PWD, DATAPATH, SUBJECT) is kept as typed,
-    //   unchecked, as in the dialogs; PWD is kept in plain text here and scrambled by the store.
+    // - PWD is kept in plain text here and scrambled by the store; a character the settings file cannot
+    //   keep (above U+00FF) is refused;
+    // - every other key (SMTP, NAME, PORT, SSLMODE, EMAIL, DATAPATH, SUBJECT) is kept as typed,
+    //   unchecked, as in the dialogs.
     static void set(DispatchSettings& settings, const QString& key, const QString& text);
 
     // The value as it stands in memory, for showing. The password is never shown: a set one reads as
-    // "********", an empty one as "".
+    // "********", none as notSetText().
     static QString text(const DispatchSettings& settings, const QString& key);
+    static QString notSetText();
 };
 
 } // namespace quorvel::settings

@@ -61,7 +61,10 @@ void SettingsStore::read(const QString& iniPath, const QString& userid, Dispatch
         s.isRelayTimerActive = true;
     }
     s.emailusr = profile("EMAIL");
-    s.UserPass = ToggleScramble(profile("PWD"), m_scrambleConstant);
+    // "N" is the missing key: no password, not the password "N" (a typed "N" is stored scrambled).
+    const QString storedPassword = profile("PWD");
+    s.UserPass =
+        storedPassword == kNotSet ? QString() : unscramblePassword(storedPassword, m_scrambleConstant);
     s.datapath = profile("DATAPATH");
     const QString protocol = profile("PROTOCOL");
     s.fileType = profile("FILETYPE");
@@ -126,7 +129,7 @@ void SettingsStore::write(const QString& iniPath, const DispatchSettings& s) con
     profile("LOGINREQUIRED", s.loginRequired);
     profile("TEMPDIR", s.tempDir);
     profile("EMAIL", s.emailusr);
-    profile("PWD", ToggleScramble(s.UserPass, m_scrambleConstant));
+    profile("PWD", s.UserPass.isEmpty() ? kNotSet : scramblePassword(s.UserPass, m_scrambleConstant));
     profile("DATAPATH", s.datapath);
     profile("PROTOCOL", QString::number(s.vUseProt));
     profile("FILETYPE", s.fileType);

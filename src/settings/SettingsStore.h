@@ -19,12 +19,16 @@ public:
     // not a decimal integer raises QuorvelError "<key> in <file>: '<value>' is not a valid integer
     // value" (a negative MAXPERCONNECTION is refused too) and ends the read there: the fields applied
     // before it keep their new values, which is why the caller's struct is filled in place.
+    // "PWD" holding pairs of hex digits and "$" is unscrambled; "N" (missing) means no password; any
+    // other text is taken as the password itself (written by hand).
     // Starts by switching the relay flag off and setting vUseProt to 0; leaves tempDir and the mail
     // profile fields alone. A missing file reads as empty (every default); a file that is there but
     // cannot be read as a settings file raises QuorvelError naming it (see IniFile).
     void read(const QString& iniPath, const QString& userid, DispatchSettings& settings) const;
 
-    // Writes the stored keys, keeping everything else in the file; "CAFILE" and "MAXPERCONNECTION" only
+    // Writes the stored keys, keeping everything else in the file; the password always scrambled (no
+    // password as "N"), and a password the file cannot keep (see checkStorablePassword) raises
+    // QuorvelError before anything is written; "CAFILE" and "MAXPERCONNECTION" only
     // when they are set or the file already holds them. The file is saved once at the end, so when it
     // cannot be written nothing of it changes; raises QuorvelError "Cannot write file <path>", or the
     // read error of a file that is there but cannot be read (it is then left as it is).

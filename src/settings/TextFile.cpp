@@ -1,10 +1,10 @@
 #include "settings/TextFile.h"
 
 #include "app/QuorvelError.h"
+#include "dispatch/OwnerOnlyFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
@@ -97,9 +97,13 @@ void TextFile::write(const QStringList& lines, bool withByteOrderMark) const
         bytes.append("\r\n");
     }
 
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // The settings file holds the mail password, whose scrambling key is no secret, and the templates
+    // may hold personal text: owner-only, and replaced as a whole so a failure leaves the old file.
+    try {
+        dispatch::OwnerOnlyFile::write(m_path, bytes);
+    } catch (const QuorvelError&) {
         throw QuorvelError(QStringLiteral("Cannot write file %1").arg(m_path));
+    }
 }
 
 QString TextFile::decode(QByteArrayView bytes)

@@ -29,7 +29,9 @@ public:
     std::optional<Content> read() const;
 
     // Replaces the file through a temporary file in the same folder, so a failure never leaves it
-    // half-written. Raises QuorvelError "Cannot write file <path>" on any failure.
+    // half-written; the new file is readable by its owner only (mode 0600), as settings and templates
+    // may hold the mail password and personal text. Raises QuorvelError "Cannot write file <path>" on any
+    // failure.
     void write(const QStringList& lines, bool withByteOrderMark = false) const;
 
     static QString decode(QByteArrayView bytes);

@@ -1,6 +1,8 @@
 #include "DemoSite.h"
 #include "cli/CommandLineTool.h"
+#include "support/FileMode.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -94,6 +96,31 @@ private Q_SLOTS:
                                      QStringLiteral("companies")});
         QCOMPARE(outcome.status, 1);
         QVERIFY2(outcome.err.contains(QLatin1String("holds no payroll.db")), qPrintable(outcome.err));
+    }
+
+    // Payroll data, passwords and the settings folder: nothing of the installation is open to others,
+    // whatever the umask.
+    void demoInstallationIsItsOwnersOnly()
+    {
+        QTemporaryDir dir;
+        const QString site = dir.filePath(QStringLiteral("site"));
+        const Outcome outcome =
+            run({QStringLiteral("demo-install"), site, QStringLiteral("--employees"), QStringLiteral("10")});
+        QCOMPARE(outcome.status, 0);
+        QCOMPARE(test::fileMode(site), 0700);
+        int files = 0;
+        QDirIterator entries(site, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QFileInfo entry = entries.nextFileInfo();
+            const int expected = entry.isDir() ? 0700 : 0600;
+            QVERIFY2(test::fileMode(entry.filePath()) == expected,
+                     qPrintable(QStringLiteral("%1 has mode %2")
+                                    .arg(entry.filePath())
+                                    .arg(test::fileMode(entry.filePath()), 0, 8)));
+            files += entry.isFile() ? 1 : 0;
+        }
+        QVERIFY(files >= 3); // VORTAN.ini, the master list, the companies' databases
     }
 
     void demoInstallRefusesAFullFolder()

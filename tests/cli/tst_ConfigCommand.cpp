@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 using namespace quorvel;
@@ -132,7 +133,87 @@ private Q_SLOTS:
         QCOMPARE(read.UserPass, secret);
 
         QCOMPARE(config({QStringLiteral("set"), QStringLiteral("PWD"), QString()}).out,
-                 QStringLiteral("PWD=\n"));
+                 QStringLiteral("PWD=(not set)\n"));
+    }
+
+    // A password ending in "$" used to be written as garbage ("abc$" unscrambled) with exit status 0.
+    void anyTypedPasswordReadsBackAsTyped_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("ends in a dollar") << QStringLiteral("abc$");
+        QTest::newRow("looks scrambled") << QStringLiteral("595352$");
+        QTest::newRow("latin-1") << QStringLiteral("p\u00e4ss\u00ff");
+    }
+    void anyTypedPasswordReadsBackAsTyped()
+    {
+        QFETCH(QString, password);
+        QCOMPARE(config({QStringLiteral("set"), QStringLiteral("PWD"), password}).status, 0);
+        settings::DispatchSettings read;
+        settings::SettingsStore().read(settingsFile(), QStringLiteral("ADMIN"), read);
+        QCOMPARE(read.UserPass, password);
+    }
+
+    void aCompanyWithoutPasswordSaysSo()
+    {
+        QCOMPARE(config({QStringLiteral("get"), QStringLiteral("PWD")}).out,
+                 QStringLiteral("PWD=(not set)\n"));
+    }
+
+    // "-" takes the value from standard input, so a password never stands on the command line, where
+    // every user of the machine can read it.
+    void valueFromStandardInput_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("password") << QStringLiteral("PWD") << QByteArray("Pay2026$\n")
+                                  << QStringLiteral("Pay2026$");
+        QTest::newRow("Windows line end")
+            << QStringLiteral("PWD") << QByteArray("s3cret\r\n") << QStringLiteral("s3cret");
+        QTest::newRow("first line only, without a line end")
+            << QStringLiteral("SUBJECT") << QByteArray("Payslip <#PERIOD>\nsecond")
+            << QStringLiteral("Payslip <#PERIOD>");
+        QTest::newRow("last line without its line end")
+            << QStringLiteral("PWD") << QByteArray("tail") << QStringLiteral("tail");
+        QTest::newRow("empty line clears") << QStringLiteral("PWD") << QByteArray("\n") << QString();
+    }
+    void valueFromStandardInput()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, stored);
+        QProcess cli;
+        cli.start(QStringLiteral(QUORVEL_CLI_PATH),
+                  {QStringLiteral("--ini"), m_site->iniPath(), QStringLiteral("config"),
+                   QStringLiteral("--company"), QStringLiteral("DEMO"), QStringLiteral("set"), key,
+                   QStringLiteral("-")});
+        QVERIFY(cli.waitForStarted());
+        cli.write(input);
+        cli.closeWriteChannel();
+        QVERIFY(cli.waitForFinished(60000));
+        const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+        QVERIFY2(cli.exitCode() == 0, qPrintable(QString::fromUtf8(cli.readAllStandardError())));
+        if (key == QLatin1String("PWD") && !stored.isEmpty())
+            QVERIFY2(!out.contains(stored), qPrintable(out));
+
+        settings::DispatchSettings read;
+        settings::SettingsStore().read(settingsFile(), QStringLiteral("ADMIN"), read);
+        QCOMPARE(key == QLatin1String("PWD") ? read.UserPass : read.vSubject, stored);
+    }
+
+    void noInputForADashIsAUsageError()
+    {
+        QProcess cli;
+        cli.start(QStringLiteral(QUORVEL_CLI_PATH),
+                  {QStringLiteral("--ini"), m_site->iniPath(), QStringLiteral("config"),
+                   QStringLiteral("--company"), QStringLiteral("DEMO"), QStringLiteral("set"),
+                   QStringLiteral("PWD"), QStringLiteral("-")});
+        QVERIFY(cli.waitForStarted());
+        cli.closeWriteChannel();
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 2);
+        QVERIFY(QString::fromUtf8(cli.readAllStandardError()).contains(QLatin1String("standard input")));
+        QVERIFY(!QFile::exists(settingsFile()));
     }
 
     void anUnsetNameFollowsTheUser()
@@ -203,6 +284,10 @@ private Q_SLOTS:
             << QStringList{company, demo, QStringLiteral("set"), QStringLiteral("CAFILE"),
                            QStringLiteral("/nonexistent/relay.pem")}
             << QStringLiteral("Invalid value \"/nonexistent/relay.pem\" for setting CAFILE");
+        QTest::newRow("password the settings file cannot keep")
+            << QStringList{company, demo, QStringLiteral("set"), QStringLiteral("PWD"),
+                           QStringLiteral("Pay\u20ac2026")}
+            << QStringLiteral("the character \"\u20ac\" (U+20AC)");
         QTest::newRow("no company") << QStringList{QStringLiteral("get"), QStringLiteral("SMTP")}
                                     << QStringLiteral("--company is required");
         QTest::newRow("unknown company")

@@ -5,6 +5,7 @@
 #include "data/Connection.h"
 #include "data/Query.h"
 #include "support/DemoSite.h"
+#include "support/FileMode.h"
 #include "support/SmtpTestServer.h"
 
 #include <QDir>
@@ -296,6 +297,9 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList({QStringLiteral("*.eml")}, QDir::Files),
                  (QStringList{QStringLiteral("A-0001.eml"), QStringLiteral("A-0002.eml")}));
         QVERIFY(contents(QDir(folder).filePath(QStringLiteral("A-0001.eml"))).contains(email(1).toLatin1()));
+        // The messages carry the payslips: the folder made for them is its owner's only, like the files.
+        QCOMPARE(test::fileMode(folder), 0700);
+        QCOMPARE(test::fileMode(QDir(folder).filePath(QStringLiteral("A-0001.eml"))), 0600);
         QVERIFY2(run.out.contains(QStringLiteral("2 written to")), qPrintable(run.out));
         // Nobody recorded as sent: the listing has no employee.
         QVERIFY(!run.out.contains(QStringLiteral("A-0001")));

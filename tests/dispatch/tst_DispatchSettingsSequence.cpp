@@ -8,7 +8,6 @@
 #include "dispatch/DispatchView.h"
 #include "dispatch/ShowSequence.h"
 #include "settings/IniFile.h"
-#include "settings/ToggleScramble.h"
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
 
@@ -108,8 +107,8 @@ private Q_SLOTS:
         QCOMPARE(s.vUseProt, 0);
         QVERIFY(!s.isRelayEnabled);
         QVERIFY(!company.dispatch.relayTimer().isActive());
-        // The missing password reads "N", which does not end in "$" and so is scrambled on reading.
-        QCOMPARE(s.UserPass, settings::ToggleScramble(QStringLiteral("N"), QStringLiteral("Qv#7")));
+        // The missing password reads "N": no password, shown as not set.
+        QCOMPARE(s.UserPass, QString());
 
         QCOMPARE(company.dispatch.vMsg(), QStringList());
         QCOMPARE(company.dispatch.vMsg_Password(), DefaultTexts::passwordNotice(false));

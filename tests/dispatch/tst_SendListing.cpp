@@ -12,6 +12,7 @@
 #include "dispatch/ui/ListingPreviewWindow.h"
 #include "dispatch/ui/PagePreviewDialog.h"
 #include "support/DemoSite.h"
+#include "support/FileMode.h"
 
 #include <QApplication>
 #include <QPrintPreviewWidget>
@@ -400,6 +401,7 @@ private Q_SLOTS:
         listing.setHeadingText(SendListingHeading::payslipRun());
         listing.print({CompanyName, Admin, Period}, file);
         QCOMPARE(file.written().rows.size(), 1);
+        QCOMPARE(quorvel::test::fileMode(file.filePath()), 0600); // it names the employees paid
         QCOMPARE(SendListing::textRows(file.written().rows).first().first(), QStringLiteral("A-0009"));
         const QStringList pages = readerPages(file.filePath());
         QCOMPARE(pages.size(), 1);

@@ -136,11 +136,28 @@ private Q_SLOTS:
         }
     }
 
-    void identityCardLongerThanThePasswordFieldIsRefused()
+    // An identity card number that could not open the employee's payslip is refused for that employee
+    // alone, with a warning naming the employee and why; the others are reset.
+    void identityCardThatCannotProtectThePayslipIsRefused_data()
     {
-        const QString tooLong = QStringLiteral("750602-14-56789012"); // 18 characters
-        const QString fits = QStringLiteral("750602-14-567890");      // 16 characters
-        m_company->setField(QStringLiteral("A-0002"), QStringLiteral("NEW_IC"), tooLong);
+        QTest::addColumn<QString>("identityCard");
+        QTest::addColumn<QStringList>("reasonShown");
+        QTest::newRow("longer than the password field")
+            << QStringLiteral("750602-14-56789012")
+            << QStringList{QStringLiteral("18"), QStringLiteral("16")};
+        QTest::newRow("full-width digits")
+            << QStringLiteral("\uFF17\uFF15\uFF10\uFF16\uFF10\uFF12-14-5678")
+            << QStringList{QStringLiteral("U+FF17"), QStringLiteral("cannot carry")};
+        QTest::newRow("empty, a blank password") << QString() << QStringList{QStringLiteral("empty")};
+        QTest::newRow("blanks only") << QStringLiteral("   ") << QStringList{QStringLiteral("empty")};
+    }
+
+    void identityCardThatCannotProtectThePayslipIsRefused()
+    {
+        QFETCH(QString, identityCard);
+        QFETCH(QStringList, reasonShown);
+        const QString fits = QStringLiteral("750602-14-567890"); // 16 characters
+        m_company->setField(QStringLiteral("A-0002"), QStringLiteral("NEW_IC"), identityCard);
         m_company->setField(QStringLiteral("A-0003"), QStringLiteral("NEW_IC"), fits);
         const QString name = m_company->field(QStringLiteral("A-0002"), QStringLiteral("EMP_NAME"));
         const auto before = m_company->passwords();
@@ -161,11 +178,13 @@ private Q_SLOTS:
         QCOMPARE(op.shown().size(), 1);
         const QString warning = op.shown().constFirst();
         QVERIFY2(warning.startsWith(QLatin1String("warn: ")) && warning.contains(QLatin1String("A-0002")) &&
-                     warning.contains(name) && warning.contains(QLatin1String("18")) &&
-                     warning.contains(QLatin1String("16")),
+                     warning.contains(name),
                  qPrintable(warning));
+        for (const QString& reason : reasonShown)
+            QVERIFY2(warning.contains(reason), qPrintable(warning));
         // The refused number is not shown: after a reset it would have been somebody's password.
-        QVERIFY(!warning.contains(tooLong));
+        if (!identityCard.trimmed().isEmpty())
+            QVERIFY(!warning.contains(identityCard));
     }
 
     void emptySelectionChangesNothing()

@@ -3,6 +3,7 @@
 #include "passwords/PasswordReport.h"
 #include "passwords/PasswordReportLayout.h"
 #include "passwords/PasswordReportPdf.h"
+#include "support/FileMode.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -78,6 +79,9 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("Report.pdf"));
         PasswordReportPdf::write(path, content);
 
+        // Every password in the clear: its owner's only, as the desktop's "Save" and the command line
+        // both write it.
+        QCOMPARE(quorvel::test::fileMode(path), 0600);
         const QStringList pages = pagesOf(path);
         QCOMPARE(pages.size(), PasswordReportLayout::pageCount(content.rows.size()));
         QVERIFY(pages.size() >= 3);

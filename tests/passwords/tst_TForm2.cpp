@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -171,6 +172,46 @@ private Q_SLOTS:
         QVERIFY(flags(EmployeePasswordModel::PasswordColumn) & Qt::ItemIsEditable);
         QVERIFY(!(flags(EmployeePasswordModel::EmpNoColumn) & Qt::ItemIsEditable));
         QVERIFY(!(flags(EmployeePasswordModel::EmpNameColumn) & Qt::ItemIsEditable));
+    }
+
+    // The password column shows every password whole, however wide its characters are; an identity card
+    // number of 14 digits used to be cut off.
+    void passwordsAreShownWhole_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("identity card number") << QStringLiteral("880214-10-5123");
+        QTest::newRow("16 wide letters") << QStringLiteral("WMWMWMWMWMWMWMWM");
+    }
+    void passwordsAreShownWhole()
+    {
+        QFETCH(QString, password);
+        Window w(*m_site);
+        w.setField(QStringLiteral("A-0002"), QStringLiteral("E_PASS"), password);
+        Dialog d(w);
+        d.form.show();
+        QTableView* grid = d.form.grid();
+        const int row = d.rowOf(QStringLiteral("A-0002"));
+        QCOMPARE(d.model().password(row), password);
+        // The item view's text margin on each side of a cell, as its delegate draws it.
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        QVERIFY2(grid->columnWidth(EmployeePasswordModel::PasswordColumn) >=
+                     grid->fontMetrics().horizontalAdvance(password) + 2 * margin,
+                 qPrintable(QStringLiteral("column %1 px, text %2 px")
+                                .arg(grid->columnWidth(EmployeePasswordModel::PasswordColumn))
+                                .arg(grid->fontMetrics().horizontalAdvance(password))));
+        // Within the view: the password column is the last, and the view's edge used to cut it off.
+        int rowWidth = grid->verticalHeader()->width();
+        for (int column = 0; column < EmployeePasswordModel::ColumnCount; ++column)
+            rowWidth += grid->columnWidth(column);
+        QVERIFY2(rowWidth <= grid->viewport()->width() + grid->verticalHeader()->width(),
+                 qPrintable(QStringLiteral("row %1 px: %2 %3 %4 %5 + header %6, viewport %7")
+                                .arg(rowWidth)
+                                .arg(grid->columnWidth(0))
+                                .arg(grid->columnWidth(1))
+                                .arg(grid->columnWidth(2))
+                                .arg(grid->columnWidth(3))
+                                .arg(grid->verticalHeader()->width())
+                                .arg(grid->viewport()->width())));
     }
 
     void tickedRowsAreYellowAndTheCheckBoxColumnButtonFace()

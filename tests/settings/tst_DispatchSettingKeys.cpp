@@ -292,7 +292,7 @@ private Q_SLOTS:
         DispatchSettings s = storedSettings();
         QCOMPARE(DispatchSettingKeys::text(s, QStringLiteral("PWD")), QStringLiteral("********"));
         DispatchSettingKeys::set(s, QStringLiteral("pwd"), QString());
-        QCOMPARE(DispatchSettingKeys::text(s, QStringLiteral("PWD")), QString());
+        QCOMPARE(DispatchSettingKeys::text(s, QStringLiteral("PWD")), QStringLiteral("(not set)"));
     }
 
     // A password set by name is held in plain text and written scrambled, as one typed in the dialog.

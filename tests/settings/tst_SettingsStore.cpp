@@ -1,14 +1,17 @@
 #include "app/QuorvelError.h"
 #include "settings/DispatchSettings.h"
 #include "settings/SettingsStore.h"
+#include "support/FileMode.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using quorvel::QuorvelError;
 using quorvel::settings::DispatchSettings;
 using quorvel::settings::SettingsStore;
+using quorvel::test::fileMode;
 
 namespace {
 
@@ -114,7 +117,7 @@ private Q_SLOTS:
             {"relayInterval", "5000"},
             {"isRelayTimerActive", "false"},
             {"emailusr", "NONE"},
-            {"UserPass", "76$"},
+            {"UserPass", ""}, // "N": no password, not the password "N"
             {"datapath", ""},
             {"vUseProt", "0"},
             {"fileType", "PDF"},
@@ -231,6 +234,8 @@ private Q_SLOTS:
                                        << "Home";
         QTest::newRow("scrambled PWD") << QByteArray("[PROFILE]\nPWD=595352$\n") << "UserPass"
                                        << "abc";
+        QTest::newRow("PWD written by hand") << QByteArray("[PROFILE]\nPWD=Pay2026$\n") << "UserPass"
+                                             << "Pay2026$";
         QTest::newRow("case-insensitive names") << QByteArray("[ip]\nsmtp=10.1.1.1\n") << "smtpip"
                                                 << "10.1.1.1";
         QTest::newRow("PDFReader spelling") << QByteArray("[PROFILE]\nPDFReader=acro\n") << "pdfReader"
@@ -274,8 +279,8 @@ private Q_SLOTS:
             << QStringList{"relayInterval=5000"} << QStringList{"emailusr"};
         QTest::newRow("PROTOCOL decimal point")
             << QByteArray("PROTOCOL=1.5\nNAME=N\n") << "PROTOCOL in %1: '1.5' is not a valid integer value"
-            << QStringList{"emailusr=N",    "UserPass=76$", "datapath=N", "fileType=PDF", "encryptedPDF=YES",
-                           "PdfFormat=PDF", "pdfReader=N",  "vUseProt=0", "username=N"}
+            << QStringList{"emailusr=N",    "UserPass=",   "datapath=N", "fileType=PDF", "encryptedPDF=YES",
+                           "PdfFormat=PDF", "pdfReader=N", "vUseProt=0", "username=N"}
             << QStringList{"fieldKeyCount"};
         QTest::newRow("PROTOCOL hex")
             << QByteArray("PROTOCOL=$10\n") << "PROTOCOL in %1: '$10' is not a valid integer value"
@@ -358,6 +363,50 @@ private Q_SLOTS:
             QCOMPARE(error.text(), expected);
         }
         QCOMPARE(readBytes(m_path), damaged);
+    }
+
+    // Any typed password comes back from the file as typed: one ending in "$" used to be taken for a
+    // scrambled one and written as garbage ("Pay2026$" became "813").
+    void typedPasswordSurvivesAWriteAndARead_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("ends in a dollar") << QStringLiteral("Pay2026$");
+        QTest::newRow("looks scrambled") << QStringLiteral("595352$");
+        QTest::newRow("the unset marker") << QStringLiteral("N");
+        QTest::newRow("none") << QString();
+    }
+    void typedPasswordSurvivesAWriteAndARead()
+    {
+        QFETCH(QString, typed);
+        DispatchSettings s = everyStoredField();
+        s.UserPass = typed;
+        m_store.write(m_path, s);
+        DispatchSettings read;
+        m_store.read(m_path, kUser, read);
+        QCOMPARE(read.UserPass, typed);
+    }
+
+    void passwordTheFileCannotKeepIsRefusedAndNothingWritten()
+    {
+        writeBytes(m_path, "[PROFILE]\r\nPWD=595352$\r\n");
+        DispatchSettings s = everyStoredField();
+        s.UserPass = QStringLiteral("\u0141\u00f3d\u017a");
+        try {
+            m_store.write(m_path, s);
+            QFAIL("a password above U+00FF was stored");
+        } catch (const QuorvelError& error) {
+            QVERIFY2(error.text().contains(QLatin1String("U+0141")), qPrintable(error.text()));
+        }
+        QCOMPARE(readBytes(m_path), QByteArray("[PROFILE]\r\nPWD=595352$\r\n"));
+    }
+
+    // The file holds the mail password, scrambled with a key anyone can look up.
+    void fileIsReadableByItsOwnerOnly()
+    {
+        writeBytes(m_path, "[IP]\r\nSMTP=old\r\n");
+        QVERIFY(::chmod(QFile::encodeName(m_path).constData(), 0644) == 0);
+        m_store.write(m_path, everyStoredField());
+        QCOMPARE(fileMode(m_path), 0600);
     }
 
     void scrambleConstantIsUsedBothWays()

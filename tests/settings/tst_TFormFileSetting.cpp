@@ -1,15 +1,18 @@
 #include "settings/DispatchSettings.h"
 #include "settings/PayslipFileType.h"
 #include "settings/ui/TFormFileSetting.h"
+#include "support/ProgramLook.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 using quorvel::settings::DispatchSettings;
 using quorvel::settings::PayslipFileType;
 using quorvel::settings::ui::TFormFileSetting;
+using quorvel::test::ProgramLook;
 
 class TestTFormFileSetting : public QObject {
     Q_OBJECT
@@ -121,6 +124,22 @@ private Q_SLOTS:
         QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!(dialog.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
+    }
+
+    // The dialog is no narrower than its caption in the title bar's bold face plus the window icon and
+    // the close box; sized by its two radio groups alone, the title bar cut "Setting Dialog" off.
+    void isWideEnoughForItsCaption()
+    {
+        const ProgramLook look;
+        TFormFileSetting dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QFont titleFont = dialog.font();
+        titleFont.setBold(true);
+        const int button = dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog);
+        const int needed = QFontMetrics(titleFont).horizontalAdvance(dialog.windowTitle()) + 2 * button;
+        QVERIFY2(dialog.width() >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(dialog.width()).arg(needed)));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "settings/ui/TFormPasswordMessage.h"
+#include "support/ProgramLook.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QTest>
 
 using quorvel::settings::ui::TFormPasswordMessage;
+using quorvel::test::ProgramLook;
 
 namespace {
 
@@ -41,10 +43,33 @@ private Q_SLOTS:
         const auto* heading = dialog.findChildren<QLabel*>().first();
         QVERIFY(heading->font().bold());
         QVERIFY(heading->font().underline());
-        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
-            if (label->text().startsWith(QStringLiteral("<#")))
-                QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    }
+
+    // The tags are red on the screen, also under the program's style sheet, which colours every label.
+    void legendTagsAreRed()
+    {
+        const ProgramLook look;
+        TFormPasswordMessage dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        int tags = 0;
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            const QImage picture = label->grab().toImage();
+            bool hasRed = false;
+            bool hasOtherInk = false;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QColor c = picture.pixelColor(x, y);
+                    const bool red = c.red() > 150 && c.green() < 100 && c.blue() < 100;
+                    hasRed |= red;
+                    hasOtherInk |= !red && c.lightness() < 120;
+                }
+            }
+            const bool isTag = label->text().startsWith(QStringLiteral("<#"));
+            QVERIFY2(isTag ? hasRed && !hasOtherInk : !hasRed, qPrintable(label->text()));
+            tags += isTag ? 1 : 0;
         }
+        QCOMPARE(tags, 3);
     }
 
     void cancelKeepsTheTemplate()

@@ -2,6 +2,7 @@
 #include "settings/ui/SettingsCommands.h"
 #include "settings/ui/SmtpServerFields.h"
 #include "settings/ui/TconfSmtp.h"
+#include "support/ProgramLook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,8 +10,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +24,7 @@ using quorvel::settings::DispatchSettings;
 using quorvel::settings::ui::runMailServerSetup;
 using quorvel::settings::ui::SmtpServerFields;
 using quorvel::settings::ui::TconfSmtp;
+using quorvel::test::ProgramLook;
 
 namespace {
 
@@ -41,6 +45,17 @@ DispatchSettings storedSettings()
 QStringList mailFields(const DispatchSettings& s)
 {
     return {s.smtpip, s.emailusr, s.username, s.UserPass, s.MAIL_port, s.SSLMODE, s.loginRequired, s.caFile};
+}
+
+// The darkest colour of a box's picture: its text.
+QColor textColourOf(const QImage& image)
+{
+    QColor darkest = Qt::white;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).lightness() < darkest.lightness())
+                darkest = image.pixelColor(x, y);
+    return darkest;
 }
 
 void retype(QLineEdit* box, const QString& text)
@@ -118,6 +133,57 @@ private Q_SLOTS:
 
         QTest::mouseClick(box, Qt::LeftButton);
         QCOMPARE(dialog.fields()->edtPassword()->isEnabled(), !ticked);
+    }
+
+    // With login unticked the password box must look unavailable, or the operator clicks it, types, and
+    // the password lands in the box that still has the focus; a password shows as "*".
+    void passwordBoxLooksAsItWorks()
+    {
+        const ProgramLook look;
+        DispatchSettings s = storedSettings();
+        s.loginRequired = QStringLiteral("false");
+        TconfSmtp dialog;
+        dialog.load(s);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QLineEdit* password = dialog.fields()->edtPassword();
+        QCOMPARE(password->displayText(), QStringLiteral("******"));
+        QVERIFY(!password->isEnabled());
+        const QImage disabled = password->grab().toImage();
+
+        QTest::mouseClick(dialog.fields()->chkLoginRequired(), Qt::LeftButton);
+        QVERIFY(password->isEnabled());
+        const QImage enabled = password->grab().toImage();
+        // Inside the border, left of the right-aligned text: the box's own background.
+        const QPoint inside(4, enabled.height() / 2);
+        QVERIFY2(disabled.pixelColor(inside) != enabled.pixelColor(inside),
+                 qPrintable(disabled.pixelColor(inside).name()));
+        QVERIFY(textColourOf(disabled) != textColourOf(enabled));
+    }
+
+    void passwordTheSettingsCannotKeepIsRefusedOnSave()
+    {
+        TconfSmtp dialog;
+        dialog.load(storedSettings());
+        dialog.show();
+        QLineEdit* password = dialog.fields()->edtPassword();
+        retype(password, QStringLiteral("Pay"));
+        // QTest types ASCII only; a key event carries the euro sign as a keyboard layout would.
+        QKeyEvent euro(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\u20ac"));
+        QApplication::sendEvent(password, &euro);
+        QTest::keyClicks(password, QStringLiteral("2026"));
+        QCOMPARE(password->text(), QStringLiteral("Pay\u20ac2026"));
+        QString shown;
+        whenModal([&shown](QWidget* box) {
+            shown = qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->text() : QString();
+            box->close();
+        });
+        QTest::mouseClick(dialog.btnSave(), Qt::LeftButton);
+        QVERIFY2(shown.contains(QLatin1String("U+20AC")), qPrintable(shown));
+        QVERIFY(dialog.isVisible());
+        DispatchSettings s = storedSettings();
+        QVERIFY(!dialog.copyBackTo(s));
+        QCOMPARE(s.UserPass, storedSettings().UserPass);
     }
 
     void closingWithoutSaveKeepsTheSettings()

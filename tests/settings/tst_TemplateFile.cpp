@@ -1,5 +1,6 @@
 #include "app/QuorvelError.h"
 #include "settings/TemplateFile.h"
+#include "support/FileMode.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 
 using quorvel::QuorvelError;
 using quorvel::settings::TemplateFile;
+using quorvel::test::fileMode;
 
 namespace {
 
@@ -78,6 +80,18 @@ private Q_SLOTS:
         file.save({});
         QCOMPARE(readBytes(m_path), QByteArray());
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList({"QuorvelMemo_01.txt"}));
+    }
+
+    // A template may hold personal text; like the settings file it is its owner's only, also when an
+    // older file of the same name was readable by others.
+    void savedTemplateIsReadableByItsOwnerOnly()
+    {
+        TemplateFile(m_path).save({QStringLiteral("Dear <#EMP_NAME>")});
+        QCOMPARE(fileMode(m_path), 0600);
+        QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                  QFile::ReadOther));
+        TemplateFile(m_path).save({QStringLiteral("Dear <#EMP_NAME>")});
+        QCOMPARE(fileMode(m_path), 0600);
     }
 
     void saveFailureNamesTheFile()

@@ -4,7 +4,10 @@
 #include <QTest>
 
 using quorvel::QuorvelError;
+using quorvel::settings::isScrambledPassword;
+using quorvel::settings::scramblePassword;
 using quorvel::settings::ToggleScramble;
+using quorvel::settings::unscramblePassword;
 
 // With the default constant "Qv#7" the key digits are "811183555".
 class TestToggleScramble : public QObject {
@@ -43,6 +46,63 @@ private Q_SLOTS:
         QCOMPARE(scrambled.size(), password.size() * 2 + 1);
         QCOMPARE(ToggleScramble(scrambled), password);
         QCOMPARE(ToggleScramble(password), scrambled);
+    }
+
+    // Whatever is typed is stored so that it reads back as typed, also text that ends in "$" or looks
+    // scrambled itself.
+    void storedPasswordReadsBackAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("ends in a dollar") << QStringLiteral("Pay2026$");
+        QTest::newRow("dollar alone") << QStringLiteral("$");
+        QTest::newRow("looks scrambled") << QStringLiteral("41$");
+        QTest::newRow("scrambled text of another password") << QStringLiteral("6B5452435D471604$");
+        QTest::newRow("the unset marker") << QStringLiteral("N");
+        QTest::newRow("latin-1 and blanks") << QStringLiteral(" caf\u00e9 \u00ff ");
+    }
+    void storedPasswordReadsBackAsTyped()
+    {
+        QFETCH(QString, typed);
+        const QString stored = scramblePassword(typed);
+        QVERIFY(isScrambledPassword(stored));
+        QCOMPARE(stored.size(), typed.size() * 2 + 1);
+        QCOMPARE(unscramblePassword(stored), typed);
+    }
+
+    void storedTextIsScrambledOnlyWhenHexPairsAndDollar_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("written by earlier versions")
+            << QStringLiteral("6B5452435D471604$") << QStringLiteral("Secret#1");
+        QTest::newRow("lower-case hex") << QStringLiteral("7a$") << QStringLiteral("B");
+        QTest::newRow("written by hand") << QStringLiteral("secret") << QStringLiteral("secret");
+        QTest::newRow("odd digit count is no scrambled text")
+            << QStringLiteral("595$") << QStringLiteral("595$");
+        QTest::newRow("not hex") << QStringLiteral("Pay2026$") << QStringLiteral("Pay2026$");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void storedTextIsScrambledOnlyWhenHexPairsAndDollar()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, password);
+        QCOMPARE(unscramblePassword(stored), password);
+    }
+
+    void characterAboveLatin1IsRefusedWithoutShowingThePassword()
+    {
+        for (const QString& typed : {QStringLiteral("pa\u0100ss"), QStringLiteral("euro\u20ac"),
+                                     QStringLiteral("smile\U0001F600")}) {
+            try {
+                scramblePassword(typed);
+                QFAIL(qPrintable(QStringLiteral("no error for a password with a character above U+00FF")));
+            } catch (const QuorvelError& e) {
+                QVERIFY2(e.text().contains(QLatin1String("U+")) &&
+                             e.text().contains(QLatin1String("not stored")),
+                         qPrintable(e.text()));
+                QVERIFY(!e.text().contains(typed));
+            }
+        }
     }
 
     void constantDecidesTheKey()

@@ -14,11 +14,16 @@ QLineEdit, QAbstractSpinBox, QComboBox { background-color: #ffffff; border: 1px 
                                          border-radius: 3px; padding: 2px 4px; }
 QLineEdit:focus, QAbstractSpinBox:focus, QComboBox:focus { border: 1px solid #5e2d91; }
 QLineEdit:read-only { background-color: #f4effa; }
+QLineEdit { lineedit-password-character: 42; }
+QWidget:disabled { color: #9c8fab; }
+QLineEdit:disabled, QAbstractSpinBox:disabled, QComboBox:disabled { background-color: #e2dbe9;
+                                                                    border: 1px solid #c9bcd8; }
 QPushButton { background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #b48ad8, stop:1 #7b4fa6);
               color: #ffffff; border: 1px solid #5e2d91; border-radius: 4px; padding: 4px 14px; }
 QPushButton:hover { background-color: #9966cc; }
 QPushButton:pressed { background-color: #5e2d91; }
 QPushButton:default { border: 2px solid #3d1a63; }
+QPushButton:disabled { background-color: #cbbcdb; color: #f2edf7; border: 1px solid #ae9cc2; }
 QTableView { background-color: #ffffff; alternate-background-color: #f4effa; gridline-color: #d3c1e6; }
 QHeaderView::section { background-color: #7b4fa6; color: #ffffff; border: 0; border-right: 1px solid #5e2d91;
                        padding: 3px 6px; }

@@ -1,6 +1,7 @@
 #include "app/ui/MessageBoxOperator.h"
 
 #include "app/ApplicationTitle.h"
+#include "app/ui/TitleWidth.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -12,27 +13,36 @@ QString captionOr(const QString& caption)
 {
     return caption.isEmpty() ? applicationTitle() : caption;
 }
+
+// A message box is as wide as its text; a short text under a long caption would cut the caption off.
+int showBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
+            QMessageBox::StandardButtons buttons = QMessageBox::Ok)
+{
+    QMessageBox box(icon, captionOr(caption), text, buttons, QApplication::activeWindow());
+    reserveTitleWidth(box);
+    return box.exec();
+}
 } // namespace
 
 void MessageBoxOperator::inform(const QString& text, const QString& caption)
 {
-    QMessageBox::information(QApplication::activeWindow(), captionOr(caption), text);
+    showBox(QMessageBox::Information, caption, text);
 }
 
 void MessageBoxOperator::warn(const QString& text, const QString& caption)
 {
-    QMessageBox::warning(QApplication::activeWindow(), captionOr(caption), text);
+    showBox(QMessageBox::Warning, caption, text);
 }
 
 void MessageBoxOperator::error(const QString& text, const QString& caption)
 {
-    QMessageBox::critical(QApplication::activeWindow(), captionOr(caption), text);
+    showBox(QMessageBox::Critical, caption, text);
 }
 
 bool MessageBoxOperator::confirm(const QString& question, const QString& caption)
 {
-    return QMessageBox::question(QApplication::activeWindow(), captionOr(caption), question,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return showBox(QMessageBox::Question, caption, question, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 void MessageBoxOperator::processEvents()

@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quorvel::passwords::ui {
 
@@ -37,6 +38,16 @@ void makeExclusive(QCheckBox* one, QCheckBox* other)
         if (ticked)
             other->setChecked(false);
     });
+}
+
+// Passwords are shown whole: the column grows to the widest one shown, since a password of wide
+// characters is wider than the field's width counted in average characters.
+void fitPasswordColumn(QTableView* grid)
+{
+    const int column = EmployeePasswordModel::PasswordColumn;
+    // Public as the item view's measure; the table view only narrows its access.
+    const int textWidth = static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column);
+    grid->setColumnWidth(column, std::max(grid->columnWidth(column), textWidth));
 }
 
 } // namespace
@@ -90,6 +101,10 @@ void TForm2::buildControls()
     const int charWidth = wwDBGrid1->fontMetrics().averageCharWidth();
     for (int column = 0; column < EmployeePasswordModel::ColumnCount; ++column)
         wwDBGrid1->setColumnWidth(column, EmployeePasswordModel::widthOf(column) * charWidth + 8);
+    // The name takes what the other columns leave of the view, so that the password column, last in the
+    // row, is never pushed out of sight.
+    wwDBGrid1->horizontalHeader()->setSectionResizeMode(EmployeePasswordModel::EmpNameColumn,
+                                                        QHeaderView::Stretch);
     connect(wwDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TForm2::currentRowChanged);
     layout->addWidget(wwDBGrid1);
@@ -177,6 +192,7 @@ void TForm2::queryChosen(int index)
 void TForm2::refresh()
 {
     report([this] { m_model->reload(m_session.wwTableEmp()); });
+    fitPasswordColumn(wwDBGrid1);
 }
 
 void TForm2::Button1Click()

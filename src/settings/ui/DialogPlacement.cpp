@@ -1,5 +1,7 @@
 #include "settings/ui/DialogPlacement.h"
 
+#include "app/ui/TitleWidth.h"
+
 #include <QLayout>
 #include <QScreen>
 #include <QStyle>
@@ -25,6 +27,8 @@ void makeFixedSizeDialog(QWidget& dialog)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     if (QLayout* layout = dialog.layout())
         layout->setSizeConstraint(QLayout::SetFixedSize);
+    // The layout fixes the size, so it must also leave room for the whole caption.
+    reserveTitleWidth(dialog);
 }
 
 } // namespace quorvel::settings::ui

@@ -37,9 +37,9 @@ QWidget* createLegend()
         auto* tagLabel = new QLabel(QString::fromLatin1(tag));
         tagLabel->setTextFormat(Qt::PlainText);
         tagLabel->setObjectName(QStringLiteral("lblTag%1").arg(row));
-        QPalette palette = tagLabel->palette();
-        palette.setColor(QPalette::WindowText, Qt::red);
-        tagLabel->setPalette(palette);
+        // A style sheet, not the palette: the program's style sheet sets every label's text colour and
+        // would win over a palette.
+        tagLabel->setStyleSheet(QStringLiteral("color: red;"));
         grid->addWidget(tagLabel, row, 1);
         ++row;
     }

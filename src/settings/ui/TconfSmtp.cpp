@@ -1,9 +1,13 @@
 #include "settings/ui/TconfSmtp.h"
 
+#include "app/QuorvelError.h"
+#include "settings/ToggleScramble.h"
 #include "settings/ui/DialogPlacement.h"
 #include "settings/ui/SmtpServerFields.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -42,6 +46,14 @@ bool TconfSmtp::copyBackTo(DispatchSettings& settings) const
 
 void TconfSmtp::saveAndClose()
 {
+    // Refused here, while the operator can still change it, rather than when the settings are written.
+    try {
+        checkStorablePassword(m_fields->edtPassword()->text());
+    } catch (const QuorvelError& e) {
+        QMessageBox::warning(this, windowTitle(), e.text());
+        m_fields->edtPassword()->setFocus();
+        return;
+    }
     m_isSave = true;
     accept();
 }
