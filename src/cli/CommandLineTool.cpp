@@ -12,6 +12,8 @@
 #include "cli/RecipientsCommand.h"
 #include "cli/SendCommand.h"
 
+#include "Version.h"
+
 #include <QCoreApplication>
 
 namespace quorvel::cli {

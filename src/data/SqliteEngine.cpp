@@ -168,12 +168,12 @@ SqliteEngine::SqliteEngine(const QString& filePath, const QString& key, OpenMode
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
                       (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
     const QByteArray path = filePath.toUtf8();
-    if (sqlite3_open_v2(path.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw DbError(message);
-    }
+    sqlite3* opened = nullptr;
+    const int rc = sqlite3_open_v2(path.constData(), &opened, flags, nullptr);
+    m_handle.reset(opened); // sqlite3 gives a handle to close even when the open fails
+    m_db = opened;
+    if (rc != SQLITE_OK)
+        throw DbError(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"));
     try {
         if (!key.isEmpty()) {
             const QByteArray secret = key.toUtf8();
@@ -184,17 +184,21 @@ SqliteEngine::SqliteEngine(const QString& filePath, const QString& key, OpenMode
         // The first read is where a wrong key shows ("file is encrypted or is not a database").
         execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (...) {
+        // Prepared statements go before the database they belong to.
         m_cache.reset();
-        sqlite3_close(m_db);
-        m_db = nullptr;
         throw;
     }
 }
 
 SqliteEngine::~SqliteEngine()
 {
+    // Prepared statements go before the database they belong to.
     m_cache.reset();
-    sqlite3_close(m_db);
+}
+
+void SqliteEngine::Closer::operator()(sqlite3* db) const
+{
+    sqlite3_close(db);
 }
 
 void SqliteEngine::raise(const QString& sql) const { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), sql); }

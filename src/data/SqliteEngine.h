@@ -47,7 +47,12 @@ private:
     Statement& cachedStatement(const QString& sql);
     [[noreturn]] void raise(const QString& sql) const;
 
-    sqlite3* m_db = nullptr;
+    // Closes the database however the engine ends, also when its constructor fails half-way.
+    struct Closer {
+        void operator()(sqlite3* db) const;
+    };
+    std::unique_ptr<sqlite3, Closer> m_handle;
+    sqlite3* m_db = nullptr; // m_handle's database, for the many calls that take it
     QString m_filePath;
     struct Cache;
     std::unique_ptr<Cache> m_cache;

@@ -4,6 +4,8 @@
 #include "app/ui/MessageBoxOperator.h"
 #include "app/ui/TFormCompany.h"
 
+#include "Version.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <optional>
