@@ -353,6 +353,42 @@ private Q_SLOTS:
                                           QStringLiteral("error: '  ' is not a valid integer value")}));
     }
 
+    void theFirstEnterInTheCycleBoxLogsInAndThePeriodReadsWhole()
+    {
+        ScriptedOperator op;
+        TFormCompany window(m_site->installation(), op);
+        window.show();
+        QVERIFY(window.selectCompany(QStringLiteral("DEMO")));
+        ModalScript script;
+        int textWidth = 0;
+        int room = 0;
+        script.on<TFormLogin>([&](TFormLogin* dialog) {
+            PeriodSpinBox* period = dialog->periodBox();
+            period->setPeriodText(QStringLiteral("202612"));
+            // The box's line edit, as it draws: 2 pixels of margin on each side and the cursor.
+            const auto* edit = period->findChild<QLineEdit*>();
+            const QMargins margins = edit->textMargins();
+            room = edit->contentsRect().width() - margins.left() - margins.right() - 2 * 2 - 1;
+            textWidth = edit->fontMetrics().horizontalAdvance(period->periodText());
+
+            dialog->userIdBox()->setText(QStringLiteral("ADMIN"));
+            dialog->passwordBox()->setText(QStringLiteral("admin123"));
+            // Tab into the cycle box selects its text, and Enter presses "&Login".
+            moveFocus(period, dialog->cycleBox());
+            QTest::keyClick(dialog->cycleBox(), Qt::Key_Return);
+            if (dialog->isVisible())
+                QTest::mouseClick(dialog->logoutButton(), Qt::LeftButton);
+        });
+        script.on<TForm1>([](TForm1* f) { f->close(); });
+        QTest::mouseClick(window.okButton(), Qt::LeftButton);
+        QVERIFY(script.finished());
+        QVERIFY2(room >= textWidth,
+                 qPrintable(QStringLiteral("%1 pixels for a period of %2").arg(room).arg(textWidth)));
+        QCOMPARE(window.Form1()->userid(), QStringLiteral("ADMIN"));
+        QCOMPARE(window.Form1()->statusText(2), QStringLiteral("Period: 202612E"));
+        QCOMPARE(op.shown(), QStringList());
+    }
+
     void aCompanyThatCannotBeReachedLeavesTheWindowAsItWas()
     {
         DemoSite site;
