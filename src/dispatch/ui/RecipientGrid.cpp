@@ -22,10 +22,9 @@ RecipientGrid::RecipientGrid(RecipientList& list, QWidget* parent)
     titles->setSectionsClickable(true);
     titles->setHighlightSections(false);
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QFont bold = titles->font();
-    bold.setBold(true);
-    titles->setFont(bold);
     titles->setStretchLastSection(false);
+    // The columns fit the grid, so it never scrolls sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A reload starts a new list: a range cannot reach back into the old one.
     connect(&m_list, &RecipientList::reloaded, this, [this] { m_anchor = -1; });
     applyColumnWidths();
@@ -34,12 +33,40 @@ RecipientGrid::RecipientGrid(RecipientList& list, QWidget* parent)
 void RecipientGrid::applyColumnWidths()
 {
     const int charWidth = fontMetrics().averageCharWidth();
-    const QFontMetrics titleMetrics(horizontalHeader()->font());
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    horizontalHeader()->setFont(titleFont);
+    const QFontMetrics titleMetrics(titleFont);
     const auto& columns = RecipientList::gridColumns();
     // A bold title can be wider than its column's characters; it should still read in full.
-    for (int c = 0; c < columns.size(); ++c)
-        setColumnWidth(
-            c, std::max(columns[c].width * charWidth, titleMetrics.horizontalAdvance(columns[c].title)) + 12);
+    QList<int> widths;
+    int textWidths = 0;
+    for (int c = 0; c < columns.size(); ++c) {
+        widths << std::max(columns[c].width * charWidth, titleMetrics.horizontalAdvance(columns[c].title)) +
+                      12;
+        if (c > 0)
+            textWidths += widths.last();
+    }
+    const int room = viewport()->width() - widths.first();
+    if (room > 0 && textWidths > room) {
+        for (int c = 1; c < widths.size(); ++c)
+            widths[c] = widths[c] * room / textWidths;
+    }
+    for (int c = 0; c < widths.size(); ++c)
+        setColumnWidth(c, widths[c]);
+}
+
+void RecipientGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    applyColumnWidths();
+}
+
+void RecipientGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        applyColumnWidths();
 }
 
 void RecipientGrid::mousePressEvent(QMouseEvent* event)
