@@ -1,4 +1,5 @@
 #include "app/ApplicationTitle.h"
+#include "app/CompanySession.h"
 #include "app/PayrollPeriod.h"
 #include "app/ui/CompanyListModel.h"
 #include "app/ui/PeriodSpinBox.h"
@@ -353,37 +354,47 @@ private Q_SLOTS:
                                           QStringLiteral("error: '  ' is not a valid integer value")}));
     }
 
-    void theFirstEnterInTheCycleBoxLogsInAndThePeriodReadsWhole()
+    void thePeriodBoxShowsAllSixDigits()
+    {
+        ScriptedOperator op;
+        CompanySession session(m_site->installation());
+        session.connectCompany(QStringLiteral("DEMO"));
+        TFormLogin dialog(session, op);
+        dialog.periodBox()->setPeriodText(QStringLiteral("202612"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // The box's line edit, as it draws: 2 pixels of margin on each side and the cursor.
+        const auto* edit = dialog.periodBox()->findChild<QLineEdit*>();
+        const QMargins margins = edit->textMargins();
+        const int room = edit->contentsRect().width() - margins.left() - margins.right() - 2 * 2 - 1;
+        const int textWidth = edit->fontMetrics().horizontalAdvance(QStringLiteral("202612"));
+        QVERIFY2(room >= textWidth,
+                 qPrintable(QStringLiteral("%1 pixels for a period of %2").arg(room).arg(textWidth)));
+    }
+
+    void theFirstEnterInTheCycleBoxLogsIn()
     {
         ScriptedOperator op;
         TFormCompany window(m_site->installation(), op);
         window.show();
         QVERIFY(window.selectCompany(QStringLiteral("DEMO")));
         ModalScript script;
-        int textWidth = 0;
-        int room = 0;
+        bool loggedIn = false;
         script.on<TFormLogin>([&](TFormLogin* dialog) {
-            PeriodSpinBox* period = dialog->periodBox();
-            period->setPeriodText(QStringLiteral("202612"));
-            // The box's line edit, as it draws: 2 pixels of margin on each side and the cursor.
-            const auto* edit = period->findChild<QLineEdit*>();
-            const QMargins margins = edit->textMargins();
-            room = edit->contentsRect().width() - margins.left() - margins.right() - 2 * 2 - 1;
-            textWidth = edit->fontMetrics().horizontalAdvance(period->periodText());
-
+            dialog->periodBox()->setPeriodText(QStringLiteral("202612"));
             dialog->userIdBox()->setText(QStringLiteral("ADMIN"));
             dialog->passwordBox()->setText(QStringLiteral("admin123"));
             // Tab into the cycle box selects its text, and Enter presses "&Login".
-            moveFocus(period, dialog->cycleBox());
+            moveFocus(dialog->periodBox(), dialog->cycleBox());
             QTest::keyClick(dialog->cycleBox(), Qt::Key_Return);
-            if (dialog->isVisible())
+            loggedIn = !dialog->isVisible();
+            if (!loggedIn)
                 QTest::mouseClick(dialog->logoutButton(), Qt::LeftButton);
         });
         script.on<TForm1>([](TForm1* f) { f->close(); });
         QTest::mouseClick(window.okButton(), Qt::LeftButton);
+        QVERIFY(loggedIn);
         QVERIFY(script.finished());
-        QVERIFY2(room >= textWidth,
-                 qPrintable(QStringLiteral("%1 pixels for a period of %2").arg(room).arg(textWidth)));
         QCOMPARE(window.Form1()->userid(), QStringLiteral("ADMIN"));
         QCOMPARE(window.Form1()->statusText(2), QStringLiteral("Period: 202612E"));
         QCOMPARE(op.shown(), QStringList());

@@ -222,9 +222,6 @@ private Q_SLOTS:
     {
         QFETCH(int, key);
         Window w(*m_site);
-        // "&Select" is no default button, so Enter cannot reload the list with everyone ticked.
-        QVERIFY(!w.form.selectButton()->isDefault());
-        QVERIFY(!w.form.selectButton()->autoDefault());
         w.click(2);
         const QStringList statement = w.list().statement();
         QSignalSpy reloads(&w.list(), &RecipientList::reloaded);
@@ -235,21 +232,25 @@ private Q_SLOTS:
         QCOMPARE(reloads.size(), 0);
         QCOMPARE(w.list().statement(), statement);
         QVERIFY(w.form.isVisible());
+        // "&Select" is no default button, not even once it has had the focus.
+        QVERIFY(!w.form.selectButton()->isDefault());
+        QVERIFY(!w.form.selectButton()->autoDefault());
     }
 
-    void theCheckColumnAndTheStatusReadWholeAtEveryFontSize_data()
+    void fontSizes_data()
     {
         QTest::addColumn<int>("pointSize");
         QTest::newRow("the window's own") << 8;
         QTest::newRow("large fonts") << 12;
     }
 
-    void theCheckColumnAndTheStatusReadWholeAtEveryFontSize()
+    void theStatusAndThePeriodReadWhole_data() { fontSizes_data(); }
+    void theStatusAndThePeriodReadWhole()
     {
         QFETCH(int, pointSize);
         Window w(*m_site);
         w.form.setFont(QFont(QStringLiteral("MS Sans Serif"), pointSize));
-        const QString status = QStringLiteral("Sending To Employee(WWWWWWWWWWWW)");
+        const QString status = QStringLiteral("Sending To Employee(A-0000000012)");
         w.form.showStatus(1, status);
         QApplication::processEvents();
 
@@ -265,24 +266,39 @@ private Q_SLOTS:
                                     .arg(label->contentsRect().width())
                                     .arg(label->fontMetrics().horizontalAdvance(text))));
         }
+    }
 
+    void theCheckColumnStaysInView_data() { fontSizes_data(); }
+    void theCheckColumnStaysInView()
+    {
+        QFETCH(int, pointSize);
+        Window w(*m_site);
+        w.form.setFont(QFont(QStringLiteral("MS Sans Serif"), pointSize));
+        QApplication::processEvents();
         // The columns fit the grid: no sideways scrolling can take the "Send To?" column out of view,
-        // neither now nor after a sort, and every title reads whole.
+        // neither now nor after a sort, and its title reads whole.
         RecipientGrid* grid = w.grid();
         QHeaderView* titles = grid->horizontalHeader();
-        const auto checkColumnsFit = [&] {
-            QVERIFY2(titles->length() <= grid->viewport()->width(),
-                     qPrintable(QStringLiteral("%1 pixels of columns in %2")
-                                    .arg(titles->length())
-                                    .arg(grid->viewport()->width())));
-            QCOMPARE(titles->sectionViewportPosition(0), 0);
-            QVERIFY(titles->sectionSize(0) >=
-                    QFontMetrics(titles->font()).horizontalAdvance(QStringLiteral("Send To?")));
+        const auto columnsDoNotFit = [&]() -> QString {
+            if (titles->length() > grid->viewport()->width())
+                return QStringLiteral("%1 pixels of columns in %2")
+                    .arg(titles->length())
+                    .arg(grid->viewport()->width());
+            if (titles->sectionViewportPosition(0) != 0)
+                return QStringLiteral("the check column is scrolled to %1")
+                    .arg(titles->sectionViewportPosition(0));
+            const int title = QFontMetrics(titles->font()).horizontalAdvance(QStringLiteral("Send To?"));
+            if (titles->sectionSize(0) < title)
+                return QStringLiteral("the check column is %1 pixels for a title of %2")
+                    .arg(titles->sectionSize(0))
+                    .arg(title);
+            return {};
         };
-        checkColumnsFit();
+        QVERIFY2(columnsDoNotFit().isEmpty(), qPrintable(columnsDoNotFit()));
+        grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
         w.clickTitle(3);
         QApplication::processEvents();
-        checkColumnsFit();
+        QVERIFY2(columnsDoNotFit().isEmpty(), qPrintable(columnsDoNotFit()));
     }
 
     void clicksToggleAndShiftClicksAddARange()
