@@ -68,6 +68,11 @@ void ShowSequence::startFromNothing()
     // A company without a settings file: every key reads as "N" and becomes its default.
     settings::SettingsStore(s.startupSettings().scrambleKey).read(QString(), s.userid(), defaults);
     s.settings() = defaults;
+    // "Ready to send" and the last company's server come back only once this company's are read.
+    if (m_view) {
+        m_view->showStatus(1, QString());
+        m_view->showStatus(3, QString());
+    }
 }
 
 void ShowSequence::applyPayslipEncryptionSwitch()

@@ -126,7 +126,8 @@ private Q_SLOTS:
         QVERIFY(company.dispatch.recipients().rowCount() > 0);
         QCOMPARE(company.dispatch.chosenQuery(), QStringLiteral("ALL"));
         QCOMPARE(view.calls,
-                 (QStringList{QStringLiteral("folder: Temp Folder : ") + folder,
+                 (QStringList{QStringLiteral("status 1: "), QStringLiteral("status 3: "),
+                              QStringLiteral("folder: Temp Folder : ") + folder,
                               QStringLiteral("status 1: Ready to send"), QStringLiteral("status 3: Server:N"),
                               QStringLiteral("range selection")}));
 
@@ -262,8 +263,11 @@ private Q_SLOTS:
         // What was read before the bad key stays; nothing after the settings step ran.
         QCOMPARE(company.dispatch.settings().smtpip, QStringLiteral("mail.example.com"));
         QCOMPARE(company.dispatch.relayTimer().isActive(), timerRuns);
-        QCOMPARE(view.calls.size(), 1);
-        QVERIFY(view.calls.first().startsWith(QStringLiteral("folder: ")));
+        // The status panels were emptied, and "Ready to send" never came.
+        QCOMPARE(view.calls.size(), 3);
+        QCOMPARE(view.calls.mid(0, 2),
+                 (QStringList{QStringLiteral("status 1: "), QStringLiteral("status 3: ")}));
+        QVERIFY(view.calls.last().startsWith(QStringLiteral("folder: ")));
         QVERIFY(!company.dispatch.recipients().isOpen());
         QVERIFY(!company.dispatch.wwTableEmp().isOpen());
     }
