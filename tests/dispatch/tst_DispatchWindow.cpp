@@ -276,7 +276,7 @@ private Q_SLOTS:
         w.form.setFont(QFont(QStringLiteral("MS Sans Serif"), pointSize));
         QApplication::processEvents();
         // The columns fit the grid: no sideways scrolling can take the "Send To?" column out of view,
-        // neither now nor after a sort, and its title reads whole.
+        // neither now nor after a sort, and every title reads whole.
         RecipientGrid* grid = w.grid();
         QHeaderView* titles = grid->horizontalHeader();
         const auto columnsDoNotFit = [&]() -> QString {
@@ -287,11 +287,15 @@ private Q_SLOTS:
             if (titles->sectionViewportPosition(0) != 0)
                 return QStringLiteral("the check column is scrolled to %1")
                     .arg(titles->sectionViewportPosition(0));
-            const int title = QFontMetrics(titles->font()).horizontalAdvance(QStringLiteral("Send To?"));
-            if (titles->sectionSize(0) < title)
-                return QStringLiteral("the check column is %1 pixels for a title of %2")
-                    .arg(titles->sectionSize(0))
-                    .arg(title);
+            for (int c = 0; c < titles->count(); ++c) {
+                const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+                const int needed = QFontMetrics(titles->font()).horizontalAdvance(title);
+                if (titles->sectionSize(c) < needed)
+                    return QStringLiteral("\"%1\" gets %2 pixels of %3")
+                        .arg(title)
+                        .arg(titles->sectionSize(c))
+                        .arg(needed);
+            }
             return {};
         };
         QVERIFY2(columnsDoNotFit().isEmpty(), qPrintable(columnsDoNotFit()));

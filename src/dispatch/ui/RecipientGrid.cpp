@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <algorithm>
 
 namespace quorvel::dispatch {
 
@@ -38,22 +39,31 @@ void RecipientGrid::applyColumnWidths()
     horizontalHeader()->setFont(titleFont);
     const QFontMetrics titleMetrics(titleFont);
     const auto& columns = RecipientList::gridColumns();
+    constexpr int padding = 12;
     // A bold title can be wider than its column's characters; it should still read in full.
     QList<int> widths;
-    int textWidths = 0;
-    for (int c = 0; c < columns.size(); ++c) {
-        widths << std::max(columns[c].width * charWidth, titleMetrics.horizontalAdvance(columns[c].title)) +
-                      12;
-        if (c > 0)
-            textWidths += widths.last();
+    QList<int> titleWidths;
+    for (const RecipientList::Column& column : columns) {
+        titleWidths << titleMetrics.horizontalAdvance(column.title) + padding;
+        widths << std::max(column.width * charWidth + padding, titleWidths.last());
     }
+    // Too little room: the text columns give up what they have beyond their titles, in proportion.
     const int room = viewport()->width() - widths.first();
-    if (room > 0 && textWidths > room) {
-        for (int c = 1; c < widths.size(); ++c)
-            widths[c] = widths[c] * room / textWidths;
+    int wanted = 0;
+    int spare = 0;
+    for (qsizetype c = 1; c < widths.size(); ++c) {
+        wanted += widths[c];
+        spare += widths[c] - titleWidths[c];
     }
-    for (int c = 0; c < widths.size(); ++c)
-        setColumnWidth(c, widths[c]);
+    if (room > 0 && wanted > room && spare > 0) {
+        const qint64 excess = std::min(wanted - room, spare);
+        for (qsizetype c = 1; c < widths.size(); ++c) {
+            const qint64 own = widths[c] - titleWidths[c];
+            widths[c] -= int(std::min(own, (own * excess + spare - 1) / spare));
+        }
+    }
+    for (qsizetype c = 0; c < widths.size(); ++c)
+        setColumnWidth(int(c), widths[c]);
 }
 
 void RecipientGrid::resizeEvent(QResizeEvent* event)
