@@ -23,10 +23,13 @@ void CloseSequence::saveTemplates()
 {
     DispatchSession& s = m_session;
     try {
-        settings::TemplateFile(s.mailTemplatePath()).save(s.vMsg());
-        s.vMsg().clear();
-        settings::TemplateFile(s.passwordTemplatePath()).save(s.vMsg_Password());
-        s.vMsg_Password().clear();
+        // A showing that stopped before the templates were read holds none of this company's.
+        if (s.templatesRead) {
+            settings::TemplateFile(s.mailTemplatePath()).save(s.vMsg());
+            s.vMsg().clear();
+            settings::TemplateFile(s.passwordTemplatePath()).save(s.vMsg_Password());
+            s.vMsg_Password().clear();
+        }
         for (const QString& file : std::as_const(s.vFileName()))
             QFile::remove(file);
         s.vFileName().clear();
@@ -38,6 +41,10 @@ void CloseSequence::saveTemplates()
 
 void CloseSequence::saveSettings()
 {
+    // Settings that were not read to the end are partly defaults: written, they would replace the
+    // company's sender, password and document protection. The file keeps its line to correct.
+    if (!m_session.settingsRead)
+        return;
     try {
         settings::SettingsStore(m_session.startupSettings().scrambleKey)
             .write(m_session.settingsFilePath(), m_session.settings());

@@ -63,6 +63,8 @@ public:
     bool isELeave = false;            // the e-leave variant of the password run is under way
     int Encrypt_Strength = 2;         // the strength of payslip document protection
     QString logoFile;                 // the company logo for the payslip header; empty when there is none
+    bool templatesRead = false;       // this showing read the company's message templates
+    bool settingsRead = false;        // this showing read the company's settings file to its end
 
     // Paces the dispatch run when relaying is on; a tick only raises isSendMail.
     QTimer& relayTimer() { return m_relayTimer; }

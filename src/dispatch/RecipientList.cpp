@@ -1,6 +1,7 @@
 #include "dispatch/RecipientList.h"
 
 #include "app/Operator.h"
+#include "app/QuorvelError.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/PresetQuery.h"
@@ -63,13 +64,39 @@ void RecipientList::arrfield(const QString& /*querystr*/)
     // ends the load before anything is drawn.
     const data::PresetQuery preset(m_connection, {m_login.userid, m_login.period, m_login.isHideWage});
     m_cQueryStr = preset.buildCQueryStr();
+    m_restrictionBuilt = true;
     const ProgressMessageShown shown(m_progress, m_progressCount,
                                      QStringLiteral("Prepare to open tables....."));
     open(RecipientStatement::defaultLoad(m_pdfPayslipField, m_cQueryStr));
 }
 
+void RecipientList::close()
+{
+    const Reload reload(*this);
+    m_open = false;
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_firstRowOf.clear();
+    m_current = -1;
+    m_selection.clear();
+    m_isSelected.clear();
+    m_statement.clear();
+    m_cQueryStr.clear();
+    m_restrictionBuilt = false;
+    m_query.close();
+}
+
+void RecipientList::checkRestrictionBuilt() const
+{
+    if (!m_restrictionBuilt)
+        throw QuorvelError(QStringLiteral("The recipient list was not loaded when the window opened. Close "
+                                          "the window, correct what the message then said and open it "
+                                          "again."));
+}
+
 void RecipientList::SortRecipients(const QString& fieldName)
 {
+    checkRestrictionBuilt();
     const ProgressMessageShown shown(m_progress, m_progressCount,
                                      QStringLiteral("Prepare to sort tables....."));
     open(RecipientStatement::sort(m_pdfPayslipField, m_cQueryStr, fieldName));
@@ -85,6 +112,7 @@ void RecipientList::wwDBGrid1TitleButtonClick(const QString& fieldName)
 
 bool RecipientList::Select(const QString& presetClause)
 {
+    checkRestrictionBuilt();
     const QStringList statement = RecipientStatement::select(presetClause, m_cQueryStr);
     bool opened = true;
     try {

@@ -65,7 +65,12 @@ public:
     // The default load: builds the standing restriction from the user's exclusion and personal queries,
     // then opens the list in employee-number order. querystr is accepted and not used, as always.
     void arrfield(const QString& querystr);
-    // Reloads in ascending order of an employee field, with the standing restriction alone.
+    // Empties the list and the selection list and forgets the standing restriction, so that nothing of
+    // an earlier login or company stays on screen to be ticked and mailed until arrfield loads it anew.
+    void close();
+    // Reloads in ascending order of an employee field, with the standing restriction alone. Sort and
+    // Select raise QuorvelError while the list is closed: without the login's standing restriction
+    // they would list employees the user may not see.
     void SortRecipients(const QString& fieldName);
     // A click on a column title: empties the selection list, and sorts unless it is the check-box column.
     void wwDBGrid1TitleButtonClick(const QString& fieldName);
@@ -130,6 +135,7 @@ private:
     void open(const QStringList& statement);
     void readRows();
     void abandonLoad();
+    void checkRestrictionBuilt() const;
 
     data::Connection& m_connection;
     Operator& m_operator;
@@ -140,6 +146,7 @@ private:
     int m_progressCount = 0;
     QString m_tablePassword;
     QString m_cQueryStr;
+    bool m_restrictionBuilt = false; // m_cQueryStr holds this login's restriction
     QStringList m_statement;
 
     bool m_open = false;

@@ -18,6 +18,7 @@ namespace quorvel::dispatch {
 void ShowSequence::run()
 {
     DispatchSession& s = m_session;
+    startFromNothing();
     s.isPayslip_encrypted = false;
     s.settings().isRelayEnabled = false;
 
@@ -50,6 +51,28 @@ void ShowSequence::run()
     if (m_view)
         m_view->allowRangeSelection();
     findLogo();
+}
+
+void ShowSequence::startFromNothing()
+{
+    DispatchSession& s = m_session;
+    // The window is reused for every company: a showing that stops half-way must not leave the last
+    // company's list to tick and mail, nor its settings to send with and to save into this company's file.
+    s.templatesRead = false;
+    s.settingsRead = false;
+    s.relayTimer().stop();
+    s.recipients().close();
+    s.vMsg().clear();
+    s.vMsg_Password().clear();
+    settings::DispatchSettings defaults;
+    // A company without a settings file: every key reads as "N" and becomes its default.
+    settings::SettingsStore(s.startupSettings().scrambleKey).read(QString(), s.userid(), defaults);
+    s.settings() = defaults;
+    // "Ready to send" and the last company's server come back only once this company's are read.
+    if (m_view) {
+        m_view->showStatus(1, QString());
+        m_view->showStatus(3, QString());
+    }
 }
 
 void ShowSequence::applyPayslipEncryptionSwitch()
@@ -92,6 +115,7 @@ void ShowSequence::loadTemplates()
         s.vMsg_Password() = *lines;
     else
         s.vMsg_Password() = DefaultTexts::passwordNotice(s.isELeave);
+    s.templatesRead = true;
 }
 
 void ShowSequence::readSettings()
@@ -105,6 +129,7 @@ void ShowSequence::readSettings()
         throw;
     }
     startRelayTimer();
+    m_session.settingsRead = true;
 }
 
 void ShowSequence::startRelayTimer()

@@ -1,4 +1,5 @@
 #include "app/ApplicationTitle.h"
+#include "app/CompanySession.h"
 #include "app/PayrollPeriod.h"
 #include "app/ui/CompanyListModel.h"
 #include "app/ui/PeriodSpinBox.h"
@@ -351,6 +352,52 @@ private Q_SLOTS:
         QCOMPARE(op.shown(), (QStringList{QStringLiteral("info: Invalid Period !"),
                                           QStringLiteral("info: Invalid Period !"),
                                           QStringLiteral("error: '  ' is not a valid integer value")}));
+    }
+
+    void thePeriodBoxShowsAllSixDigits()
+    {
+        ScriptedOperator op;
+        CompanySession session(m_site->installation());
+        session.connectCompany(QStringLiteral("DEMO"));
+        TFormLogin dialog(session, op);
+        dialog.periodBox()->setPeriodText(QStringLiteral("202612"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // The box's line edit, as it draws: 2 pixels of margin on each side and the cursor.
+        const auto* edit = dialog.periodBox()->findChild<QLineEdit*>();
+        const QMargins margins = edit->textMargins();
+        const int room = edit->contentsRect().width() - margins.left() - margins.right() - 2 * 2 - 1;
+        const int textWidth = edit->fontMetrics().horizontalAdvance(QStringLiteral("202612"));
+        QVERIFY2(room >= textWidth,
+                 qPrintable(QStringLiteral("%1 pixels for a period of %2").arg(room).arg(textWidth)));
+    }
+
+    void theFirstEnterInTheCycleBoxLogsIn()
+    {
+        ScriptedOperator op;
+        TFormCompany window(m_site->installation(), op);
+        window.show();
+        QVERIFY(window.selectCompany(QStringLiteral("DEMO")));
+        ModalScript script;
+        bool loggedIn = false;
+        script.on<TFormLogin>([&](TFormLogin* dialog) {
+            dialog->periodBox()->setPeriodText(QStringLiteral("202612"));
+            dialog->userIdBox()->setText(QStringLiteral("ADMIN"));
+            dialog->passwordBox()->setText(QStringLiteral("admin123"));
+            // Tab into the cycle box selects its text, and Enter presses "&Login".
+            moveFocus(dialog->periodBox(), dialog->cycleBox());
+            QTest::keyClick(dialog->cycleBox(), Qt::Key_Return);
+            loggedIn = !dialog->isVisible();
+            if (!loggedIn)
+                QTest::mouseClick(dialog->logoutButton(), Qt::LeftButton);
+        });
+        script.on<TForm1>([](TForm1* f) { f->close(); });
+        QTest::mouseClick(window.okButton(), Qt::LeftButton);
+        QVERIFY(loggedIn);
+        QVERIFY(script.finished());
+        QCOMPARE(window.Form1()->userid(), QStringLiteral("ADMIN"));
+        QCOMPARE(window.Form1()->statusText(2), QStringLiteral("Period: 202612E"));
+        QCOMPARE(op.shown(), QStringList());
     }
 
     void aCompanyThatCannotBeReachedLeavesTheWindowAsItWas()

@@ -6,6 +6,7 @@
 #include "dispatch/DefaultTexts.h"
 #include "dispatch/DispatchSession.h"
 #include "dispatch/DispatchView.h"
+#include "dispatch/RecipientList.h"
 #include "dispatch/ShowSequence.h"
 #include "settings/IniFile.h"
 #include "support/DemoSite.h"
@@ -62,9 +63,15 @@ struct Company {
     DispatchSession dispatch;
 };
 
-QString settingsFile(const DemoSite& site)
+QString settingsFile(const DemoSite& site, const QString& code = QStringLiteral("DEMO"))
 {
-    return QDir(site.folder()).filePath(QStringLiteral("site/settings/quorvel_DEMO.ini"));
+    return QDir(site.folder()).filePath(QStringLiteral("site/settings/quorvel_%1.ini").arg(code));
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<cannot read>");
 }
 
 void writeIni(const QString& path, const QList<std::pair<QString, QString>>& profileKeys)
@@ -118,7 +125,8 @@ private Q_SLOTS:
         QVERIFY(company.dispatch.recipients().rowCount() > 0);
         QCOMPARE(company.dispatch.chosenQuery(), QStringLiteral("ALL"));
         QCOMPARE(view.calls,
-                 (QStringList{QStringLiteral("folder: Temp Folder : ") + folder,
+                 (QStringList{QStringLiteral("status 1: "), QStringLiteral("status 3: "),
+                              QStringLiteral("folder: Temp Folder : ") + folder,
                               QStringLiteral("status 1: Ready to send"), QStringLiteral("status 3: Server:N"),
                               QStringLiteral("range selection")}));
 
@@ -254,10 +262,56 @@ private Q_SLOTS:
         // What was read before the bad key stays; nothing after the settings step ran.
         QCOMPARE(company.dispatch.settings().smtpip, QStringLiteral("mail.example.com"));
         QCOMPARE(company.dispatch.relayTimer().isActive(), timerRuns);
-        QCOMPARE(view.calls.size(), 1);
-        QVERIFY(view.calls.first().startsWith(QStringLiteral("folder: ")));
+        // The status panels were emptied, and "Ready to send" never came.
+        QCOMPARE(view.calls.size(), 3);
+        QCOMPARE(view.calls.mid(0, 2),
+                 (QStringList{QStringLiteral("status 1: "), QStringLiteral("status 3: ")}));
+        QVERIFY(view.calls.last().startsWith(QStringLiteral("folder: ")));
         QVERIFY(!company.dispatch.recipients().isOpen());
         QVERIFY(!company.dispatch.wwTableEmp().isOpen());
+    }
+
+    void aShowingThatStopsKeepsNothingOfTheCompanyBefore()
+    {
+        // One window serves every company in turn: DEMO mails unprotected payslips from its own address,
+        // NOPDF has a pacing line to correct.
+        DemoSite site;
+        writeIni(settingsFile(site), {{QStringLiteral("RELAY_INTERVAL"), QStringLiteral("2000")},
+                                      {QStringLiteral("EMAIL"), QStringLiteral("payroll@demo.example")},
+                                      {QStringLiteral("ENCRYPTEDPDF"), QStringLiteral("NO")}});
+        const QString nopdfFile = settingsFile(site, QStringLiteral("NOPDF"));
+        writeIni(nopdfFile, {{QStringLiteral("SUBJECT"), QStringLiteral("Payslip")},
+                             {QStringLiteral("RELAY_INTERVAL"), QStringLiteral("abc")}});
+        const QByteArray nopdfSettings = contentOf(nopdfFile);
+
+        Company company(site);
+        company.login(QStringLiteral("ADMIN"));
+        ShowSequence(company.dispatch).run();
+        QVERIFY(company.dispatch.recipients().rowCount() > 0);
+        company.dispatch.recipients().selectAll();
+
+        company.session.connectCompany(QStringLiteral("NOPDF"));
+        company.login(QStringLiteral("ADMIN"));
+        QVERIFY_THROWS_EXCEPTION(QuorvelError, ShowSequence(company.dispatch).run());
+
+        // Nothing of DEMO is left to tick or send, nor to sort or narrow with DEMO's restriction.
+        RecipientList& list = company.dispatch.recipients();
+        QVERIFY(!list.isOpen());
+        QCOMPARE(list.rowCount(), 0);
+        QVERIFY(list.selection().empty());
+        QVERIFY_THROWS_EXCEPTION(QuorvelError, list.wwDBGrid1TitleButtonClick(QStringLiteral("EMP_NAME")));
+        QVERIFY_THROWS_EXCEPTION(QuorvelError, company.dispatch.Select());
+        // What NOPDF's file did not say yet is the default, not DEMO's value.
+        const settings::DispatchSettings& s = company.dispatch.settings();
+        QCOMPARE(s.vSubject, QStringLiteral("Payslip"));
+        QCOMPARE(s.emailusr, QStringLiteral("NONE"));
+        QCOMPARE(s.encryptedPDF, QStringLiteral("YES"));
+        QVERIFY(!company.dispatch.relayTimer().isActive());
+
+        // Closing leaves the file with the line to correct exactly as it was.
+        CloseSequence(company.dispatch).run();
+        QCOMPARE(company.op.shown(), QStringList());
+        QCOMPARE(contentOf(nopdfFile), nopdfSettings);
     }
 
     void theLastCustomId2RowDecidesThePayslipEncryption_data()

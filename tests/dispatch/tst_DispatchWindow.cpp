@@ -16,8 +16,10 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 using namespace quorvel;
 using namespace quorvel::dispatch;
@@ -75,6 +77,23 @@ struct Window {
     CompanySession session;
     TFormMsg progress;
     TForm1 form;
+};
+
+// The texts a label had each time it was painted.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QLabel* label) : m_label(label) { label->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Paint &&
+            (texts.isEmpty() || texts.last() != m_label->text()))
+            texts << m_label->text();
+        return false;
+    }
+    QStringList texts;
+
+private:
+    QLabel* m_label;
 };
 
 QStringList captions(const QMenu* menu, bool visible)
@@ -189,6 +208,103 @@ private Q_SLOTS:
         QVERIFY(w.form.isVisible());
     }
 
+    void keysTheWindowDoesNotNameLeaveTheSelectionAlone_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Insert") << int(Qt::Key_Insert);
+        QTest::newRow("Delete") << int(Qt::Key_Delete);
+    }
+
+    void keysTheWindowDoesNotNameLeaveTheSelectionAlone()
+    {
+        QFETCH(int, key);
+        Window w(*m_site);
+        w.click(2);
+        const QStringList statement = w.list().statement();
+        QSignalSpy reloads(&w.list(), &RecipientList::reloaded);
+        w.grid()->setFocus();
+        QTest::keyClick(w.grid(), Qt::Key(key));
+        QTest::keyClick(w.grid(), Qt::Key(key), Qt::KeypadModifier);
+        QCOMPARE(w.list().selection(), std::vector<int>{2});
+        QCOMPARE(reloads.size(), 0);
+        QCOMPARE(w.list().statement(), statement);
+        QVERIFY(w.form.isVisible());
+        // "&Select" is no default button, not even once it has had the focus.
+        QVERIFY(!w.form.selectButton()->isDefault());
+        QVERIFY(!w.form.selectButton()->autoDefault());
+    }
+
+    void fontSizes_data()
+    {
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("the window's own") << 8;
+        QTest::newRow("large fonts") << 12;
+    }
+
+    void theStatusAndThePeriodReadWhole_data() { fontSizes_data(); }
+    void theStatusAndThePeriodReadWhole()
+    {
+        QFETCH(int, pointSize);
+        Window w(*m_site);
+        w.form.setFont(QFont(QStringLiteral("MS Sans Serif"), pointSize));
+        const QString status = QStringLiteral("Sending To Employee(A-0000000012)");
+        w.form.showStatus(1, status);
+        QApplication::processEvents();
+
+        // Panel 1 with its closing ")" and the whole period with its cycle.
+        for (const auto& [panel, text] :
+             {std::pair{1, status}, std::pair{2, QStringLiteral("Period: 202612E")}}) {
+            const auto* label = w.form.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel));
+            QVERIFY(label);
+            QCOMPARE(label->text(), text);
+            QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(text),
+                     qPrintable(QStringLiteral("panel %1 is %2 pixels wide for a text of %3")
+                                    .arg(panel)
+                                    .arg(label->contentsRect().width())
+                                    .arg(label->fontMetrics().horizontalAdvance(text))));
+        }
+    }
+
+    void theCheckColumnStaysInView_data() { fontSizes_data(); }
+    void theCheckColumnStaysInView()
+    {
+        QFETCH(int, pointSize);
+        Window w(*m_site);
+        w.form.setFont(QFont(QStringLiteral("MS Sans Serif"), pointSize));
+        QApplication::processEvents();
+        // The columns fit the grid: no sideways scrolling can take the "Send To?" column out of view,
+        // neither now nor after a sort, and every title reads whole.
+        RecipientGrid* grid = w.grid();
+        QHeaderView* titles = grid->horizontalHeader();
+        const auto columnsDoNotFit = [&]() -> QString {
+            if (titles->length() > grid->viewport()->width())
+                return QStringLiteral("%1 pixels of columns in %2")
+                    .arg(titles->length())
+                    .arg(grid->viewport()->width());
+            if (titles->sectionViewportPosition(0) != 0)
+                return QStringLiteral("the check column is scrolled to %1")
+                    .arg(titles->sectionViewportPosition(0));
+            for (int c = 0; c < titles->count(); ++c) {
+                const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+                const int needed = QFontMetrics(titles->font()).horizontalAdvance(title);
+                if (titles->sectionSize(c) < needed)
+                    return QStringLiteral("\"%1\" gets %2 pixels of %3")
+                        .arg(title)
+                        .arg(titles->sectionSize(c))
+                        .arg(needed);
+            }
+            return {};
+        };
+        QVERIFY2(columnsDoNotFit().isEmpty(), qPrintable(columnsDoNotFit()));
+        grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+        w.clickTitle(3);
+        QApplication::processEvents();
+        QVERIFY2(columnsDoNotFit().isEmpty(), qPrintable(columnsDoNotFit()));
+    }
+
     void clicksToggleAndShiftClicksAddARange()
     {
         Window w(*m_site);
@@ -283,6 +399,21 @@ private Q_SLOTS:
         popup->actions().at(1)->trigger();
         QCOMPARE(popup->actions().at(1)->text(), QStringLiteral("Unselect All"));
         QVERIFY(w.list().selection().empty());
+    }
+
+    void theProgressWindowIsDrawnBeforeTheLoadBlocks()
+    {
+        ScriptedOperator op;
+        TFormMsg progress(op);
+        auto* text = progress.findChild<QLabel*>(QStringLiteral("StaticText1"));
+        QVERIFY(text);
+        PaintLog painted(text);
+        // Nothing runs the event loop between this and the end of the load.
+        progress.ShowProgressMessage(3, QStringLiteral("Prepare to open tables....."));
+        QVERIFY(progress.windowHandle() && progress.windowHandle()->isExposed());
+        QCOMPARE(painted.texts, QStringList{QStringLiteral("Prepare to open tables.....")});
+        progress.CloseProgressMessage();
+        QVERIFY(!progress.isVisible());
     }
 
     void escapeInTheProgressWindowAsksBeforeRequestingAStop()

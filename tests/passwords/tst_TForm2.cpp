@@ -357,6 +357,36 @@ private Q_SLOTS:
         QCOMPARE(w.field(bystander, QStringLiteral("MESSAGE1")), QString());
     }
 
+    void resetShowsItIsWorking()
+    {
+        Window w(*m_site);
+        Dialog d(w);
+        d.tick(QStringLiteral("A-0002"));
+        d.tick(QStringLiteral("A-0011"));
+        d.form.nricBox()->click();
+        // What the operator would see while the reset runs, looked at from the event loop it keeps going.
+        bool looked = false;
+        Qt::CursorShape cursor = Qt::ArrowCursor;
+        bool resetEnabled = true;
+        connect(d.form.resetButton(), &QPushButton::pressed, this, [&] {
+            QTimer::singleShot(0, [&] {
+                looked = true;
+                cursor = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                                        : Qt::ArrowCursor;
+                resetEnabled = d.form.resetButton()->isEnabled();
+            });
+        });
+        QTest::mouseClick(d.form.resetButton(), Qt::LeftButton);
+
+        QVERIFY(looked);
+        QCOMPARE(cursor, Qt::WaitCursor);
+        QVERIFY(!resetEnabled);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(d.form.resetButton()->isEnabled());
+        QCOMPARE(w.field(QStringLiteral("A-0011"), QStringLiteral("E_PASS")),
+                 w.field(QStringLiteral("A-0011"), QStringLiteral("NEW_IC")));
+    }
+
     void typedPasswordIsWrittenWhenTheRowIsLeft()
     {
         Window w(*m_site);

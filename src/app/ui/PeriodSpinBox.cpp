@@ -2,6 +2,9 @@
 
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <algorithm>
 
 namespace quorvel {
 
@@ -27,6 +30,21 @@ QString PeriodSpinBox::periodText() const
 void PeriodSpinBox::setPeriodText(const QString& text)
 {
     lineEdit()->setText(text);
+}
+
+QSize PeriodSpinBox::sizeHint() const
+{
+    ensurePolished();
+    // The base class sizes the box from its value texts, which a box without values does not have.
+    const QFontMetrics metrics(fontMetrics());
+    int digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    // The line edit keeps a margin of 2 pixels on each side and room for the cursor.
+    const QSize text(6 * digit + 2 * 2 + 2, lineEdit()->sizeHint().height());
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, this);
 }
 
 void PeriodSpinBox::stepBy(int steps)

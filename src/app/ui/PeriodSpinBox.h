@@ -16,6 +16,9 @@ public:
     void setPeriodText(const QString& text);
 
     void stepBy(int steps) override;
+    // Wide enough for all six digits in the box's font, with its frame and arrows.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 Q_SIGNALS:
     void stepRequested(int months);

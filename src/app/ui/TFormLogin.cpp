@@ -68,6 +68,9 @@ TFormLogin::TFormLogin(CompanySession& session, Operator& op, QWidget* parent)
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    // Inline completion takes the first Enter for itself when the cycle is selected (as Tab leaves it):
+    // Enter must log in. A cycle is one character, so completion saves no typing.
+    ComboBox1->setCompleter(nullptr);
     ComboBox1->addItems({QStringLiteral("E"), QStringLiteral("M"), QStringLiteral("B"), QStringLiteral("S"),
                          QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
                          QStringLiteral("5")});

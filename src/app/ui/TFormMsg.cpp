@@ -3,11 +3,14 @@
 #include "app/Operator.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <atomic>
 
 namespace quorvel {
@@ -42,9 +45,29 @@ void TFormMsg::ShowProgressMessage(int count, const QString& text)
     }
     setWindowTitle(QStringLiteral("Progress Bar"));
     m_count = count;
-    show();
     StaticText1->setText(text);
-    StaticText1->repaint();
+    show();
+    paintBeforeTheLoad();
+}
+
+void TFormMsg::paintBeforeTheLoad()
+{
+    // The window system maps a new window only when the event loop runs, and the load that follows
+    // keeps it from running: painted now, the window would stay an empty frame until the load is done.
+    // Wait (a second at most) for the window to be mapped, then draw it. Neither input nor timers are
+    // taken meanwhile: the window that shows this one is itself half-way through being shown.
+    constexpr int mappingWaitMs = 1000;
+    constexpr auto onlyTheWindowSystem = QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers;
+    QElapsedTimer waited;
+    waited.start();
+    const QWindow* window = windowHandle();
+    while (window && !window->isExposed() && waited.elapsed() < mappingWaitMs) {
+        QCoreApplication::processEvents(onlyTheWindowSystem);
+        if (!window->isExposed())
+            QThread::msleep(5);
+    }
+    repaint();
+    QCoreApplication::processEvents(onlyTheWindowSystem);
 }
 
 void TFormMsg::CloseProgressMessage()

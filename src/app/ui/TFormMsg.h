@@ -12,8 +12,8 @@ namespace quorvel {
 class Operator;
 
 // The small progress window shown while the recipient list loads. The load blocks the interface
-// thread, so the window draws itself at once when it is shown. Escape asks whether to stop; the answer
-// is kept as a request that long operations may consult.
+// thread, so the window waits to be mapped and draws itself before ShowProgressMessage returns. Escape asks
+// whether to stop; the answer is kept as a request that long operations may consult.
 class TFormMsg : public QDialog, public dispatch::ProgressMessage {
     Q_OBJECT
 public:
@@ -38,6 +38,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void paintBeforeTheLoad();
+
     Operator& m_operator;
     int m_count = 0;
     bool m_busyCursor = false;

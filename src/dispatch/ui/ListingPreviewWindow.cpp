@@ -4,9 +4,6 @@
 #include "dispatch/SendListingPdf.h"
 #include "dispatch/ui/PagePreviewDialog.h"
 
-#include <QDir>
-#include <QStandardPaths>
-
 namespace quorvel::dispatch::ui {
 
 std::unique_ptr<PagePreviewDialog>
@@ -18,8 +15,7 @@ ListingPreviewWindow::ppReport2PreviewFormCreate(const SendListingContent& conte
     report.pageLayout = SendListingLayout::pageLayout();
     report.paint = [content](QPagedPaintDevice& device) { SendListingLayout::paint(device, content); };
     report.save = [content](const QString& path) { SendListingPdf::write(path, content); };
-    report.suggestedFile = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                               .filePath(QStringLiteral("Report.pdf"));
+    report.suggestedFile = PagePreviewDialog::inDocumentsFolder(QStringLiteral("Report.pdf"));
     return std::make_unique<PagePreviewDialog>(std::move(report), parent);
 }
 

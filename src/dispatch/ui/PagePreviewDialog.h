@@ -5,14 +5,16 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QPagedPaintDevice;
 class QPrinter;
 class QPrintPreviewWidget;
 
 namespace quorvel::dispatch::ui {
 
-// A report preview: opens maximised, shows the pages as they will print, and lets the operator print them
-// (with the print dialog) or save them as a PDF file. The pages come from one painter routine, which is
+// A report preview: opens maximised, shows the pages as they will print with "Page N of M", lets the
+// operator move between them (also with Page Up/Down, Home and End) and print them (with the print
+// dialog) or save them as a PDF file. The pages come from one painter routine, which is
 // handed the preview's device and the printer's alike, so the paper matches the screen.
 class PagePreviewDialog : public QDialog {
     Q_OBJECT
@@ -34,6 +36,17 @@ public:
 
     QPrintPreviewWidget* previewWidget() const { return m_preview; }
     const QString& suggestedFile() const { return m_report.suggestedFile; }
+    // The file name in the user's documents folder (the XDG one on Linux), or in the home folder when
+    // there is no such folder: the save dialog should not open in whatever folder the program runs in.
+    static QString inDocumentsFolder(const QString& fileName);
+    // "Page N of M" as the toolbar shows it.
+    QString pageText() const;
+
+public Q_SLOTS:
+    void firstPage();
+    void previousPage();
+    void nextPage();
+    void lastPage();
 
 public Q_SLOTS:
     void printPages();
@@ -44,10 +57,12 @@ private Q_SLOTS:
 
 private:
     void preparePrinter(QPrinter& printer) const;
+    void showPage();
 
     Report m_report;
     std::unique_ptr<QPrinter> m_printer;
     QPrintPreviewWidget* m_preview = nullptr;
+    QLabel* m_pageLabel = nullptr;
 };
 
 } // namespace quorvel::dispatch::ui

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <algorithm>
 
 namespace quorvel::dispatch {
 
@@ -22,10 +23,9 @@ RecipientGrid::RecipientGrid(RecipientList& list, QWidget* parent)
     titles->setSectionsClickable(true);
     titles->setHighlightSections(false);
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QFont bold = titles->font();
-    bold.setBold(true);
-    titles->setFont(bold);
     titles->setStretchLastSection(false);
+    // The columns fit the grid, so it never scrolls sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A reload starts a new list: a range cannot reach back into the old one.
     connect(&m_list, &RecipientList::reloaded, this, [this] { m_anchor = -1; });
     applyColumnWidths();
@@ -34,12 +34,49 @@ RecipientGrid::RecipientGrid(RecipientList& list, QWidget* parent)
 void RecipientGrid::applyColumnWidths()
 {
     const int charWidth = fontMetrics().averageCharWidth();
-    const QFontMetrics titleMetrics(horizontalHeader()->font());
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    horizontalHeader()->setFont(titleFont);
+    const QFontMetrics titleMetrics(titleFont);
     const auto& columns = RecipientList::gridColumns();
+    constexpr int padding = 12;
     // A bold title can be wider than its column's characters; it should still read in full.
-    for (int c = 0; c < columns.size(); ++c)
-        setColumnWidth(
-            c, std::max(columns[c].width * charWidth, titleMetrics.horizontalAdvance(columns[c].title)) + 12);
+    QList<int> widths;
+    QList<int> titleWidths;
+    for (const RecipientList::Column& column : columns) {
+        titleWidths << titleMetrics.horizontalAdvance(column.title) + padding;
+        widths << std::max(column.width * charWidth + padding, titleWidths.last());
+    }
+    // Too little room: the text columns give up what they have beyond their titles, in proportion.
+    const int room = viewport()->width() - widths.first();
+    int wanted = 0;
+    int spare = 0;
+    for (qsizetype c = 1; c < widths.size(); ++c) {
+        wanted += widths[c];
+        spare += widths[c] - titleWidths[c];
+    }
+    if (room > 0 && wanted > room && spare > 0) {
+        const qint64 excess = std::min(wanted - room, spare);
+        for (qsizetype c = 1; c < widths.size(); ++c) {
+            const qint64 own = widths[c] - titleWidths[c];
+            widths[c] -= int(std::min(own, (own * excess + spare - 1) / spare));
+        }
+    }
+    for (qsizetype c = 0; c < widths.size(); ++c)
+        setColumnWidth(int(c), widths[c]);
+}
+
+void RecipientGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    applyColumnWidths();
+}
+
+void RecipientGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        applyColumnWidths();
 }
 
 void RecipientGrid::mousePressEvent(QMouseEvent* event)

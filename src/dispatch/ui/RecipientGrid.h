@@ -19,7 +19,9 @@ public:
     // Shift-click ranges; off until the window's show sequence allows them.
     void setRangeSelection(bool allowed) { m_rangeSelection = allowed; }
     bool rangeSelection() const { return m_rangeSelection; }
-    // Sets each column's width from its width in characters of the grid's font.
+    // Sets each column's width from its width in characters of the grid's font; when they do not all
+    // fit the grid, the text columns give up width in proportion, so the "Send To?" column is always in
+    // view and no sideways scrolling is needed.
     void applyColumnWidths();
 
 Q_SIGNALS:
@@ -27,6 +29,8 @@ Q_SIGNALS:
     void popupRequested(const QPoint& positionInGrid);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 

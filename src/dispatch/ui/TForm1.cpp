@@ -46,6 +46,30 @@ namespace {
 
 constexpr int panelWidths[TForm1::statusPanels] = {190, 90, 130, 162};
 
+// A status bar panel at least as wide as the office's layout gives it, and as wide as its text: the
+// status and the period (a payroll period and its cycle) must read whole whatever the screen's font.
+// A panel that may shrink gives way first when the window cannot hold every text.
+class StatusPanel : public QLabel {
+public:
+    StatusPanel(int width, bool mayShrink, QWidget* parent)
+        : QLabel(parent), m_width(width), m_mayShrink(mayShrink)
+    {
+    }
+    QSize sizeHint() const override
+    {
+        const QSize text = QLabel::sizeHint();
+        return {std::max(m_width, text.width()), text.height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return m_mayShrink ? QSize(0, QLabel::minimumSizeHint().height()) : sizeHint();
+    }
+
+private:
+    int m_width;
+    bool m_mayShrink;
+};
+
 QAction* addEntry(QMenu* menu, const char* name, const QString& caption, bool visible = true)
 {
     QAction* action = menu->addAction(caption);
@@ -268,6 +292,9 @@ void TForm1::buildControls()
     connect(wwDBLookupCombo1, &QComboBox::activated, this, &TForm1::queryChosen);
     Button1 = new QPushButton(QStringLiteral("&Select"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
+    // The window has no default button: Enter in the grid must not reload the list with everyone
+    // selected for the next run.
+    Button1->setAutoDefault(false);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     Label2 = new QLabel(QStringLiteral("Temp Folder : "), this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -291,10 +318,12 @@ void TForm1::buildControls()
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     for (int i = 0; i < statusPanels; ++i) {
-        m_panels[i] = new QLabel(StatusBar1);
+        // The status and the period panels always read whole; the server and the empty last panel
+        // make room for them.
+        const bool mayShrink = i + 1 > periodPanel;
+        m_panels[i] = new StatusPanel(panelWidths[i], mayShrink, StatusBar1);
         m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
-        m_panels[i]->setFixedWidth(panelWidths[i]);
-        StatusBar1->addWidget(m_panels[i]);
+        StatusBar1->addWidget(m_panels[i], i + 1 == statusPanels ? 1 : 0);
     }
     layout->addWidget(StatusBar1);
 }

@@ -9,6 +9,7 @@
 #include "passwords/PasswordReset.h"
 #include "passwords/ui/EmployeeListScope.h"
 #include "passwords/ui/EmployeePasswordModel.h"
+#include "passwords/ui/PaintedPasswordReset.h"
 #include "passwords/ui/TFormPasswordPreview.h"
 #include "passwords/ui/WaitCursor.h"
 
@@ -223,7 +224,8 @@ void TForm2::Button2Click()
     {
         const data::DisplayUpdatesSuspended suspended(m_session.wwTableEmp().displayUpdates());
         try {
-            PasswordReset(m_employees, m_operator).reset(m_model->selection(), choice);
+            PasswordReset reset(m_employees, m_operator);
+            PaintedPasswordReset(*this, reset).reset(m_model->selection(), choice);
             m_model->clearSelection();
         } catch (const QuorvelError& e) {
             m_operator.error(e.text());

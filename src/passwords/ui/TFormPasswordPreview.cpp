@@ -3,9 +3,6 @@
 #include "passwords/PasswordReportLayout.h"
 #include "passwords/PasswordReportPdf.h"
 
-#include <QDir>
-#include <QStandardPaths>
-
 namespace quorvel::passwords::ui {
 
 TFormPasswordPreview::TFormPasswordPreview(const PasswordReportContent& content, QWidget* parent)
@@ -21,8 +18,7 @@ TFormPasswordPreview::TFormPasswordPreview(const PasswordReportContent& content,
 
 QString TFormPasswordPreview::suggestedFileName()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-        .filePath(QStringLiteral("Report.pdf"));
+    return PagePreviewDialog::inDocumentsFolder(QStringLiteral("Report.pdf"));
 }
 
 } // namespace quorvel::passwords::ui
