@@ -5,12 +5,12 @@
 //   bench_PayslipDocuments [count]     (default 1000)
 
 #include "app/DemoPayroll.h"
-#include "app/Operator.h"
-#include "dispatch/EmployeeFiles.h"
-#include "dispatch/PayslipDocumentWriter.h"
-#include "dispatch/PayslipFileNames.h"
-#include "dispatch/PayslipRenderer.h"
-#include "dispatch/PdfProtector.h"
+#include "common/Operator.h"
+#include "dispatch/documents/EmployeeFiles.h"
+#include "dispatch/documents/PayslipDocumentWriter.h"
+#include "dispatch/documents/PayslipFileNames.h"
+#include "dispatch/documents/PayslipRenderer.h"
+#include "dispatch/documents/PdfProtector.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -10,7 +10,7 @@
 #include "app/CompanySession.h"
 #include "app/DemoInstaller.h"
 #include "app/Installation.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "app/ServiceRowPreparer.h"
 
 #include <QCommandLineParser>

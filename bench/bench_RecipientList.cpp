@@ -7,9 +7,9 @@
 #include "app/DemoInstaller.h"
 #include "app/Installation.h"
 #include "app/LoginResult.h"
-#include "app/Operator.h"
-#include "dispatch/DispatchSession.h"
-#include "dispatch/ShowSequence.h"
+#include "common/Operator.h"
+#include "dispatch/session/DispatchSession.h"
+#include "dispatch/session/ShowSequence.h"
 
 #include <QCoreApplication>
 #include <QDir>

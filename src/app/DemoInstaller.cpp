@@ -2,7 +2,7 @@
 
 #include "app/DemoPayroll.h"
 #include "app/InstallationPaths.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "app/StartupSettings.h"
 #include "data/DatabaseEngine.h"
 #include "data/PayrollSchema.h"

@@ -1,6 +1,6 @@
 #include "app/PayrollPeriod.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 
 namespace quorvel {
 

@@ -1,12 +1,12 @@
 #include "app/StartupSettings.h"
 
-#include "settings/IniFile.h"
+#include "common/IniFile.h"
 
 namespace quorvel {
 
 StartupSettings StartupSettings::read(const QString& iniPath)
 {
-    const settings::IniFile ini(iniPath);
+    const IniFile ini(iniPath);
     StartupSettings s;
     // A key that is absent keeps its default; one that is present but empty is taken as written, which
     // is how an installation switches the service login off.

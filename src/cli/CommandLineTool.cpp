@@ -1,6 +1,6 @@
 #include "cli/CommandLineTool.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "cli/CompaniesCommand.h"
 #include "cli/ConfigCommand.h"
 #include "cli/DemoInstallCommand.h"

@@ -2,7 +2,7 @@
 
 #include "app/CompanyCatalog.h"
 #include "app/Installation.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "cli/OptionValues.h"
 #include "cli/PasswordSource.h"
 #include "settings/DispatchSettingKeys.h"

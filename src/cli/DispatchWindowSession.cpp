@@ -1,7 +1,7 @@
 #include "cli/DispatchWindowSession.h"
 
-#include "app/QuorvelError.h"
-#include "dispatch/ShowSequence.h"
+#include "common/QuorvelError.h"
+#include "dispatch/session/ShowSequence.h"
 
 namespace quorvel::cli {
 

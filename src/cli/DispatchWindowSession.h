@@ -2,8 +2,8 @@
 
 #include "cli/CompanyLoginOptions.h"
 #include "cli/TerminalOperator.h"
-#include "dispatch/DispatchSession.h"
-#include "dispatch/PayslipFiles.h"
+#include "dispatch/session/DispatchSession.h"
+#include "dispatch/documents/PayslipFiles.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 #include "cli/PasswordSource.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "cli/CliContext.h"
 
 #include <QFile>

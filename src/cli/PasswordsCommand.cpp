@@ -1,6 +1,6 @@
 #include "cli/PasswordsCommand.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "app/StartupSettings.h"
 #include "cli/DispatchWindowSession.h"
 #include "cli/OptionValues.h"

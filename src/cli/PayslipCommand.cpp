@@ -1,13 +1,13 @@
 #include "cli/PayslipCommand.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "app/StartupSettings.h"
 #include "cli/DispatchWindowSession.h"
 #include "cli/OptionValues.h"
-#include "dispatch/PayslipDocumentWriter.h"
-#include "dispatch/PayslipQuery.h"
-#include "dispatch/PayslipRenderer.h"
-#include "dispatch/PdfProtector.h"
+#include "dispatch/documents/PayslipDocumentWriter.h"
+#include "dispatch/documents/PayslipQuery.h"
+#include "dispatch/documents/PayslipRenderer.h"
+#include "dispatch/documents/PdfProtector.h"
 
 #include <QFileInfo>
 

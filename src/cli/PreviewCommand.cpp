@@ -2,7 +2,7 @@
 
 #include "cli/DispatchWindowSession.h"
 #include "cli/OptionValues.h"
-#include "dispatch/PayslipPreviewDocument.h"
+#include "dispatch/reports/PayslipPreviewDocument.h"
 
 namespace quorvel::cli {
 

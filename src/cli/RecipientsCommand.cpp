@@ -2,9 +2,9 @@
 
 #include "cli/OutputFormat.h"
 #include "cli/TerminalOperator.h"
-#include "dispatch/DispatchSession.h"
-#include "dispatch/RecipientStatement.h"
-#include "dispatch/ShowSequence.h"
+#include "dispatch/session/DispatchSession.h"
+#include "dispatch/session/RecipientStatement.h"
+#include "dispatch/session/ShowSequence.h"
 
 namespace quorvel::cli {
 

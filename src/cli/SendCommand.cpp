@@ -1,18 +1,18 @@
 #include "cli/SendCommand.h"
 
 #include "app/Installation.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "app/StartupSettings.h"
 #include "cli/DispatchWindowSession.h"
 #include "cli/OptionValues.h"
 #include "cli/OutputFormat.h"
 #include "cli/PasswordSource.h"
-#include "dispatch/DispatchRun.h"
-#include "dispatch/DispatchRunStopped.h"
-#include "dispatch/OperatorRunDisplay.h"
-#include "dispatch/RecipientListSelection.h"
-#include "dispatch/SendListing.h"
-#include "dispatch/SendListingPdfFile.h"
+#include "dispatch/run/DispatchRun.h"
+#include "dispatch/run/DispatchRunStopped.h"
+#include "dispatch/run/OperatorRunDisplay.h"
+#include "dispatch/session/RecipientListSelection.h"
+#include "dispatch/reports/SendListing.h"
+#include "dispatch/reports/SendListingPdfFile.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "cli/TerminalOperator.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "cli/PasswordSource.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 
 namespace quorvel::data {
 

@@ -1,7 +1,7 @@
 #include "data/DictionaryFile.h"
 
 #include "data/DbError.h"
-#include "settings/IniFile.h"
+#include "common/IniFile.h"
 
 #include <QFileInfo>
 
@@ -11,7 +11,7 @@ DictionaryFile DictionaryFile::read(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         throw DbError(QStringLiteral("The dictionary file %1 does not exist").arg(path));
-    const settings::IniFile ini(path);
+    const IniFile ini(path);
     const auto value = [&ini](const char* key) {
         return ini.read(QStringLiteral("database"), QLatin1String(key), QString());
     };

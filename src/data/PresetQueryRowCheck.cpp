@@ -1,6 +1,6 @@
 #include "data/PresetQueryRowCheck.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "data/PresetQueryRow.h"
 
 #include <QRegularExpression>

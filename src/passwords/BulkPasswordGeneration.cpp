@@ -1,6 +1,6 @@
 #include "passwords/BulkPasswordGeneration.h"
 
-#include "app/Operator.h"
+#include "common/Operator.h"
 #include "data/Table.h"
 #include "passwords/EmployeePasswordTable.h"
 #include "passwords/PasswordGenerator.h"

@@ -1,6 +1,6 @@
 #include "passwords/EmployeePasswordTable.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "data/Connection.h"
 
 namespace quorvel::passwords {

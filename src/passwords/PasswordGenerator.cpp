@@ -1,6 +1,6 @@
 #include "passwords/PasswordGenerator.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "passwords/PasswordReportLayout.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #include "passwords/PasswordReportPdf.h"
 
-#include "app/QuorvelError.h"
-#include "dispatch/OwnerOnlyFile.h"
+#include "common/QuorvelError.h"
+#include "common/OwnerOnlyFile.h"
 #include "passwords/PasswordReportLayout.h"
 
 #include <QBuffer>
@@ -24,8 +24,8 @@ void PasswordReportPdf::write(const QString& filePath, const PasswordReportConte
     // The report lists every password in the clear: owner-only from the moment it exists, and written
     // aside and renamed at the end, so a failure never leaves half a report behind.
     try {
-        dispatch::OwnerOnlyFile::write(filePath, pdf);
-    } catch (const dispatch::OwnerOnlyFile::Error& e) {
+        OwnerOnlyFile::write(filePath, pdf);
+    } catch (const OwnerOnlyFile::Error& e) {
         throw QuorvelError(QStringLiteral("Cannot write the password report to %1: %2")
                                .arg(QDir::toNativeSeparators(filePath), e.reason()));
     }

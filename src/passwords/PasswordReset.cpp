@@ -1,8 +1,8 @@
 #include "passwords/PasswordReset.h"
 
-#include "app/Operator.h"
+#include "common/Operator.h"
+#include "common/PdfPasswordEncoding.h"
 #include "data/Table.h"
-#include "dispatch/PdfProtector.h"
 #include "passwords/EmployeePasswordTable.h"
 #include "passwords/PasswordGenerator.h"
 
@@ -22,7 +22,7 @@ QString unusableIdentityCard(const QString& identityCard)
         return QStringLiteral("has %1 characters, more than the %2 a payslip password can hold")
             .arg(identityCard.size())
             .arg(EmployeePasswordTable::passwordWidth);
-    if (const QString character = dispatch::PdfProtector::characterItCannotCarry(identityCard);
+    if (const QString character = PdfPasswordEncoding::characterItCannotCarry(identityCard);
         !character.isEmpty())
         // Full-width digits, for example, look like the number but cannot protect a PDF.
         return QStringLiteral("holds the character %1, which a payslip password cannot carry").arg(character);

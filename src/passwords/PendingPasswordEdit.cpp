@@ -1,6 +1,6 @@
 #include "passwords/PendingPasswordEdit.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "data/Table.h"
 #include "passwords/EmployeePasswordTable.h"
 

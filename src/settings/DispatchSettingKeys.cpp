@@ -1,6 +1,6 @@
 #include "settings/DispatchSettingKeys.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "settings/InputBoxRules.h"
 #include "settings/PayslipFileType.h"
 #include "settings/ToggleScramble.h"

@@ -1,6 +1,6 @@
 #include "settings/FileName.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 
 namespace quorvel::settings {
 

@@ -1,6 +1,6 @@
 #include "settings/SettingsFolder.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 
 #include <QDir>
 #include <QFileInfo>

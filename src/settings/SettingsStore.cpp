@@ -1,7 +1,7 @@
 #include "settings/SettingsStore.h"
 
-#include "app/QuorvelError.h"
-#include "settings/IniFile.h"
+#include "common/QuorvelError.h"
+#include "common/IniFile.h"
 
 #include <QRegularExpression>
 

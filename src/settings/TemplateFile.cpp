@@ -1,6 +1,6 @@
 #include "settings/TemplateFile.h"
 
-#include "settings/TextFile.h"
+#include "common/TextFile.h"
 
 namespace quorvel::settings {
 

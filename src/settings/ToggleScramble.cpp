@@ -1,6 +1,6 @@
 #include "settings/ToggleScramble.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "app/CompanyCatalog.h"
 #include "app/CompanySession.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "support/DemoSite.h"
 
 #include <QDir>

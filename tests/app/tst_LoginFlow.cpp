@@ -1,6 +1,6 @@
 #include "app/CompanySession.h"
 #include "app/LoginFlow.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "data/Query.h"
 #include "support/DemoSite.h"
 

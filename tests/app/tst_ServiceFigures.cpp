@@ -1,6 +1,6 @@
 #include "app/LoginResult.h"
 #include "app/PayrollPeriod.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "app/ServiceFigures.h"
 
 #include <QTest>

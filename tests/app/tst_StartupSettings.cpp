@@ -1,5 +1,5 @@
 #include "app/Installation.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "app/StartupSettings.h"
 
 #include <QDir>

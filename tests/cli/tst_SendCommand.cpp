@@ -398,9 +398,9 @@ private Q_SLOTS:
         QVERIFY2(second.status == 1, qPrintable(second.out + second.err));
         QVERIFY2(
             second.err.contains(QStringLiteral("Another dispatch run for user ADMIN of company DEMO is in "
-                                               "progress (user ADMIN on ")),
+                                               "progress (user ADMIN, process ")),
             qPrintable(second.err));
-        QVERIFY2(second.err.contains(QStringLiteral("process %1").arg(first->processId())),
+        QVERIFY2(second.err.contains(QStringLiteral("process %1 on ").arg(first->processId())),
                  qPrintable(second.err));
 
         // The first run dies without a word; the lock goes with its process.

@@ -1,4 +1,4 @@
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "data/Connection.h"
 #include "data/DatabaseCreator.h"
 #include "data/DbError.h"

@@ -1,6 +1,6 @@
 // QUORVEL_NEEDS_POSTGRES
 #include "app/DemoPayroll.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "data/Connection.h"
 #include "data/PresetQuery.h"
 #include "data/Query.h"

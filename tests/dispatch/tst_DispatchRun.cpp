@@ -1,13 +1,13 @@
 #include "app/DemoPayroll.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "data/Connection.h"
 #include "data/Query.h"
 #include "data/Table.h"
-#include "dispatch/DispatchRun.h"
-#include "dispatch/DispatchRunDisplay.h"
-#include "dispatch/DispatchRunLock.h"
-#include "dispatch/DispatchRunStopped.h"
-#include "dispatch/SelectedRecipients.h"
+#include "dispatch/run/DispatchRun.h"
+#include "dispatch/run/DispatchRunDisplay.h"
+#include "dispatch/run/DispatchRunLock.h"
+#include "dispatch/run/DispatchRunStopped.h"
+#include "dispatch/run/SelectedRecipients.h"
 #include "settings/DispatchSettings.h"
 #include "settings/SettingsFolder.h"
 #include "support/DemoSite.h"
@@ -796,10 +796,11 @@ private Q_SLOTS:
             const QString refusal = office.runError([&] { office.run->EmployeePayslip1Click(); });
             QVERIFY2(
                 refusal.startsWith(QStringLiteral("Another dispatch run for user ADMIN of company DEMO is "
-                                                  "in progress (user ADMIN on ")),
+                                                  "in progress (user ADMIN, process ")),
                 qPrintable(refusal));
-            QVERIFY2(refusal.contains(QStringLiteral("process %1").arg(QCoreApplication::applicationPid())),
-                     qPrintable(refusal));
+            QVERIFY2(
+                refusal.contains(QStringLiteral("process %1 on ").arg(QCoreApplication::applicationPid())),
+                qPrintable(refusal));
             // Refused before the reset: the marks of the running one stay.
             QCOMPARE(office.statusI(), numbers({9}));
             QCOMPARE(office.handedOver, QStringList());

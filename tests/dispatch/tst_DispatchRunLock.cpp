@@ -1,8 +1,8 @@
 // QUORVEL_NEEDS_POSTGRES
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "data/Connection.h"
-#include "dispatch/DispatchRunLock.h"
+#include "dispatch/run/DispatchRunLock.h"
 #include "support/DemoSite.h"
 
 #include <QCoreApplication>
@@ -58,11 +58,10 @@ private Q_SLOTS:
         {
             const DispatchRunLock held(*first, QStringLiteral("DEMO"), QStringLiteral("ADMIN"));
             const QString text = refusal(*second, QStringLiteral("ADMIN"));
-            QVERIFY2(
-                text.startsWith(QStringLiteral(
-                    "Another dispatch run for user ADMIN of company DEMO is in progress (user ADMIN on ")),
-                qPrintable(text));
-            QVERIFY2(text.contains(QStringLiteral("process %1").arg(QCoreApplication::applicationPid())),
+            QVERIFY2(text.startsWith(QStringLiteral("Another dispatch run for user ADMIN of company DEMO is "
+                                                    "in progress (user ADMIN, process ")),
+                     qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("process %1 on ").arg(QCoreApplication::applicationPid())),
                      qPrintable(text));
             // The same session cannot take it twice either: two runs in one program are two runs.
             QVERIFY(!refusal(*first, QStringLiteral("ADMIN")).isEmpty());
@@ -78,7 +77,8 @@ private Q_SLOTS:
             const auto crashed = connectTo(site);
             const DispatchRunLock lock(*crashed, QStringLiteral("DEMO"), QStringLiteral("ADMIN"));
             crashed->disconnect();
-            QCOMPARE(refusal(*second, QStringLiteral("ADMIN")), QString());
+            // The server drops the lock when the session's backend has gone, a moment after the client.
+            QTRY_COMPARE_WITH_TIMEOUT(refusal(*second, QStringLiteral("ADMIN")), QString(), 10000);
         }
     }
 };

@@ -1,14 +1,14 @@
 #include "app/CompanySession.h"
 #include "app/LoginResult.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "data/Query.h"
-#include "dispatch/CloseSequence.h"
-#include "dispatch/DefaultTexts.h"
-#include "dispatch/DispatchSession.h"
-#include "dispatch/DispatchView.h"
-#include "dispatch/RecipientList.h"
-#include "dispatch/ShowSequence.h"
-#include "settings/IniFile.h"
+#include "dispatch/session/CloseSequence.h"
+#include "dispatch/templates/DefaultTexts.h"
+#include "dispatch/session/DispatchSession.h"
+#include "dispatch/session/DispatchView.h"
+#include "dispatch/session/RecipientList.h"
+#include "dispatch/session/ShowSequence.h"
+#include "common/IniFile.h"
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
 
@@ -76,7 +76,7 @@ QByteArray contentOf(const QString& path)
 
 void writeIni(const QString& path, const QList<std::pair<QString, QString>>& profileKeys)
 {
-    settings::IniFile ini(path);
+    IniFile ini(path);
     for (const auto& [key, value] : profileKeys)
         ini.write(QStringLiteral("PROFILE"), key, value);
     ini.save();
@@ -133,7 +133,7 @@ private Q_SLOTS:
         // Closing writes the keys in the order of the settings file, and "N" survives for the password.
         CloseSequence(company.dispatch).run();
         QCOMPARE(company.op.shown(), QStringList());
-        const settings::IniFile ini(settingsFile(site));
+        const IniFile ini(settingsFile(site));
         QCOMPARE(ini.sectionKeys(QStringLiteral("PROFILE")),
                  (QStringList{QStringLiteral("NAME"), QStringLiteral("PORT"), QStringLiteral("SSLMODE"),
                               QStringLiteral("LOGINREQUIRED"), QStringLiteral("TEMPDIR"),
@@ -177,7 +177,7 @@ private Q_SLOTS:
             CloseSequence(company.dispatch).run();
             QCOMPARE(company.op.shown(), QStringList());
         }
-        const settings::IniFile ini(settingsFile(site));
+        const IniFile ini(settingsFile(site));
         const QString stored = ini.read(QStringLiteral("PROFILE"), QStringLiteral("PWD"), QString());
         QVERIFY2(stored.endsWith(QLatin1Char('$')) && stored.size() == 2 * 11 + 1, qPrintable(stored));
         QCOMPARE(stored.toUpper(), stored);
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(company.dispatch.isSendMail, 5000);
         CloseSequence(company.dispatch).run();
         // The file keeps what the office put there; the window writes neither key.
-        const settings::IniFile ini(settingsFile(site));
+        const IniFile ini(settingsFile(site));
         QCOMPARE(ini.read(QStringLiteral("PROFILE"), QStringLiteral("RELAY_INTERVAL"), QString()),
                  QStringLiteral("1500"));
     }
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(bool, timerRuns);
         DemoSite site;
-        settings::IniFile ini(settingsFile(site));
+        IniFile ini(settingsFile(site));
         ini.write(QStringLiteral("IP"), QStringLiteral("SMTP"), QStringLiteral("mail.example.com"));
         ini.write(QStringLiteral("PROFILE"), QStringLiteral("RELAY_INTERVAL"), QStringLiteral("2000"));
         ini.write(QStringLiteral("PROFILE"), key, value);
@@ -350,7 +350,7 @@ private Q_SLOTS:
         QFile file(blocker);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        settings::IniFile startup(site.iniPath());
+        IniFile startup(site.iniPath());
         startup.write(QStringLiteral("PATH"), QStringLiteral("QUORVEL_CONFIG_DIR"),
                       blocker + QStringLiteral("/cfg"));
         startup.save();

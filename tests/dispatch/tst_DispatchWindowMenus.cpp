@@ -1,12 +1,12 @@
 #include "app/CompanySession.h"
 #include "app/LoginResult.h"
-#include "app/ui/TFormMsg.h"
+#include "widgets/TFormMsg.h"
 #include "data/Table.h"
-#include "dispatch/RecipientList.h"
+#include "dispatch/session/RecipientList.h"
 #include "dispatch/ui/TForm1.h"
 #include "passwords/BulkPasswordGeneration.h"
 #include "passwords/ui/TForm2.h"
-#include "settings/IniFile.h"
+#include "common/IniFile.h"
 #include "settings/ui/TFormFileSetting.h"
 #include "settings/ui/TFormMailMessage.h"
 #include "settings/ui/TconfSmtp.h"
@@ -257,7 +257,7 @@ private Q_SLOTS:
         w->form.close();
         QCOMPARE(w->op.shown(), QStringList());
 
-        const settings::IniFile ini(settingsFile);
+        const IniFile ini(settingsFile);
         QCOMPARE(ini.read(QStringLiteral("PROFILE"), QStringLiteral("SUBJECT"), QStringLiteral("N")),
                  QStringLiteral("Payslip for <#EMP_NAME>"));
         QCOMPARE(ini.read(QStringLiteral("PROFILE"), QStringLiteral("ENCRYPTEDPDF"), QStringLiteral("N")),

@@ -1,5 +1,5 @@
-#include "dispatch/KeepAlphaNumeric.h"
-#include "dispatch/PayslipFileNames.h"
+#include "dispatch/documents/KeepAlphaNumeric.h"
+#include "dispatch/documents/PayslipFileNames.h"
 
 #include <QDir>
 #include <QTest>

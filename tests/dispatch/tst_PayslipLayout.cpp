@@ -1,7 +1,7 @@
-#include "app/QuorvelError.h"
-#include "dispatch/CompanyLogo.h"
-#include "dispatch/PayslipLayout.h"
-#include "dispatch/PayslipRenderer.h"
+#include "common/QuorvelError.h"
+#include "dispatch/documents/CompanyLogo.h"
+#include "dispatch/documents/PayslipLayout.h"
+#include "dispatch/documents/PayslipRenderer.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "dispatch/PdfProtector.h"
+#include "dispatch/documents/PdfProtector.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,9 +2,9 @@
 #include "app/Installation.h"
 #include "data/Connection.h"
 #include "data/Query.h"
-#include "dispatch/SendListing.h"
-#include "dispatch/SendListingHeading.h"
-#include "dispatch/SendListingQuery.h"
+#include "dispatch/reports/SendListing.h"
+#include "dispatch/reports/SendListingHeading.h"
+#include "dispatch/reports/SendListingQuery.h"
 #include "support/DemoSite.h"
 
 #include <QTest>

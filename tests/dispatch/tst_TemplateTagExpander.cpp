@@ -1,6 +1,6 @@
-#include "dispatch/KeepAlphaNumeric.h"
-#include "dispatch/StripControlChars.h"
-#include "dispatch/TagExpander.h"
+#include "dispatch/documents/KeepAlphaNumeric.h"
+#include "dispatch/templates/StripControlChars.h"
+#include "dispatch/templates/TagExpander.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

@@ -2,8 +2,8 @@
 // stops on any broken promise of the tag syntax: handler names that are no tag names, more tags than
 // "#" signs, text that grows when every tag is answered with nothing, control characters left in a
 // subject.
-#include "dispatch/StripControlChars.h"
-#include "dispatch/TagExpander.h"
+#include "dispatch/templates/StripControlChars.h"
+#include "dispatch/templates/TagExpander.h"
 
 #include <QString>
 #include <cstddef>

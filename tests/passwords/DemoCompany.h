@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Installation.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "data/Connection.h"
 #include "data/Table.h"
 #include "support/DemoSite.h"

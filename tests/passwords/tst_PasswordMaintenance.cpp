@@ -1,5 +1,5 @@
 #include "DemoCompany.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "data/DatabaseEngine.h"
 #include "passwords/BulkPasswordGeneration.h"
 #include "passwords/EmployeePasswordTable.h"

@@ -1,4 +1,4 @@
-#include "dispatch/ui/PagePreviewDialog.h"
+#include "widgets/PagePreviewDialog.h"
 #include "passwords/ui/TFormPasswordPreview.h"
 
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using quorvel::dispatch::ui::PagePreviewDialog;
+using quorvel::widgets::PagePreviewDialog;
 using quorvel::passwords::PasswordReportContent;
 using quorvel::passwords::ui::TFormPasswordPreview;
 

@@ -1,5 +1,5 @@
 #include "DemoCompany.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "passwords/PasswordReport.h"
 #include "passwords/PasswordReportLayout.h"
 #include "passwords/PasswordReportPdf.h"

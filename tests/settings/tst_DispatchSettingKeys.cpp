@@ -1,4 +1,4 @@
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "settings/DispatchSettingKeys.h"
 #include "settings/SettingsFolder.h"
 #include "settings/SettingsStore.h"

@@ -1,5 +1,5 @@
-#include "app/QuorvelError.h"
-#include "settings/IniFile.h"
+#include "common/QuorvelError.h"
+#include "common/IniFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +7,7 @@
 #include <QTest>
 
 using quorvel::QuorvelError;
-using quorvel::settings::IniFile;
+using quorvel::IniFile;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "settings/FileName.h"
 #include "settings/SettingsFolder.h"
 

@@ -1,4 +1,4 @@
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "settings/DispatchSettings.h"
 #include "settings/SettingsStore.h"
 #include "support/FileMode.h"

@@ -1,4 +1,4 @@
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "settings/TemplateFile.h"
 #include "support/FileMode.h"
 

@@ -2,7 +2,7 @@
 
 #include "TestEnvironment.h"
 #include "app/DemoInstaller.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 
 #include <QDir>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #include "ScriptedOperator.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 
 namespace quorvel::test {
 

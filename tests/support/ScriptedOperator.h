@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Operator.h"
+#include "common/Operator.h"
 
 #include <QList>
 #include <QStringList>

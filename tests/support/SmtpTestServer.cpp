@@ -1,6 +1,6 @@
 #include "SmtpTestServer.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -1,7 +1,7 @@
 #include "app/ui/MessageBoxOperator.h"
 
 #include "app/ApplicationTitle.h"
-#include "app/ui/TitleWidth.h"
+#include "widgets/TitleWidth.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,11 +1,11 @@
 #include "app/ui/TFormCompany.h"
 
 #include "app/ApplicationTitle.h"
-#include "app/Operator.h"
-#include "app/QuorvelError.h"
+#include "common/Operator.h"
+#include "common/QuorvelError.h"
 #include "app/ui/CompanyListModel.h"
 #include "app/ui/TFormLogin.h"
-#include "app/ui/TFormMsg.h"
+#include "widgets/TFormMsg.h"
 #include "dispatch/ui/TForm1.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "app/ApplicationTitle.h"
 #include "app/CompanySession.h"
-#include "app/Operator.h"
-#include "app/QuorvelError.h"
+#include "common/Operator.h"
+#include "common/QuorvelError.h"
 #include "app/ui/PeriodSpinBox.h"
 #include "dispatch/ui/TForm1.h"
 

@@ -1,5 +1,5 @@
 #include "app/Installation.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "app/ui/AmethystStyle.h"
 #include "app/ui/MessageBoxOperator.h"
 #include "app/ui/TFormCompany.h"

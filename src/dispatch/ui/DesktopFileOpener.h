@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dispatch/PreviewFileOpener.h"
+#include "dispatch/reports/PreviewFileOpener.h"
 
 namespace quorvel::dispatch::ui {
 

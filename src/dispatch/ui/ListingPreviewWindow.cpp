@@ -1,8 +1,8 @@
 #include "dispatch/ui/ListingPreviewWindow.h"
 
-#include "dispatch/SendListingLayout.h"
-#include "dispatch/SendListingPdf.h"
-#include "dispatch/ui/PagePreviewDialog.h"
+#include "dispatch/reports/SendListingLayout.h"
+#include "dispatch/reports/SendListingPdf.h"
+#include "widgets/PagePreviewDialog.h"
 
 namespace quorvel::dispatch::ui {
 

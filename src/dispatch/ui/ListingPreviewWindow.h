@@ -1,14 +1,18 @@
 #pragma once
 
-#include "dispatch/SendListingViewer.h"
+#include "dispatch/reports/SendListingViewer.h"
 
 #include <memory>
 
 class QWidget;
 
+namespace quorvel::widgets {
+class PagePreviewDialog;
+}
+
 namespace quorvel::dispatch::ui {
 
-class PagePreviewDialog;
+using widgets::PagePreviewDialog;
 
 // Shows the send listing at the end of a dispatch run in the modal "Payslip Checking Report" window.
 class ListingPreviewWindow : public SendListingViewer {

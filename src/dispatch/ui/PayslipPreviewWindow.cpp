@@ -1,9 +1,9 @@
 #include "dispatch/ui/PayslipPreviewWindow.h"
 
-#include "dispatch/OwnerOnlyFile.h"
-#include "dispatch/PayslipLayout.h"
-#include "dispatch/PayslipRenderer.h"
-#include "dispatch/ui/PagePreviewDialog.h"
+#include "common/OwnerOnlyFile.h"
+#include "dispatch/documents/PayslipLayout.h"
+#include "dispatch/documents/PayslipRenderer.h"
+#include "widgets/PagePreviewDialog.h"
 
 #include <QDir>
 #include <QStandardPaths>

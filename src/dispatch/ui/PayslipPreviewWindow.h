@@ -1,14 +1,18 @@
 #pragma once
 
-#include "dispatch/PayslipLayoutViewer.h"
+#include "dispatch/reports/PayslipLayoutViewer.h"
 
 #include <memory>
 
 class QWidget;
 
+namespace quorvel::widgets {
+class PagePreviewDialog;
+}
+
 namespace quorvel::dispatch::ui {
 
-class PagePreviewDialog;
+using widgets::PagePreviewDialog;
 
 // Shows the Dot Matrix payslip layout in the modal "Payslip Preview" window, from which the operator can
 // print it or save it as a PDF.

@@ -1,6 +1,6 @@
 #include "dispatch/ui/RecipientGrid.h"
 
-#include "dispatch/RecipientList.h"
+#include "dispatch/session/RecipientList.h"
 #include "dispatch/ui/RecipientModel.h"
 
 #include <QHeaderView>

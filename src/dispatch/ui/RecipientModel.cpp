@@ -1,6 +1,6 @@
 #include "dispatch/ui/RecipientModel.h"
 
-#include "dispatch/RecipientList.h"
+#include "dispatch/session/RecipientList.h"
 
 #include <QBrush>
 #include <QGuiApplication>

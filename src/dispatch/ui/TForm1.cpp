@@ -1,17 +1,17 @@
 #include "dispatch/ui/TForm1.h"
 
 #include "app/CompanySession.h"
-#include "app/Operator.h"
-#include "app/QuorvelError.h"
+#include "common/Operator.h"
+#include "common/QuorvelError.h"
 #include "app/StartupSettings.h"
-#include "app/ui/TFormMsg.h"
-#include "dispatch/CloseSequence.h"
-#include "dispatch/DispatchRun.h"
-#include "dispatch/DispatchRunStopped.h"
-#include "dispatch/PayslipPreview.h"
-#include "dispatch/RecipientListSelection.h"
-#include "dispatch/SendListing.h"
-#include "dispatch/ShowSequence.h"
+#include "widgets/TFormMsg.h"
+#include "dispatch/session/CloseSequence.h"
+#include "dispatch/run/DispatchRun.h"
+#include "dispatch/run/DispatchRunStopped.h"
+#include "dispatch/reports/PayslipPreview.h"
+#include "dispatch/session/RecipientListSelection.h"
+#include "dispatch/reports/SendListing.h"
+#include "dispatch/session/ShowSequence.h"
 #include "dispatch/ui/DesktopFileOpener.h"
 #include "dispatch/ui/ListingPreviewWindow.h"
 #include "dispatch/ui/PayslipPreviewWindow.h"
@@ -21,7 +21,7 @@
 #include "passwords/BulkPasswordGeneration.h"
 #include "passwords/EmployeePasswordTable.h"
 #include "passwords/ui/TForm2.h"
-#include "passwords/ui/WaitCursor.h"
+#include "widgets/WaitCursor.h"
 #include "settings/ui/SettingsCommands.h"
 
 #include <QComboBox>
@@ -508,7 +508,7 @@ void TForm1::GeneratePasswordforallemployees1Click()
 {
     passwords::EmployeePasswordTable employees(m_session.connection(),
                                                m_session.startupSettings().tablePassword);
-    const passwords::ui::WaitCursor wait;
+    const widgets::WaitCursor wait;
     passwords::BulkPasswordGeneration(employees, m_operator).run();
 }
 

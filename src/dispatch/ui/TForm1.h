@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/LoginResult.h"
-#include "dispatch/DispatchRunValues.h"
-#include "dispatch/DispatchSession.h"
-#include "dispatch/DispatchView.h"
+#include "dispatch/run/DispatchRunValues.h"
+#include "dispatch/session/DispatchSession.h"
+#include "dispatch/session/DispatchView.h"
 
 #include <QDialog>
 #include <memory>

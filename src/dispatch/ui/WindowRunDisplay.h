@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dispatch/DispatchRunDisplay.h"
+#include "dispatch/run/DispatchRunDisplay.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "passwords/ui/EmployeeListScope.h"
 
-#include "dispatch/DispatchSession.h"
+#include "dispatch/session/DispatchSession.h"
 
 namespace quorvel::passwords::ui {
 

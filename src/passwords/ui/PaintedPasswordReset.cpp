@@ -1,6 +1,6 @@
 #include "passwords/ui/PaintedPasswordReset.h"
 
-#include "passwords/ui/WaitCursor.h"
+#include "widgets/WaitCursor.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -16,7 +16,7 @@ PaintedPasswordReset::PaintedPasswordReset(QWidget& window, PasswordReset& reset
 
 QStringList PaintedPasswordReset::reset(const QStringList& selection, const ResetChoice& choice)
 {
-    const WaitCursor wait;
+    const widgets::WaitCursor wait;
     m_window.setEnabled(false);
     const auto enable = qScopeGuard([this] { m_window.setEnabled(true); });
     QStringList written;

@@ -1,17 +1,17 @@
 #include "passwords/ui/TForm2.h"
 
-#include "app/Operator.h"
-#include "app/QuorvelError.h"
+#include "common/Operator.h"
+#include "common/QuorvelError.h"
 #include "app/StartupSettings.h"
 #include "data/DisplayUpdates.h"
-#include "dispatch/DispatchSession.h"
+#include "dispatch/session/DispatchSession.h"
 #include "passwords/PasswordReport.h"
 #include "passwords/PasswordReset.h"
 #include "passwords/ui/EmployeeListScope.h"
 #include "passwords/ui/EmployeePasswordModel.h"
 #include "passwords/ui/PaintedPasswordReset.h"
 #include "passwords/ui/TFormPasswordPreview.h"
-#include "passwords/ui/WaitCursor.h"
+#include "widgets/WaitCursor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -239,7 +239,7 @@ void TForm2::BitBtn1Click()
     report([this] {
         PasswordReportContent content;
         {
-            const WaitCursor wait;
+            const widgets::WaitCursor wait;
             const PasswordReport passwordReport(m_session.connection(),
                                                 m_session.startupSettings().tablePassword,
                                                 {m_session.userid(), m_session.period(), m_session.cycle(),

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "dispatch/ui/PagePreviewDialog.h"
+#include "widgets/PagePreviewDialog.h"
 #include "passwords/PasswordReportContent.h"
 
 namespace quorvel::passwords::ui {
 
 // The on-screen preview of the password report, "Quorvel Password Report": the shared report preview
 // (maximised; print, or save as an unprotected PDF) fed by the password report's painter routine.
-class TFormPasswordPreview : public dispatch::ui::PagePreviewDialog {
+class TFormPasswordPreview : public widgets::PagePreviewDialog {
     Q_OBJECT
 public:
     explicit TFormPasswordPreview(const PasswordReportContent& content, QWidget* parent = nullptr);

@@ -1,6 +1,6 @@
 #include "settings/ui/DialogPlacement.h"
 
-#include "app/ui/TitleWidth.h"
+#include "widgets/TitleWidth.h"
 
 #include <QLayout>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #include "settings/ui/TFormNoteSetup.h"
 
-#include "app/Operator.h"
+#include "common/Operator.h"
 #include "settings/ui/DialogPlacement.h"
 #include "settings/ui/SmtpServerFields.h"
 

@@ -1,6 +1,6 @@
 #include "settings/ui/TconfSmtp.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "settings/ToggleScramble.h"
 #include "settings/ui/DialogPlacement.h"
 #include "settings/ui/SmtpServerFields.h"

@@ -1,6 +1,6 @@
 #include "CurlGlobal.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 
 #include <curl/curl.h>
 

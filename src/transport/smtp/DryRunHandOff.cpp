@@ -2,8 +2,8 @@
 
 #include "MimeMessageBuilder.h"
 #include "SendResult.h"
-#include "app/QuorvelError.h"
-#include "dispatch/OwnerOnlyFile.h"
+#include "common/QuorvelError.h"
+#include "common/OwnerOnlyFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,7 +41,7 @@ MailHandOff::Result DryRunHandOff::handOff(const QString& employeeNumber, const 
         // The same refusal the transport would report for this message.
         return {Outcome::Refused, SendResult::refusalText(0, error.text(), message.to)};
     }
-    dispatch::OwnerOnlyFile::write(fileFor(employeeNumber), mail.content);
+    OwnerOnlyFile::write(fileFor(employeeNumber), mail.content);
     return {Outcome::Kept, {}};
 }
 

@@ -1,6 +1,6 @@
 #include "MailAddressList.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 
 #include <QRegularExpression>
 

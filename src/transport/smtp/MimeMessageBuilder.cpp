@@ -2,7 +2,7 @@
 
 #include "MailAddressList.h"
 #include "MimeEncoding.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 
 #include <QFile>
 #include <QLocale>

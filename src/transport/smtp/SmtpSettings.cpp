@@ -1,6 +1,6 @@
 #include "SmtpSettings.h"
 
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 
 #include <QRegularExpression>
 

@@ -3,7 +3,7 @@
 #include "CurlGlobal.h"
 #include "MimeMessageBuilder.h"
 #include "SmtpConversationWatch.h"
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 
 #include <QRegularExpression>
 #include <QSysInfo>

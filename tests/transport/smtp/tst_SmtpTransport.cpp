@@ -1,4 +1,4 @@
-#include "app/QuorvelError.h"
+#include "common/QuorvelError.h"
 #include "support/SmtpTestServer.h"
 #include "transport/smtp/MailAddressList.h"
 #include "transport/smtp/MimeMessageBuilder.h"

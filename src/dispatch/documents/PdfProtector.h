@@ -1,0 +1,65 @@
+#pragma once
+
+#include "common/QuorvelError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <string>
+
+namespace quorvel::dispatch {
+
+// Puts the payslip protection on a PDF: 128-bit AES (R4/V4, AESV2, the file becomes PDF 1.6), the
+// employee's password to open it, and an owner password that guards the permissions. Readers may print,
+// at full quality; copying, changing, annotating, filling forms and assembling pages are withheld.
+//
+// One protector serves a whole dispatch run: it holds only the prepared owner password, so each call costs
+// no more than the PDF library's own work (about half a millisecond for a one-page payslip).
+class PdfProtector {
+public:
+    // The numbers shown in "Error <code> The document could not be encrypted! Filename : <path>".
+    enum ErrorCode : int {
+        EmptyInput = 1,           // no bytes to protect, e.g. an empty stored PDF
+        UnreadableInput = 2,      // not a PDF, damaged beyond repair, or already needs a password to open
+        PasswordNotEncodable = 3, // the employee password holds a character PDFDocEncoding cannot carry
+        ProtectionFailed = 4,     // the PDF library failed while encrypting the document
+        WriteFailed = 5,          // the protected document could not be put in place as a file
+    };
+
+    // The text is the fixed line "Error <code> The document could not be encrypted! Filename : <path>"
+    // followed, on a second line, by the cause: without it the operator could not tell a full disk from an
+    // empty stored PDF. Neither line ever holds a password.
+    class Error : public QuorvelError {
+    public:
+        Error(ErrorCode code, const QString& fileName, const QString& cause);
+        ErrorCode code() const noexcept { return m_code; }
+        // The first line alone.
+        static QString headline(ErrorCode code, const QString& fileName);
+        // The second line alone.
+        const QString& detail() const noexcept { return m_detail; }
+
+    private:
+        ErrorCode m_code;
+        QString m_detail;
+    };
+
+    // What the owner password setting holds until the office sets its own.
+    static QString defaultOwnerPassword();
+
+    // Raises QuorvelError when the owner password holds a character PDFDocEncoding cannot carry.
+    explicit PdfProtector(const QString& ownerPassword);
+
+    // Returns the protected document. fileName names the file the result is meant for; it appears only in
+    // the error text.
+    QByteArray protect(const QByteArray& pdf, const QString& userPassword,
+                       const QString& fileName = {}) const;
+
+    // Protects and writes the result to outPath, readable by the owner only (mode 0600). The document is
+    // written beside outPath under a temporary name and then renamed over it, so a failure at any step
+    // leaves neither a partial file nor the temporary one behind.
+    void protectFileTo(const QByteArray& pdf, const QString& userPassword, const QString& outPath) const;
+
+private:
+    std::string m_ownerPassword; // already in PDFDocEncoding
+};
+
+} // namespace quorvel::dispatch

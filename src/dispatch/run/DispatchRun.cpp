@@ -1,0 +1,585 @@
+#include "dispatch/run/DispatchRun.h"
+
+#include "common/Operator.h"
+#include "common/QuorvelError.h"
+#include "data/Connection.h"
+#include "dispatch/run/DispatchRecipients.h"
+#include "dispatch/run/DispatchRunDisplay.h"
+#include "dispatch/run/DispatchRunDocuments.h"
+#include "dispatch/run/DispatchRunLock.h"
+#include "dispatch/run/DispatchRunStopped.h"
+#include "dispatch/run/DuplicatePayslips.h"
+#include "dispatch/templates/ELeaveNotice.h"
+#include "dispatch/documents/EmployeeFiles.h"
+#include "dispatch/templates/MessageComposer.h"
+#include "common/OwnerOnlyFile.h"
+#include "dispatch/documents/PasswordNoticeFile.h"
+#include "dispatch/documents/PayslipDocumentWriter.h"
+#include "dispatch/documents/PayslipFileNames.h"
+#include "dispatch/documents/PayslipQuery.h"
+#include "dispatch/documents/PdfProtector.h"
+#include "dispatch/run/TableLookup.h"
+#include "settings/DispatchSettings.h"
+#include "settings/MailProfile.h"
+#include "settings/SettingsFolder.h"
+#include "transport/smtp/DryRunHandOff.h"
+#include "transport/smtp/MailAddressList.h"
+#include "transport/smtp/SmtpHandOff.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace quorvel::dispatch {
+
+namespace {
+
+const QString kPayslipNoticeFile = QStringLiteral("PASSWORD FOR E-PAYSLIP.TXT");
+const QString kELeaveNoticeFile = QStringLiteral("PASSWORD FOR E-SERVICES.TXT");
+
+// The selection with each employee once, in the order first selected: a list with two rows for one
+// employee (two payslip rows, or a row selected twice) must not mail that employee twice.
+QStringList distinctEmployees(const QStringList& selection)
+{
+    QStringList distinct;
+    QSet<QString> seen;
+    for (const QString& employee : selection) {
+        if (!seen.contains(employee)) {
+            seen.insert(employee);
+            distinct << employee;
+        }
+    }
+    return distinct;
+}
+
+} // namespace
+
+// Everything one run sets up at its start and drops at its end.
+class DispatchRun::Session {
+public:
+    enum class Next { Continue, Stop };
+
+    Session(DispatchRun& run, bool isPassword, const QStringList& selection,
+            std::unique_ptr<transport::MailHandOff> handOff)
+        : m_run(run), m_parts(run.m_parts), m_isPassword(isPassword), m_handOff(std::move(handOff)),
+          m_employees(m_parts.company, QStringLiteral("employee.ADT"), QStringLiteral("EMP_NO")),
+          m_internetPasswords(m_parts.company, QStringLiteral("INTPASS.ADT"), QStringLiteral("ID")),
+          m_composer(m_context, m_parts.op)
+    {
+        m_context.period = run.m_login.period;
+        m_context.cycle = run.m_login.cycle;
+        m_context.companyName = run.m_login.companyName;
+        m_context.isELeave = run.m_isELeave;
+        m_context.findEmployee = [this](const QString& key) -> std::optional<data::Record> {
+            if (m_employee && key == m_employeeKey)
+                return m_employee;
+            return m_employees.find(key);
+        };
+        m_context.findInternetPassword = [this](const QString& key) { return m_internetPasswords.find(key); };
+
+        if (!isPassword) {
+            const settings::DispatchSettings& settings = m_parts.settings;
+            PayslipSettings payslip;
+            payslip.pdfFormat = settings.PdfFormat;
+            payslip.encryptedPdf = settings.encryptedPDF;
+            payslip.isPayslipEncrypted = run.m_isPayslipEncrypted;
+            payslip.workFolder = settings.tempDir;
+            m_payslipQuery = std::make_unique<PayslipQuery>(m_parts.company);
+            m_documents = std::make_unique<DispatchRunDocuments>(
+                payslip, PayslipLayout(run.m_logo.image()), run.m_login.pdfOwnerPassword, run.m_login.period,
+                selection, [this](const QString& employeeNumber) { return readAhead(employeeNumber); },
+                run.m_documentTuning);
+        }
+    }
+
+    Next send(qsizetype index, const QString& employeeNumber)
+    {
+        const settings::DispatchSettings& settings = m_parts.settings;
+        Operator& op = m_parts.op;
+        m_run.m_pacer.waitForTurn(settings.isRelayEnabled, op);
+
+        m_parts.recipients.moveTo(employeeNumber);
+        const std::optional<DispatchRecipientRow> row = m_parts.recipients.read(employeeNumber);
+        m_employee.reset();
+        m_employeeKey = employeeNumber;
+        m_employee = m_employees.find(employeeNumber);
+        if (!row || !m_employee || m_employee->asString(QStringLiteral("EMP_NO")) != employeeNumber)
+            throw QuorvelError(QStringLiteral("Employee ") + employeeNumber +
+                               QStringLiteral(" cannot located, execution aborted !"));
+        const data::Record& employee = *m_employee;
+        const QString EMP_NO = employee.asString(QStringLiteral("EMP_NO"));
+        const Recipient recipient{employeeNumber, row->name};
+
+        transport::MailMessage message;
+        message.from = settings.emailusr;
+        message.body = m_isPassword ? QString() : m_composer.payslipBody(recipient, m_parts.templates.vMsg);
+        message.subject = m_composer.subject(recipient, m_isPassword, settings.vSubject);
+
+        m_parts.display.setGaugeLabel(QStringLiteral("Sending to ") + employeeNumber);
+        m_parts.display.setStatus(QStringLiteral("Sending To Employee(") + EMP_NO + QLatin1Char(')'));
+
+        const QString password = employee.asString(QStringLiteral("E_PASS"));
+        if (password.isEmpty() && (m_isPassword || settings.fileType != QLatin1String("PDF") ||
+                                   settings.encryptedPDF != QLatin1String("NO"))) {
+            // Yes cancels the rest of the run (which still ends with the listing); No skips this one.
+            const QString question = QStringLiteral("Password for ") + EMP_NO +
+                                     QStringLiteral(" is blank. ") + QStringLiteral("Cancel Operation?");
+            const bool cancel = op.confirm(question);
+            if (cancel)
+                m_run.m_report.stoppedAt = question;
+            else
+                ++m_run.m_report.blankSkipped;
+            return cancel ? Next::Stop : Next::Continue;
+        }
+
+        EmployeeFiles files =
+            m_isPassword ? passwordNotice(recipient, message) : ProducePayslipFile(index, *row, password);
+        m_run.m_fOutBondName = files.attachmentFile();
+        op.processEvents();
+
+        message.to = employee.asString(QStringLiteral("EMAIL_AC_NO"));
+        message.attachmentPath = files.attachmentFile();
+        const transport::MailHandOff::Result result = m_handOff->handOff(employeeNumber, message);
+        DispatchRunReport& report = m_run.m_report;
+        switch (result.outcome) {
+        case transport::MailHandOff::Outcome::Accepted:
+            ++report.accepted;
+            record(employeeNumber);
+            break;
+        case transport::MailHandOff::Outcome::Refused:
+            report.refused.append({employeeNumber, result.refusal});
+            m_run.reportNotSent(NotSentKind::Refused, employeeNumber, result.refusal);
+            break;
+        case transport::MailHandOff::Outcome::Kept:
+            ++report.accepted;
+            break;
+        case transport::MailHandOff::Outcome::RelayFailed:
+            // The relay's fault, not the employee's: every later message would fail the same way (and
+            // each failed login counts against the relay account), so the run stops here.
+            throw QuorvelError(relayFailedText(employeeNumber, result.refusal));
+        }
+        op.processEvents();
+
+        files.removeMailFiles(op);
+        m_parts.display.advanceGauge();
+        return Next::Continue;
+    }
+
+private:
+    // The send mark of a message the relay accepted. When it cannot be written the run stops: going on
+    // would deliver more messages that the next run would send again.
+    void record(const QString& employeeNumber)
+    {
+        try {
+            m_run.m_status.recordSent(employeeNumber);
+        } catch (const QuorvelError& error) {
+            m_run.m_report.deliveredNotRecorded << employeeNumber;
+            throw QuorvelError(notRecordedText(m_run.m_report.deliveredNotRecorded, error.text()));
+        }
+    }
+
+    static QString relayFailedText(const QString& employeeNumber, const QString& refusal)
+    {
+        return QStringLiteral("The mail server cannot be used (%1). The run was stopped at %2: nothing more "
+                              "was sent.")
+            .arg(refusal, employeeNumber);
+    }
+
+    // What the document maker reads for an upcoming employee, on this thread.
+    std::optional<DispatchRunDocuments::Input> readAhead(const QString& employeeNumber)
+    {
+        const std::optional<DispatchRecipientRow> row = m_parts.recipients.read(employeeNumber);
+        const std::optional<data::Record> employee = m_employees.find(employeeNumber);
+        if (!row || !employee)
+            return std::nullopt;
+        DispatchRunDocuments::Input input{
+            employeeNumber, employee->asString(QStringLiteral("E_PASS")), {}, row->storedPdf};
+        if (m_documents->settings().isDotMatrix())
+            input.payslipText = m_payslipQuery->read(m_run.m_login.userId, m_run.m_login.period,
+                                                     m_run.m_login.cycle, employeeNumber);
+        return input;
+    }
+
+    // The payslip attachment of the employee whose turn it is; the returned object deletes the employee's
+    // files when it goes, also when a later step fails.
+    EmployeeFiles ProducePayslipFile(qsizetype index, const DispatchRecipientRow& row,
+                                     const QString& password)
+    {
+        const PayslipSettings& payslip = m_documents->settings();
+        PayslipDocumentWriter::requireWorkFolder(payslip.workFolder, row.employeeNumber);
+        const QDateTime now = m_run.m_clock ? m_run.m_clock() : QDateTime::currentDateTime();
+        const PayslipFileNames names(payslip.workFolder, row.employeeNumber, m_run.m_login.period, now);
+        EmployeeFiles files(names.workFile(), names.attachmentFile());
+        const QByteArray content =
+            m_documents->take(index, {row.employeeNumber, password, {}, row.storedPdf});
+        try {
+            OwnerOnlyFile::write(names.attachmentFile(), content);
+        } catch (const QuorvelError& error) {
+            if (!payslip.protectionApplies())
+                throw;
+            throw PdfProtector::Error(PdfProtector::WriteFailed, names.attachmentFile(), error.text());
+        }
+        return files;
+    }
+
+    EmployeeFiles passwordNotice(const Recipient& recipient, transport::MailMessage& message)
+    {
+        const QString path = settings::SettingsFolder(m_parts.settings.tempDir)
+                                 .filePath(m_run.m_isELeave ? kELeaveNoticeFile : kPayslipNoticeFile);
+        const MessageComposer::PasswordNotice notice =
+            m_composer.passwordNotice(recipient, m_parts.templates.vMsg_Password);
+        if (!notice.body.isEmpty())
+            message.body = notice.body;
+        // Owned before it is written, so a failure half-way leaves no password behind.
+        EmployeeFiles files(path, path);
+        PasswordNoticeFile(path).write(notice.fileContent);
+        return files;
+    }
+
+    DispatchRun& m_run;
+    Parts& m_parts;
+    const bool m_isPassword;
+    std::unique_ptr<transport::MailHandOff> m_handOff;
+    TableLookup m_employees;
+    TableLookup m_internetPasswords;
+    TemplateContext m_context;
+    MessageComposer m_composer;
+    std::unique_ptr<PayslipQuery> m_payslipQuery;
+    std::unique_ptr<DispatchRunDocuments> m_documents;
+    QString m_employeeKey;
+    std::optional<data::Record> m_employee;
+};
+
+// Puts the window back however the run ends: the gauge hidden, the list's display resumed, the selection
+// emptied and the normal cursor, also after an error or an abort.
+class DispatchRun::Ending {
+public:
+    explicit Ending(DispatchRun& run) : m_parts(run.m_parts), m_run(run) {}
+    ~Ending()
+    {
+        try {
+            if (!m_gaugeHidden)
+                m_parts.display.hideGauge();
+            if (!m_selectionCleared)
+                m_parts.recipients.clearSelection();
+            if (m_displaySuspended)
+                m_parts.recipients.displayUpdates().resume();
+            if (m_busy)
+                m_parts.display.setBusy(false);
+        } catch (...) {
+            // The run's own error is what the operator needs to see.
+        }
+    }
+    Ending(const Ending&) = delete;
+    Ending& operator=(const Ending&) = delete;
+
+    void startLoop()
+    {
+        m_parts.display.setBusy(true);
+        m_busy = true;
+        m_parts.recipients.displayUpdates().suspend();
+        m_displaySuspended = true;
+    }
+
+    // The end of a run that was not stopped by an error.
+    void finish()
+    {
+        m_parts.op.processEvents();
+        m_parts.display.hideGauge();
+        m_gaugeHidden = true;
+        m_parts.recipients.clearSelection();
+        m_selectionCleared = true;
+        if (m_run.m_listing)
+            m_run.m_listing(m_run.m_listingHeading);
+        m_parts.recipients.switchRecordFilterOff();
+        if (m_displaySuspended) {
+            m_displaySuspended = false;
+            m_parts.recipients.displayUpdates().resume();
+        }
+        m_parts.display.resetGauges();
+        m_parts.display.setStatus(QStringLiteral("Send Completed"));
+    }
+
+private:
+    Parts& m_parts;
+    DispatchRun& m_run;
+    bool m_gaugeHidden = false;
+    bool m_selectionCleared = false;
+    bool m_displaySuspended = false;
+    bool m_busy = false;
+};
+
+// Holds the company-and-user run lock for one command. Commands nest (a command calls SendMail), so only
+// the outermost one takes and releases it. A dry run records and resets nothing and needs no lock.
+class DispatchRun::LockScope {
+public:
+    explicit LockScope(DispatchRun& run) : m_run(run)
+    {
+        if (run.m_lock || !run.m_dryRunFolder.isEmpty())
+            return;
+        run.m_lock = std::make_unique<DispatchRunLock>(run.m_parts.company, run.m_login.companyCode,
+                                                       run.m_login.userId);
+        m_owner = true;
+    }
+    ~LockScope()
+    {
+        if (m_owner)
+            m_run.m_lock.reset();
+    }
+    LockScope(const LockScope&) = delete;
+    LockScope& operator=(const LockScope&) = delete;
+
+private:
+    DispatchRun& m_run;
+    bool m_owner = false;
+};
+
+DispatchRun::DispatchRun(Parts parts, DispatchLogin login, QObject* parent)
+    : QObject(parent), m_parts(parts), m_login(std::move(login)), m_status(parts.company, m_login.userId),
+      m_pacer(parts.settings.relayInterval, parts.settings.isRelayTimerActive)
+{
+}
+
+DispatchRun::~DispatchRun() = default;
+
+QString DispatchRun::alreadyRunningText()
+{
+    return QStringLiteral("A dispatch run is already in progress. Wait until it has finished before starting "
+                          "another.");
+}
+
+QString DispatchRun::exchangeUnavailableText()
+{
+    return QStringLiteral(
+        "No SMTP server is set, so the messages would go through Microsoft Exchange, and the "
+        "Exchange transport is not available in this version. Nothing was sent. Set an SMTP "
+        "server in the mail server settings and start the run again.");
+}
+
+QString DispatchRun::noProfileServerText(const QString& userId)
+{
+    return QStringLiteral(
+               "The e-leave password run sends through the SMTP server of the mail profile of user "
+               "%1, but that profile (EMAILPROFILE) gives no server. Nothing was sent.")
+        .arg(userId);
+}
+
+QString DispatchRun::senderMissingText(const QString& sender)
+{
+    if (sender.isEmpty() || sender == QLatin1String("N"))
+        return QStringLiteral(
+            "No sender address is set (setting EMAIL of the mail server settings). Set the "
+            "address the messages are sent from and start the run again; nothing was sent.");
+    return QStringLiteral("The sender address '%1' (setting EMAIL of the mail server settings) is not an "
+                          "e-mail address. Correct it and start the run again; nothing was sent.")
+        .arg(sender);
+}
+
+QString DispatchRun::notRecordedText(const QStringList& employees, const QString& cause)
+{
+    return QStringLiteral("The mail server accepted the message to %1, but it could not be recorded as sent: "
+                          "%2\nThe run was stopped so that no more messages go out unrecorded. Delivered but "
+                          "not recorded: %1.")
+        .arg(employees.join(QStringLiteral(", ")), cause);
+}
+
+void DispatchRun::checkSender() const
+{
+    // One clear message before anything is sent, instead of a refusal per employee that seems to blame
+    // the recipient.
+    const QString& sender = m_parts.settings.emailusr;
+    bool valid = false;
+    try {
+        valid = transport::MailAddressList::parse(sender, QStringLiteral("sender")).size() == 1;
+    } catch (const QuorvelError&) {
+        valid = false;
+    }
+    if (!valid || sender == QLatin1String("N"))
+        throw QuorvelError(senderMissingText(sender));
+}
+
+void DispatchRun::reportNotSent(NotSentKind kind, const QString& employee, const QString& reason)
+{
+    if (m_notSentReporter) {
+        m_notSentReporter(kind, {employee, reason});
+        return;
+    }
+    if (kind == NotSentKind::Refused)
+        m_parts.op.error(reason);
+    else
+        m_parts.op.warn(reason);
+}
+
+void DispatchRun::refuseWhileInProgress() const
+{
+    if (m_inProgress)
+        throw QuorvelError(alreadyRunningText());
+}
+
+void DispatchRun::setInProgress(bool inProgress)
+{
+    if (m_inProgress == inProgress)
+        return;
+    m_inProgress = inProgress;
+    Q_EMIT inProgressChanged(inProgress);
+}
+
+MailProtocol DispatchRun::chosenProtocol() const
+{
+    // A missing setting reads as the placeholder "N", which is not empty and so chooses SMTP.
+    return m_parts.settings.smtpip.isEmpty() ? MailProtocol::Exchange : MailProtocol::Smtp;
+}
+
+void DispatchRun::EmployeePayslip1Click()
+{
+    refuseWhileInProgress();
+    const LockScope lock(*this);
+    m_listingHeading = QStringLiteral("Quorvel for the month ");
+    checkSender();
+    resetStatusUnlessDryRun();
+    m_parts.display.setGaugeLabel(QStringLiteral("Connecting to Mail Server"));
+    SendMail(chosenProtocol(), false);
+}
+
+void DispatchRun::EmployeePassword1Click()
+{
+    refuseWhileInProgress();
+    const LockScope lock(*this);
+    m_listingHeading = QStringLiteral("Password Report");
+    checkSender();
+    resetStatusUnlessDryRun();
+    m_isELeave = false;
+    SendMail(chosenProtocol(), true);
+}
+
+void DispatchRun::PayslipViewerSetup1Click()
+{
+    refuseWhileInProgress();
+    const LockScope lock(*this);
+    m_parts.display.setGaugeLabel(QStringLiteral("Connecting to email Server"));
+    m_isELeave = true;
+    DispatchTemplates& templates = m_parts.templates;
+    templates.vMsg_Password.clear();
+    templates.cFILENAME = QDir(m_login.programFolder).filePath(QStringLiteral("TEMPLATE/ELOGIN.TXT"));
+    templates.vMsg_Password = loadELeaveNotice(templates.cFILENAME, m_parts.settings.hrPortal);
+    SendMail(MailProtocol::Lotus, true);
+}
+
+transport::SmtpSettings DispatchRun::smtpSettings() const
+{
+    const settings::DispatchSettings& settings = m_parts.settings;
+    transport::SmtpSettings smtp = m_smtpTuning;
+    smtp.smtpip = settings.smtpip;
+    smtp.MAIL_port = settings.MAIL_port;
+    smtp.SSLMODE = settings.SSLMODE;
+    smtp.loginRequired = settings.loginRequired;
+    smtp.username = settings.username;
+    smtp.UserPass = settings.UserPass;
+    smtp.emailusr = settings.emailusr;
+    // The variable overrides the company's certificate file for the desktop program and the command
+    // line alike; without either, the caller's tuning keeps its own.
+    if (const QString variable = qEnvironmentVariable(settings::DispatchSettings::kCaFileVariable);
+        !variable.isEmpty())
+        smtp.caFile = variable;
+    else if (!settings.caFile.isEmpty())
+        smtp.caFile = settings.caFile;
+    smtp.maxMessagesPerConnection = settings.maxMessagesPerConnection;
+    return smtp;
+}
+
+std::unique_ptr<transport::MailHandOff> DispatchRun::makeHandOff(MailProtocol protocol,
+                                                                 bool profileFound) const
+{
+    if (m_handOffFactory)
+        return m_handOffFactory(protocol, m_parts.settings);
+    if (!m_dryRunFolder.isEmpty())
+        return std::make_unique<transport::DryRunHandOff>(m_dryRunFolder);
+    switch (protocol) {
+    case MailProtocol::Exchange:
+        throw QuorvelError(exchangeUnavailableText());
+    case MailProtocol::Lotus:
+        // Lotus Notes delivers nothing; the e-leave notices go through the profile's SMTP server instead.
+        if (!profileFound || m_parts.settings.smtpip.isEmpty())
+            throw QuorvelError(noProfileServerText(m_login.userId));
+        break;
+    case MailProtocol::Smtp:
+        break;
+    }
+    return std::make_unique<transport::SmtpHandOff>(smtpSettings());
+}
+
+void DispatchRun::resetStatusUnlessDryRun()
+{
+    // A dry run records nobody, so it must not erase the marks of the last real run either.
+    if (m_dryRunFolder.isEmpty())
+        m_status.reset();
+}
+
+void DispatchRun::SendMail(MailProtocol protocol, bool isPassword)
+{
+    refuseWhileInProgress();
+    const LockScope lock(*this);
+    setInProgress(true);
+    struct Done {
+        DispatchRun& run;
+        ~Done() { run.setInProgress(false); }
+    } done{*this};
+
+    settings::DispatchSettings& settings = m_parts.settings;
+    bool profileFound = false;
+    if (protocol == MailProtocol::Lotus)
+        profileFound = settings::GetMailProfile(m_parts.company, m_login.userId, settings);
+    m_report = DispatchRunReport();
+    m_report.dryRun = !m_dryRunFolder.isEmpty();
+    checkSender();
+    // An unset work folder falls back to the settings folder's own default, a per-user folder, not the
+    // root of a drive.
+    if (settings.tempDir.isEmpty())
+        settings.tempDir = settings::SettingsFolder::defaultPath();
+
+    const QStringList distinct = distinctEmployees(m_parts.recipients.selectedEmployees());
+    m_report.selected = int(distinct.size());
+    QStringList selection;
+    QStringList duplicateTexts;
+    if (isPassword) {
+        selection = distinct;
+    } else {
+        // Payslips only: a password notice does not depend on which payslip row is right.
+        const DuplicatePayslips duplicates(m_parts.company, m_login.period, m_login.cycle);
+        for (const QString& employee : distinct) {
+            if (const int count = duplicates.count(employee); count > 0) {
+                const QString text = DuplicatePayslips::text(employee, count, m_login.period, m_login.cycle);
+                m_report.duplicates.append({employee, text});
+                duplicateTexts << text;
+            } else {
+                selection << employee;
+            }
+        }
+    }
+    m_parts.display.showGauge(int(selection.size()));
+    Ending ending(*this);
+    m_logo.reload(m_login.programFolder, m_login.companyCode);
+    Session session(*this, isPassword, selection, makeHandOff(protocol, profileFound));
+
+    if (!duplicateTexts.isEmpty()) {
+        if (m_notSentReporter) {
+            for (const DispatchRunReport::NotSent& duplicate : std::as_const(m_report.duplicates))
+                m_notSentReporter(NotSentKind::DuplicatePayslips, duplicate);
+        } else {
+            m_parts.op.warn(duplicateTexts.join(QLatin1Char('\n')));
+        }
+    }
+
+    ending.startLoop();
+    try {
+        for (qsizetype i = 0; i < selection.size(); ++i) {
+            if (session.send(i, selection.at(i)) == Session::Next::Stop)
+                break;
+        }
+    } catch (const QuorvelError& error) {
+        m_report.stoppedBecause = error.text();
+        throw DispatchRunStopped(error.text(), m_report.summaryLine(m_dryRunFolder));
+    }
+    ending.finish();
+}
+
+} // namespace quorvel::dispatch

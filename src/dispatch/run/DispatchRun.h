@@ -1,0 +1,167 @@
+#pragma once
+
+#include "dispatch/documents/CompanyLogo.h"
+#include "dispatch/run/DispatchRunDocuments.h"
+#include "dispatch/run/DispatchRunReport.h"
+#include "dispatch/run/DispatchRunValues.h"
+#include "dispatch/run/RelayPacer.h"
+#include "dispatch/run/SendStatus.h"
+#include "transport/smtp/MailHandOff.h"
+#include "transport/smtp/SmtpSettings.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+namespace quorvel {
+class Operator;
+}
+namespace quorvel::data {
+class Connection;
+}
+namespace quorvel::settings {
+struct DispatchSettings;
+}
+
+namespace quorvel::dispatch {
+
+class DispatchRecipients;
+class DispatchRunDisplay;
+class DispatchRunLock;
+
+// The dispatch run and the three commands that start it. It walks the selection list in order and, for
+// each employee, builds the subject, body and attachment, hands the message to the transport, records the
+// employee as sent once the transport has accepted it, and deletes the employee's files. At the end it
+// shows the send listing.
+//
+// The window and the command line drive the same object: it lives as long as the dispatch window, holds
+// the run's own state between runs (listing heading, e-leave flag, relay timer, last attachment) and works
+// on the window's settings and templates by reference, so a mail profile loaded by an e-leave run stays in
+// effect afterwards as it always has.
+//
+// Errors: every command raises QuorvelError with the text the operator is to see in an error box (the
+// employee look-up's "Employee ... cannot located, execution aborted !" among them); an error once the
+// run has started is a DispatchRunStopped that also carries the summary of what was sent until then.
+// However a run ends, the gauge is hidden, the list's display resumed, the selection emptied and the
+// employee's files removed.
+//
+// Each employee gets at most one message per run, whatever the selection holds; an employee with several
+// payslip rows for the period and cycle gets none. Only one run at a time may work for a company and user
+// (DispatchRunLock), and a run never starts without a sender address.
+class DispatchRun : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool inProgress READ isInProgress NOTIFY inProgressChanged)
+
+public:
+    // The send listing; receives the heading text the commands set.
+    using Listing = std::function<void(const QString& heading)>;
+    // Makes the hand-off of one run; tests and the dry run replace the transports with it.
+    using HandOffFactory = std::function<std::unique_ptr<transport::MailHandOff>(
+        MailProtocol protocol, const settings::DispatchSettings& settings)>;
+    using Clock = std::function<QDateTime()>;
+    // Why an employee's message did not go out: the transport refused it, or the employee has several
+    // payslips for the period. The window shows refusals in an error box; the command line prints lines.
+    enum class NotSentKind { Refused, DuplicatePayslips };
+    using NotSentReporter = std::function<void(NotSentKind kind, const DispatchRunReport::NotSent& notSent)>;
+
+    // What the run works with; all of it must outlive the run object.
+    struct Parts {
+        data::Connection& company;
+        settings::DispatchSettings& settings;
+        DispatchTemplates& templates;
+        DispatchRecipients& recipients;
+        DispatchRunDisplay& display;
+        Operator& op;
+    };
+
+    DispatchRun(Parts parts, DispatchLogin login, QObject* parent = nullptr);
+    ~DispatchRun() override;
+
+    // "Payslip Advice": resets the user's send status and sends everyone selected their payslip.
+    void EmployeePayslip1Click();
+    // "Payslip Password": resets the send status and sends everyone selected a password notice.
+    void EmployeePassword1Click();
+    // "E.Leave Password": password notices with the e-leave texts, through the user's mail profile.
+    void PayslipViewerSetup1Click();
+
+    void SendMail(MailProtocol protocol, bool isPassword);
+
+    // True from the start of a command until the run has ended; a command started meanwhile is refused.
+    bool isInProgress() const { return m_inProgress; }
+    bool isELeave() const { return m_isELeave; }
+    const QString& listingHeading() const { return m_listingHeading; }
+    // `fOutBond_name`: the last attachment handed off.
+    const QString& fOutBond_name() const { return m_fOutBondName; }
+    RelayPacer& relayPacer() { return m_pacer; }
+    SendStatus& sendStatus() { return m_status; }
+    // What the last run did, also when it stopped early.
+    const DispatchRunReport& report() const { return m_report; }
+
+    void setListing(Listing listing) { m_listing = std::move(listing); }
+    // `isPayslip_encrypted`: the payroll system protects its stored PDFs itself (CUSTOM, "ENABLED_PWD").
+    void setPayslipEncrypted(bool encrypted) { m_isPayslipEncrypted = encrypted; }
+    // Writes every message to folder/<employee>.eml instead of sending it; empty switches it off.
+    void setDryRunFolder(const QString& folder) { m_dryRunFolder = folder; }
+    // The SMTP transport's own knobs (extra CA file, time-outs); the mail fields come from the settings.
+    void setSmtpTuning(const transport::SmtpSettings& tuning) { m_smtpTuning = tuning; }
+    void setHandOffFactory(HandOffFactory factory) { m_handOffFactory = std::move(factory); }
+    void setRelayPacer(RelayPacer pacer) { m_pacer = std::move(pacer); }
+    // How far ahead payslip documents are made on the second core.
+    void setDocumentTuning(DispatchRunDocuments::Tuning tuning) { m_documentTuning = tuning; }
+    // The time the payslip files are named after; empty: now.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Replaces the operator's error box (refusals) and warning (duplicate payslips).
+    void setNotSentReporter(NotSentReporter reporter) { m_notSentReporter = std::move(reporter); }
+
+    // The messages the operator sees when a run cannot start.
+    static QString alreadyRunningText();
+    static QString exchangeUnavailableText();
+    static QString noProfileServerText(const QString& userId);
+    static QString senderMissingText(const QString& sender);
+    static QString notRecordedText(const QStringList& employees, const QString& cause);
+
+Q_SIGNALS:
+    void inProgressChanged(bool inProgress);
+
+private:
+    class Session;
+    class Ending;
+    friend class Session;
+    friend class Ending;
+
+    // Holds the company-and-user lock for the length of a command (taken once when commands nest).
+    class LockScope;
+    friend class LockScope;
+
+    void refuseWhileInProgress() const;
+    void checkSender() const;
+    void resetStatusUnlessDryRun();
+    void reportNotSent(NotSentKind kind, const QString& employee, const QString& reason);
+    void setInProgress(bool inProgress);
+    MailProtocol chosenProtocol() const;
+    std::unique_ptr<transport::MailHandOff> makeHandOff(MailProtocol protocol, bool profileFound) const;
+    transport::SmtpSettings smtpSettings() const;
+
+    Parts m_parts;
+    DispatchLogin m_login;
+    SendStatus m_status;
+    CompanyLogo m_logo;
+    RelayPacer m_pacer;
+    Listing m_listing;
+    HandOffFactory m_handOffFactory;
+    Clock m_clock;
+    NotSentReporter m_notSentReporter;
+    DispatchRunReport m_report;
+    std::unique_ptr<DispatchRunLock> m_lock;
+    transport::SmtpSettings m_smtpTuning;
+    DispatchRunDocuments::Tuning m_documentTuning;
+    QString m_dryRunFolder;
+    QString m_listingHeading = QStringLiteral("Quorvel for the month");
+    QString m_fOutBondName;
+    bool m_isELeave = false;
+    bool m_isPayslipEncrypted = false;
+    bool m_inProgress = false;
+};
+
+} // namespace quorvel::dispatch

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "app/LoginResult.h"
+#include "data/Query.h"
+#include "data/Table.h"
+#include "dispatch/session/RecipientList.h"
+#include "settings/DispatchSettings.h"
+
+#include <QStringList>
+#include <QTimer>
+
+namespace quorvel {
+class CompanySession;
+class Operator;
+struct StartupSettings;
+} // namespace quorvel
+
+namespace quorvel::dispatch {
+
+// Everything the dispatch window works with between its showing and its closing: the login's values,
+// the company, the settings fields and message templates, the tables the window keeps open and the
+// recipient list. The window, the command line and the dispatch run share this one object, so they
+// all work by the same rules; ShowSequence fills it and CloseSequence writes it back.
+class DispatchSession {
+public:
+    DispatchSession(CompanySession& company, Operator& op);
+    DispatchSession(const DispatchSession&) = delete;
+    DispatchSession& operator=(const DispatchSession&) = delete;
+
+    CompanySession& company() { return m_company; }
+    data::Connection& connection();
+    Operator& op() { return m_operator; }
+    const StartupSettings& startupSettings() const;
+    const QString& companyCode() const;
+    void setCompanyName(const QString& name) { m_companyName = name; }
+    const QString& companyName() const { return m_companyName; }
+
+    // Takes over a login's values; a login without a query flag ("MASTER") keeps the previous one.
+    void applyLogin(const LoginResult& login);
+    const QString& userid() const { return m_userid; }
+    const QString& period() const { return m_period; }
+    const QString& cycle() const { return m_cycle; }
+    const QString& isHideWage() const { return m_isHideWage; }
+    const QString& queryid() const { return m_queryid; }
+
+    // The settings fields and the message templates.
+    settings::DispatchSettings& settings() { return m_settings; }
+    const settings::DispatchSettings& settings() const { return m_settings; }
+    QStringList& vMsg() { return m_vMsg; }
+    QStringList& vMsg_Password() { return m_vMsgPassword; }
+    // Work files of runs and previews, deleted when the window closes.
+    QStringList& vFileName() { return m_vFileName; }
+
+    // The per-company files in the settings folder (tempDir must be set).
+    QString settingsFilePath() const;
+    QString mailTemplatePath() const;
+    QString passwordTemplatePath() const;
+
+    // Flags the show sequence and the dispatch run set.
+    bool isPayslip_encrypted = false; // the last CUSTOM row "CUSTOMID2" says "ENABLED_PWD"
+    bool pdfPayslipField = false;     // TPAYSLIP.ADT has the stored document column TPAYSLIP
+    bool isSendMail = false;          // the relay timer has ticked since the run last sent
+    bool isELeave = false;            // the e-leave variant of the password run is under way
+    int Encrypt_Strength = 2;         // the strength of payslip document protection
+    QString logoFile;                 // the company logo for the payslip header; empty when there is none
+    bool templatesRead = false;       // this showing read the company's message templates
+    bool settingsRead = false;        // this showing read the company's settings file to its end
+
+    // Paces the dispatch run when relaying is on; a tick only raises isSendMail.
+    QTimer& relayTimer() { return m_relayTimer; }
+
+    // The tables the window keeps open while it is shown.
+    data::Table& custom() { return m_custom; }                   // "CUSTOM"
+    data::Table& internetPasswords() { return m_intPass; }       // "INTPASS.ADT", index ID
+    data::Table& codes() { return m_codes; }                     // "CODE.ADT", index CODE;CATEGORY
+    data::Table& wwTableEmp() { return m_employees; }            // "employee.ADT", index EMP_NO
+    data::Table& queryHeaders() { return m_queryHeaders; }       // "QUERYHD.ADT", index CODE
+    data::Table& queryDefinitions() { return m_queries; }        // "QUERY.ADT", index CODE;ID, read-only
+    data::Table& personalQueries() { return m_personalQueries; } // "PQUERY.ADT", index CODE, read-only
+    // The status reset and send listing statement, and the password listing.
+    data::Query& AdsQueryReport() { return m_statusQuery; }
+    data::Query& wwQuery1() { return m_passwordListing; }
+
+    RecipientList& recipients() { return m_recipients; }
+
+    // The query chooser: the preset query codes in code order, the chosen one, and choosing one (which
+    // makes its QUERYHD.ADT row the current one). Choosing a code that is not there raises QuorvelError.
+    QStringList queryCodes();
+    QString chosenQuery() const;
+    void chooseQuery(const QString& code);
+    // Positions QUERYHD.ADT on "ALL", or on its first row when there is none.
+    void seekAllQuery();
+    // "&Select": narrows the list by the chosen preset query and selects every row. False when the
+    // database refused the statement (already reported).
+    bool Select();
+
+    // The record filter of the employee table while the Change Password dialog is open: employees in
+    // the recipient list whose last payment is not before the period's month.
+    bool wwTableEmpFilterRecord(const data::Record& employee);
+    void setEmployeeFilter(bool on);
+
+    // Copies the user's mail profile row over the settings fields; no row changes nothing.
+    void GetMailProfile();
+
+private:
+    CompanySession& m_company;
+    Operator& m_operator;
+    QString m_companyName;
+    QString m_userid;
+    QString m_period;
+    QString m_cycle;
+    QString m_isHideWage;
+    QString m_queryid;
+
+    settings::DispatchSettings m_settings;
+    QStringList m_vMsg;
+    QStringList m_vMsgPassword;
+    QStringList m_vFileName;
+    QTimer m_relayTimer;
+
+    data::Table m_custom;
+    data::Table m_intPass;
+    data::Table m_codes;
+    data::Table m_employees;
+    data::Table m_queryHeaders;
+    data::Table m_queries;
+    data::Table m_personalQueries;
+    data::Query m_statusQuery;
+    data::Query m_passwordListing;
+    RecipientList m_recipients;
+};
+
+} // namespace quorvel::dispatch

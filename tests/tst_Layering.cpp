@@ -1,0 +1,116 @@
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+const QString kSourceRoot = QStringLiteral(QUORVEL_TEST_SUPPORT_DIR "/../../src");
+
+// The core's folders, lowest first.
+const QStringList kCore{QStringLiteral("common"),
+                        QStringLiteral("data"),
+                        QStringLiteral("settings"),
+                        QStringLiteral("app"),
+                        QStringLiteral("transport/smtp"),
+                        QStringLiteral("transport/mapi"),
+                        QStringLiteral("dispatch/documents"),
+                        QStringLiteral("dispatch/templates"),
+                        QStringLiteral("dispatch/run"),
+                        QStringLiteral("dispatch/reports"),
+                        QStringLiteral("dispatch/session"),
+                        QStringLiteral("passwords")};
+
+QSet<QString> set(std::initializer_list<const char*> folders)
+{
+    QSet<QString> result;
+    for (const char* folder : folders)
+        result << QLatin1String(folder);
+    return result;
+}
+
+// The folders each folder may include, besides itself: every dependency points down, and nothing below
+// the windows knows a window. (common <- data <- settings <- app <- transport <- dispatch, passwords
+// <- ui, cli; widgets serve the windows of every subsystem.)
+QMap<QString, QSet<QString>> allowedEdges()
+{
+    const QSet<QString> base = set({"common", "data", "settings", "app"});
+    const QSet<QString> transport = base + set({"transport/smtp", "transport/mapi"});
+    QMap<QString, QSet<QString>> allowed;
+    allowed[QStringLiteral("common")] = {};
+    allowed[QStringLiteral("data")] = set({"common"});
+    allowed[QStringLiteral("settings")] = set({"common", "data"});
+    allowed[QStringLiteral("app")] = set({"common", "data", "settings"});
+    allowed[QStringLiteral("transport/smtp")] = base;
+    allowed[QStringLiteral("transport/mapi")] = base + set({"transport/smtp"});
+    // The dispatch subsystem's rooms: payslip documents, message templates, the run, the listing and
+    // preview, and the dispatch window's session over them all.
+    allowed[QStringLiteral("dispatch/documents")] = transport;
+    allowed[QStringLiteral("dispatch/templates")] = transport + set({"dispatch/documents"});
+    allowed[QStringLiteral("dispatch/run")] = transport + set({"dispatch/documents", "dispatch/templates"});
+    allowed[QStringLiteral("dispatch/reports")] = transport + set({"dispatch/documents"});
+    allowed[QStringLiteral("dispatch/session")] =
+        transport + set({"dispatch/documents", "dispatch/templates", "dispatch/run", "dispatch/reports"});
+    allowed[QStringLiteral("passwords")] = base;
+    const QSet<QString> core(kCore.cbegin(), kCore.cend());
+    allowed[QStringLiteral("cli")] = core;
+    allowed[QStringLiteral("widgets")] = set({"common"});
+    const QSet<QString> ui = core + set({"widgets"});
+    allowed[QStringLiteral("settings/ui")] = ui;
+    allowed[QStringLiteral("passwords/ui")] = ui;
+    // The dispatch window's menu opens the settings and password dialogs; the company window opens the
+    // dispatch window.
+    allowed[QStringLiteral("dispatch/ui")] = ui + set({"settings/ui", "passwords/ui"});
+    allowed[QStringLiteral("app/ui")] = ui + set({"dispatch/ui"});
+    return allowed;
+}
+
+} // namespace
+
+// The rooms of the source tree and the doors between them, read from the #include lines.
+class TestLayering : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void everyIncludePointsDown()
+    {
+        const QDir root(kSourceRoot);
+        QVERIFY2(root.exists(QStringLiteral("common")), qPrintable(root.absolutePath()));
+        const QMap<QString, QSet<QString>> allowed = allowedEdges();
+        static const QRegularExpression include(QStringLiteral("^#include \"([^\"]+)/[^/\"]+\""),
+                                                QRegularExpression::MultilineOption);
+        QStringList wrong;
+        QSet<QString> folders;
+        QDirIterator files(root.absolutePath(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QString relative = root.relativeFilePath(path);
+            const QString folder = QFileInfo(relative).path();
+            if (folder == QLatin1String("."))
+                continue;
+            folders << folder;
+            if (!allowed.contains(folder)) {
+                wrong << QStringLiteral("%1: the folder %2 has no place in the layering table")
+                             .arg(relative, folder);
+                continue;
+            }
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto match = include.globalMatch(text); match.hasNext();) {
+                const QString target = match.next().captured(1);
+                if (target != folder && !allowed[folder].contains(target))
+                    wrong << QStringLiteral("%1 includes %2/").arg(relative, target);
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+        // A folder in the table that no longer exists is a stale rule.
+        QVERIFY(folders.contains(QStringLiteral("dispatch/ui")));
+    }
+};
+
+QTEST_MAIN(TestLayering)
+#include "tst_Layering.moc"
