@@ -236,7 +236,7 @@ void benchmark(int count, bool atTurn, bool dryRun, const BenchServer& server, Q
     const qint64 before = residentKiB();
     QElapsedTimer timer;
     timer.start();
-    run.EmployeePayslip1Click();
+    run.sendPayslips();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const qint64 after = residentKiB();
 

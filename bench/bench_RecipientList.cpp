@@ -130,7 +130,7 @@ int main(int argc, char** argv)
         report("default load again", timer.restart(), list.rowCount());
         int accepted = 0;
         session.setEmployeeFilter(true);
-        data::Table& employeesTable = session.wwTableEmp();
+        data::Table& employeesTable = session.employees();
         for (employeesTable.first(); !employeesTable.eof(); employeesTable.next())
             ++accepted;
         session.setEmployeeFilter(false);

@@ -17,7 +17,7 @@ DispatchWindowSession::DispatchWindowSession(CompanyLoginOptions::LoggedIn logge
 
 void DispatchWindowSession::requireEmployee(const QString& empNo)
 {
-    if (empNo.isEmpty() || !m_session.wwTableEmp().findKey({empNo}))
+    if (empNo.isEmpty() || !m_session.employees().findKey({empNo}))
         throw QuorvelError(
             QStringLiteral("There is no employee \"%1\" in company %2").arg(empNo, m_session.companyCode()));
 }
@@ -42,7 +42,7 @@ dispatch::PayslipRecipient DispatchWindowSession::recipient(const QString& empNo
 
 QString DispatchWindowSession::employeePassword()
 {
-    return m_session.wwTableEmp().asString(QStringLiteral("E_PASS"));
+    return m_session.employees().asString(QStringLiteral("E_PASS"));
 }
 
 dispatch::PayslipRunValues DispatchWindowSession::runValues() const

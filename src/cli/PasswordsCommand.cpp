@@ -1,9 +1,9 @@
 #include "cli/PasswordsCommand.h"
 
-#include "common/QuorvelError.h"
 #include "app/StartupSettings.h"
 #include "cli/DispatchWindowSession.h"
 #include "cli/OptionValues.h"
+#include "common/QuorvelError.h"
 #include "data/Table.h"
 #include "passwords/BulkPasswordGeneration.h"
 #include "passwords/EmployeePasswordTable.h"
@@ -79,9 +79,9 @@ QStringList PasswordsCommand::resetSelection(const QCommandLineParser& parser, D
         const dispatch::RecipientList& list = session.recipients();
         for (const dispatch::RecipientList::Bookmark row : list.selection()) {
             const QString& empNo = list.empNo(row);
-            if (selection.contains(empNo) || !session.wwTableEmp().findKey({empNo}))
+            if (selection.contains(empNo) || !session.employees().findKey({empNo}))
                 continue;
-            if (session.wwTableEmpFilterRecord(session.wwTableEmp().record()))
+            if (session.acceptsEmployee(session.employees().record()))
                 selection << empNo;
         }
         return selection;
@@ -90,7 +90,7 @@ QStringList PasswordsCommand::resetSelection(const QCommandLineParser& parser, D
         if (selection.contains(empNo))
             continue;
         window.requireEmployee(empNo);
-        if (!session.wwTableEmpFilterRecord(session.wwTableEmp().record()))
+        if (!session.acceptsEmployee(session.employees().record()))
             throw QuorvelError(
                 QStringLiteral(
                     "Employee %1 is not in the Change Password list of user %2 for period %3 cycle "

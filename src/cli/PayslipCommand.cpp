@@ -1,9 +1,9 @@
 #include "cli/PayslipCommand.h"
 
-#include "common/QuorvelError.h"
 #include "app/StartupSettings.h"
 #include "cli/DispatchWindowSession.h"
 #include "cli/OptionValues.h"
+#include "common/QuorvelError.h"
 #include "dispatch/documents/PayslipDocumentWriter.h"
 #include "dispatch/documents/PayslipQuery.h"
 #include "dispatch/documents/PayslipRenderer.h"
@@ -66,10 +66,9 @@ int PayslipCommand::run(const QCommandLineParser& parser, CliContext& context)
     DispatchWindowSession window(m_options.logIn(parser, context), context);
     dispatch::DispatchSession& session = window.session();
 
-    dispatch::PayslipSettings settings;
-    settings.pdfFormat = pdfFormat.value_or(session.settings().PdfFormat);
-    settings.encryptedPdf = encrypted.value_or(session.settings().encryptedPDF);
-    settings.isPayslipEncrypted = session.isPayslip_encrypted;
+    dispatch::PayslipSettings settings = session.payslipSettings();
+    settings.pdfFormat = pdfFormat.value_or(settings.pdfFormat);
+    settings.encryptedPdf = encrypted.value_or(settings.encryptedPdf);
     // The document goes straight to the named file; its folder plays the part of the work folder.
     settings.workFolder = QFileInfo(out).absolutePath();
     if (!settings.isDotMatrix() && !session.pdfPayslipField)

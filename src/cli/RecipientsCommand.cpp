@@ -49,7 +49,7 @@ int RecipientsCommand::run(const QCommandLineParser& parser, CliContext& context
         if (!session.Select())
             return exitcode::failed;
     } else if (parser.isSet(sortOption)) {
-        list.wwDBGrid1TitleButtonClick(parser.value(sortOption).toUpper());
+        list.sortBy(parser.value(sortOption).toUpper());
     }
 
     QList<QStringList> rows;

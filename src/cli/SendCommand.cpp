@@ -1,18 +1,18 @@
 #include "cli/SendCommand.h"
 
 #include "app/Installation.h"
-#include "common/QuorvelError.h"
 #include "app/StartupSettings.h"
 #include "cli/DispatchWindowSession.h"
 #include "cli/OptionValues.h"
 #include "cli/OutputFormat.h"
 #include "cli/PasswordSource.h"
+#include "common/QuorvelError.h"
+#include "dispatch/reports/SendListing.h"
+#include "dispatch/reports/SendListingPdfFile.h"
 #include "dispatch/run/DispatchRun.h"
 #include "dispatch/run/DispatchRunStopped.h"
 #include "dispatch/run/OperatorRunDisplay.h"
 #include "dispatch/session/RecipientListSelection.h"
-#include "dispatch/reports/SendListing.h"
-#include "dispatch/reports/SendListingPdfFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -182,11 +182,8 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
     dispatch::OperatorRunDisplay display(op);
     dispatch::RecipientListSelection recipients(session);
     dispatch::DispatchTemplates templates{session.vMsg(), session.vMsg_Password(), {}};
-    const Installation& installation = session.company().installation();
     dispatch::DispatchRun run({session.connection(), session.settings(), templates, recipients, display, op},
-                              {session.userid(), session.period(), session.cycle(), session.companyCode(),
-                               session.companyName(), installation.programFolder(),
-                               session.startupSettings().pdfOwnerPassword});
+                              session.dispatchLogin());
     run.setPayslipEncrypted(session.isPayslip_encrypted);
     run.setDryRunFolder(dryRunFolder);
     // Each message not sent is one line that names the employee.
@@ -197,7 +194,7 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
                         : notSent.reason);
         });
 
-    dispatch::SendListing listing(session.AdsQueryReport());
+    dispatch::SendListing listing(session.statusQuery());
     dispatch::SendListingContent listed;
     run.setListing([&](const QString& heading) {
         listing.setHeadingText(heading);
@@ -209,11 +206,11 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
 
     try {
         if (parser.isSet(noticesOption))
-            run.EmployeePassword1Click();
+            run.sendPasswordNotices();
         else if (parser.isSet(eleaveOption))
-            run.PayslipViewerSetup1Click();
+            run.sendELeaveNotices();
         else
-            run.EmployeePayslip1Click();
+            run.sendPayslips();
     } catch (const dispatch::DispatchRunStopped& stopped) {
         // What went out before the stop, so that nobody has to guess whom to send again.
         context.out << '\n' << stopped.summary() << '\n';

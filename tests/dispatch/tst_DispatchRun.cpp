@@ -302,7 +302,7 @@ private Q_SLOTS:
         office.settings.vSubject = QStringLiteral("Payslip <#M>/<#YEAR> <#EMP>");
         office.execSql(QStringLiteral("update EMPSERV set EMPSTATUS='I' where USERID='ADMIN'"));
 
-        office.run->EmployeePayslip1Click();
+        office.run->sendPayslips();
 
         QVERIFY(server.waitForMessages(3));
         const QList<QJsonObject> messages = server.messages();
@@ -382,7 +382,7 @@ private Q_SLOTS:
                 &collected);
         });
 
-        office.run->EmployeePayslip1Click();
+        office.run->sendPayslips();
 
         QCOMPARE(office.op.shown(), QStringList());
         QCOMPARE(collected.sent, numbers({1, 2, 7, 9, 10}));
@@ -418,7 +418,7 @@ private Q_SLOTS:
         Office office(numbers({1, 2, 9}));
         office.useServer(server);
 
-        office.run->EmployeePayslip1Click();
+        office.run->sendPayslips();
 
         QVERIFY(server.waitForMessages(2));
         QCOMPARE(server.messages().size(), 2);
@@ -448,7 +448,7 @@ private Q_SLOTS:
             office.settings.UserPass = QStringLiteral("not-the-password");
         }
 
-        const QString stopped = office.runError([&] { office.run->EmployeePayslip1Click(); });
+        const QString stopped = office.runError([&] { office.run->sendPayslips(); });
 
         // One message for the whole run, not one refusal (and one failed login) per employee.
         QVERIFY2(stopped.startsWith(QStringLiteral("The mail server cannot be used (") + error),
@@ -467,7 +467,7 @@ private Q_SLOTS:
     {
         Office office(numbers({1}));
         office.settings.MAIL_port = QStringLiteral("N");
-        QCOMPARE(office.runError([&] { office.run->EmployeePayslip1Click(); }),
+        QCOMPARE(office.runError([&] { office.run->sendPayslips(); }),
                  QStringLiteral("'N' is not a valid integer value"));
         QCOMPARE(office.listings, QStringList());
         QVERIFY(office.display.events.contains(QStringLiteral("hide")));
@@ -486,7 +486,7 @@ private Q_SLOTS:
             return std::make_unique<CollectingHandOff>([&now] { now += 40; }); // the transport's own time
         });
 
-        office.run->EmployeePayslip1Click();
+        office.run->sendPayslips();
 
         QList<qint64> starts, ends;
         for (int i = 0; i < office.display.events.size(); ++i) {
@@ -517,7 +517,7 @@ private Q_SLOTS:
         office.run->setHandOffFactory([](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<CollectingHandOff>();
         });
-        office.run->EmployeePayslip1Click();
+        office.run->sendPayslips();
         QCOMPARE(now, 0);
         QVERIFY(!office.run->relayPacer().isTimerActive());
         QCOMPARE(office.listed, numbers({1, 2}));
@@ -540,7 +540,7 @@ private Q_SLOTS:
         });
         office.op.answerNext(cancel);
 
-        office.run->EmployeePayslip1Click();
+        office.run->sendPayslips();
 
         QCOMPARE(office.op.shown(),
                  QStringList{QStringLiteral("ask: Password for A-0004 is blank. Cancel Operation?")});
@@ -558,7 +558,7 @@ private Q_SLOTS:
         office.run->setHandOffFactory([](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<CollectingHandOff>();
         });
-        office.run->EmployeePayslip1Click();
+        office.run->sendPayslips();
         QCOMPARE(office.op.shown(), QStringList());
         QCOMPARE(office.listed, numbers({4}));
     }
@@ -570,7 +570,7 @@ private Q_SLOTS:
         office.useServer(server);
         office.templates.vMsg_Password = {QStringLiteral("Your password: <#E_PASS>")};
 
-        office.run->EmployeePassword1Click();
+        office.run->sendPasswordNotices();
 
         QVERIFY(server.waitForMessages(2));
         const QList<QJsonObject> messages = server.messages();
@@ -603,7 +603,7 @@ private Q_SLOTS:
             return std::make_unique<CollectingHandOff>();
         });
 
-        QCOMPARE(office.runError([&] { office.run->EmployeePayslip1Click(); }),
+        QCOMPARE(office.runError([&] { office.run->sendPayslips(); }),
                  QStringLiteral("Employee Z-9999 cannot located, execution aborted !"));
         QCOMPARE(office.statusI(), numbers({1}));
         QCOMPARE(office.listings, QStringList());
@@ -618,7 +618,7 @@ private Q_SLOTS:
     {
         Office office(numbers({1}));
         office.settings.smtpip.clear();
-        QCOMPARE(office.runError([&] { office.run->EmployeePayslip1Click(); }),
+        QCOMPARE(office.runError([&] { office.run->sendPayslips(); }),
                  DispatchRun::exchangeUnavailableText());
         QCOMPARE(office.statusI(), QStringList());
         QCOMPARE(office.listings, QStringList());
@@ -639,7 +639,7 @@ private Q_SLOTS:
             QStringLiteral("update EMAILPROFILE set IP='%1', PWD='profile-pw' where USERID='ADMIN'")
                 .arg(server.host()));
 
-        office.run->PayslipViewerSetup1Click();
+        office.run->sendELeaveNotices();
 
         QVERIFY(server.waitForMessages(1));
         const QJsonObject message = server.messages().at(0);
@@ -663,7 +663,7 @@ private Q_SLOTS:
     {
         Office office(numbers({1}));
         office.execSql(QStringLiteral("update EMAILPROFILE set IP='' where USERID='ADMIN'"));
-        QCOMPARE(office.runError([&] { office.run->PayslipViewerSetup1Click(); }),
+        QCOMPARE(office.runError([&] { office.run->sendELeaveNotices(); }),
                  DispatchRun::noProfileServerText(QStringLiteral("ADMIN")));
         QCOMPARE(office.statusI(), QStringList());
         QCOMPARE(office.workFiles(), QStringList());
@@ -685,7 +685,7 @@ private Q_SLOTS:
             return std::make_unique<CollectingHandOff>();
         });
 
-        const QString error = office.runError([&] { office.run->EmployeePayslip1Click(); });
+        const QString error = office.runError([&] { office.run->sendPayslips(); });
         QVERIFY2(error.startsWith(QStringLiteral("Error 2 The document could not be encrypted! Filename : ")),
                  qPrintable(error));
         QCOMPARE(office.statusI(), numbers({1}));
@@ -706,7 +706,7 @@ private Q_SLOTS:
         office.settings.tempDir.clear(); // the settings folder's default, not a drive root
         office.run->setDryRunFolder(out.path());
 
-        office.run->EmployeePassword1Click();
+        office.run->sendPasswordNotices();
 
         QCOMPARE(office.settings.tempDir, settings::SettingsFolder::defaultPath());
         QVERIFY(office.settings.tempDir.startsWith(dataHome.path()));
@@ -736,11 +736,11 @@ private Q_SLOTS:
         QStringList markedDuringRun;
         office.run->setListing([&](const QString&) {
             QVERIFY(office.run->isInProgress());
-            refusal = office.runError([&] { office.run->EmployeePassword1Click(); });
+            refusal = office.runError([&] { office.run->sendPasswordNotices(); });
             markedDuringRun = office.statusI();
         });
 
-        office.run->EmployeePayslip1Click();
+        office.run->sendPayslips();
 
         QCOMPARE(refusal, DispatchRun::alreadyRunningText());
         // The refused command did not reset the marks of the running one.
@@ -760,7 +760,7 @@ private Q_SLOTS:
                            "PERIOD, CYCLE, PAYSLIP from TPAYSLIP where EMPCODE='A-0002' and "
                            "PERIOD='202612' and CYCLE='E'"));
 
-        office.run->EmployeePayslip1Click();
+        office.run->sendPayslips();
 
         QCOMPARE(office.handedOver, numbers({1, 3}));
         QCOMPARE(office.op.shown(),
@@ -776,7 +776,7 @@ private Q_SLOTS:
         // A password notice does not depend on the payslip row: A-0002 gets one notice.
         office.handedOver.clear();
         office.recipients.emplace(office.company, kPeriod, QStringLiteral("E"), numbers({2, 2, 1}));
-        office.run->EmployeePassword1Click();
+        office.run->sendPasswordNotices();
         QCOMPARE(office.handedOver, numbers({2, 1}));
     }
 
@@ -793,7 +793,7 @@ private Q_SLOTS:
         {
             const DispatchRunLock held(other, QStringLiteral("DEMO"), QStringLiteral("ADMIN"));
 
-            const QString refusal = office.runError([&] { office.run->EmployeePayslip1Click(); });
+            const QString refusal = office.runError([&] { office.run->sendPayslips(); });
             QVERIFY2(
                 refusal.startsWith(QStringLiteral("Another dispatch run for user ADMIN of company DEMO is "
                                                   "in progress (user ADMIN, process ")),
@@ -807,7 +807,7 @@ private Q_SLOTS:
             // Another user of the same company is not held up.
             const DispatchRunLock clerk(office.company, QStringLiteral("DEMO"), QStringLiteral("CLERK"));
         }
-        office.run->EmployeePayslip1Click();
+        office.run->sendPayslips();
         QCOMPARE(office.handedOver, numbers({1, 2}));
     }
 
@@ -845,7 +845,7 @@ private Q_SLOTS:
         QString stopped;
         QString summary;
         try {
-            office.run->EmployeePayslip1Click();
+            office.run->sendPayslips();
         } catch (const DispatchRunStopped& e) {
             stopped = e.text();
             summary = e.summary();
@@ -874,10 +874,10 @@ private Q_SLOTS:
             QStringLiteral("update EMPSERV set EMPSTATUS='I' where USERID='ADMIN' and EMP_NO='A-0009'"));
         office.run->setDryRunFolder(out.path());
 
-        office.run->EmployeePayslip1Click();
+        office.run->sendPayslips();
         QCOMPARE(office.run->report().accepted, 1);
         office.recipients.emplace(office.company, kPeriod, QStringLiteral("E"), numbers({2}));
-        office.run->EmployeePassword1Click();
+        office.run->sendPasswordNotices();
 
         QCOMPARE(QDir(out.path()).entryList(QDir::Files),
                  (QStringList{QStringLiteral("A-0001.eml"), QStringLiteral("A-0002.eml")}));
@@ -894,7 +894,7 @@ private Q_SLOTS:
         QString summary;
         const QString stopped = office.runError([&] {
             try {
-                office.run->EmployeePayslip1Click();
+                office.run->sendPayslips();
             } catch (const DispatchRunStopped& e) {
                 summary = e.summary();
                 throw;
@@ -931,7 +931,7 @@ private Q_SLOTS:
         office.execSql(
             QStringLiteral("update EMPSERV set EMPSTATUS='I' where USERID='ADMIN' and EMP_NO='A-0009'"));
 
-        QCOMPARE(office.runError([&] { office.run->EmployeePayslip1Click(); }), error);
+        QCOMPARE(office.runError([&] { office.run->sendPayslips(); }), error);
         QVERIFY2(error.contains(QStringLiteral("setting EMAIL")), qPrintable(error));
         QCOMPARE(office.handedOver, QStringList());
         QCOMPARE(office.statusI(), numbers({9}));

@@ -1,14 +1,14 @@
 #include "app/CompanySession.h"
 #include "app/LoginResult.h"
+#include "common/IniFile.h"
 #include "common/QuorvelError.h"
 #include "data/Query.h"
 #include "dispatch/session/CloseSequence.h"
-#include "dispatch/templates/DefaultTexts.h"
 #include "dispatch/session/DispatchSession.h"
 #include "dispatch/session/DispatchView.h"
 #include "dispatch/session/RecipientList.h"
 #include "dispatch/session/ShowSequence.h"
-#include "common/IniFile.h"
+#include "dispatch/templates/DefaultTexts.h"
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
 
@@ -113,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(s.datapath, QString());
         QCOMPARE(s.vUseProt, 0);
         QVERIFY(!s.isRelayEnabled);
-        QVERIFY(!company.dispatch.relayTimer().isActive());
+        QVERIFY(!company.dispatch.settings().isRelayTimerActive);
         // The missing password reads "N": no password, shown as not set.
         QCOMPARE(s.UserPass, QString());
 
@@ -145,8 +145,8 @@ private Q_SLOTS:
         QCOMPARE(ini.read(QStringLiteral("IP"), QStringLiteral("SMTP"), QString()), QStringLiteral("N"));
         QCOMPARE(ini.read(QStringLiteral("PROFILE"), QStringLiteral("TEMPDIR"), QString()), s.tempDir);
         QVERIFY(QFile::exists(company.dispatch.passwordTemplatePath()));
-        QVERIFY(!company.dispatch.recipients().wwQuery2().isOpen());
-        QVERIFY(!company.dispatch.wwTableEmp().isOpen());
+        QVERIFY(!company.dispatch.recipients().query().isOpen());
+        QVERIFY(!company.dispatch.employees().isOpen());
     }
 
     void everyKeyAndBothTemplatesSurviveACloseAndReopen()
@@ -214,10 +214,9 @@ private Q_SLOTS:
         company.login(QStringLiteral("ADMIN"));
         ShowSequence(company.dispatch).run();
         QVERIFY(company.dispatch.settings().isRelayEnabled);
-        QVERIFY(company.dispatch.relayTimer().isActive());
-        QCOMPARE(company.dispatch.relayTimer().interval(), 1500);
-        QVERIFY(!company.dispatch.isSendMail);
-        QTRY_VERIFY_WITH_TIMEOUT(company.dispatch.isSendMail, 5000);
+        // The run's pacer starts with the timer on and ticks every 1.5 s.
+        QVERIFY(company.dispatch.settings().isRelayTimerActive);
+        QCOMPARE(company.dispatch.settings().relayInterval, 1500);
         CloseSequence(company.dispatch).run();
         // The file keeps what the office put there; the window writes neither key.
         const IniFile ini(settingsFile(site));
@@ -261,14 +260,14 @@ private Q_SLOTS:
         }
         // What was read before the bad key stays; nothing after the settings step ran.
         QCOMPARE(company.dispatch.settings().smtpip, QStringLiteral("mail.example.com"));
-        QCOMPARE(company.dispatch.relayTimer().isActive(), timerRuns);
+        QCOMPARE(company.dispatch.settings().isRelayTimerActive, timerRuns);
         // The status panels were emptied, and "Ready to send" never came.
         QCOMPARE(view.calls.size(), 3);
         QCOMPARE(view.calls.mid(0, 2),
                  (QStringList{QStringLiteral("status 1: "), QStringLiteral("status 3: ")}));
         QVERIFY(view.calls.last().startsWith(QStringLiteral("folder: ")));
         QVERIFY(!company.dispatch.recipients().isOpen());
-        QVERIFY(!company.dispatch.wwTableEmp().isOpen());
+        QVERIFY(!company.dispatch.employees().isOpen());
     }
 
     void aShowingThatStopsKeepsNothingOfTheCompanyBefore()
@@ -299,14 +298,14 @@ private Q_SLOTS:
         QVERIFY(!list.isOpen());
         QCOMPARE(list.rowCount(), 0);
         QVERIFY(list.selection().empty());
-        QVERIFY_THROWS_EXCEPTION(QuorvelError, list.wwDBGrid1TitleButtonClick(QStringLiteral("EMP_NAME")));
+        QVERIFY_THROWS_EXCEPTION(QuorvelError, list.sortBy(QStringLiteral("EMP_NAME")));
         QVERIFY_THROWS_EXCEPTION(QuorvelError, company.dispatch.Select());
         // What NOPDF's file did not say yet is the default, not DEMO's value.
         const settings::DispatchSettings& s = company.dispatch.settings();
         QCOMPARE(s.vSubject, QStringLiteral("Payslip"));
         QCOMPARE(s.emailusr, QStringLiteral("NONE"));
         QCOMPARE(s.encryptedPDF, QStringLiteral("YES"));
-        QVERIFY(!company.dispatch.relayTimer().isActive());
+        QVERIFY(!company.dispatch.settings().isRelayTimerActive);
 
         // Closing leaves the file with the line to correct exactly as it was.
         CloseSequence(company.dispatch).run();
@@ -366,7 +365,7 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().startsWith(QStringLiteral("info: Cannot write file ")),
                  qPrintable(shown.first()));
-        QVERIFY(!company.dispatch.wwTableEmp().isOpen());
+        QVERIFY(!company.dispatch.employees().isOpen());
     }
 
     void closingDeletesTheWorkFiles()

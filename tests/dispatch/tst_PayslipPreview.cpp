@@ -2,17 +2,17 @@
 #include "common/QuorvelError.h"
 #include "data/Connection.h"
 #include "dispatch/documents/PayslipLayout.h"
+#include "dispatch/documents/PayslipQuery.h"
+#include "dispatch/documents/PayslipRenderer.h"
 #include "dispatch/reports/PayslipLayoutViewer.h"
 #include "dispatch/reports/PayslipPreview.h"
 #include "dispatch/reports/PayslipPreviewDocument.h"
 #include "dispatch/reports/PayslipPreviewSelection.h"
-#include "dispatch/documents/PayslipQuery.h"
-#include "dispatch/documents/PayslipRenderer.h"
 #include "dispatch/reports/PreviewFileOpener.h"
-#include "widgets/PagePreviewDialog.h"
 #include "dispatch/ui/PayslipPreviewWindow.h"
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
+#include "widgets/PagePreviewDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,7 +147,7 @@ private Q_SLOTS:
         RecordingViewer viewer;
         PayslipPreview preview(m_company, op, opener, viewer);
 
-        const QString remembered = preview.Preview1Click(list, setup(QStringLiteral("PDF"), work.path()));
+        const QString remembered = preview.show(list, setup(QStringLiteral("PDF"), work.path()));
 
         const QString expected = work.path() + QDir::separator() + QStringLiteral("A0003py202612.pdf");
         QCOMPARE(remembered, expected);
@@ -164,7 +164,7 @@ private Q_SLOTS:
 
         // A second preview of the same employee and period replaces the file.
         list.selected = {2};
-        QCOMPARE(preview.Preview1Click(list, setup(QStringLiteral("PDF"), work.path())), expected);
+        QCOMPARE(preview.show(list, setup(QStringLiteral("PDF"), work.path())), expected);
         QCOMPARE(folderEntries(work.path()).size(), 1);
     }
 
@@ -181,7 +181,7 @@ private Q_SLOTS:
         PayslipPreview::Setup values = setup(QStringLiteral("PDF"), work.path());
         values.run.userId = m_serviceId;
 
-        const QString path = preview.Preview1Click(list, values);
+        const QString path = preview.show(list, values);
         QCOMPARE(opener.shownBefore, QStringList{QStringLiteral("info: PDF PATH : ") + path});
         QCOMPARE(opener.opened, QStringList{path});
     }
@@ -213,7 +213,7 @@ private Q_SLOTS:
         RecordingViewer viewer;
         PayslipPreview preview(m_company, op, opener, viewer);
 
-        const QString path = preview.Preview1Click(list, setup(QStringLiteral("PDF"), work.path()));
+        const QString path = preview.show(list, setup(QStringLiteral("PDF"), work.path()));
         QCOMPARE(path, work.path() + QDir::separator() + QStringLiteral("A0004py202612.pdf"));
         QCOMPARE(op.shown(), QStringList{shown.contains(QStringLiteral("%1")) ? shown.arg(path) : shown});
         QCOMPARE(opener.opened.size(), opened ? 1 : 0);
@@ -242,7 +242,7 @@ private Q_SLOTS:
         RecordingOpener opener(op);
         RecordingViewer viewer;
         PayslipPreview preview(m_company, op, opener, viewer);
-        QCOMPARE(preview.Preview1Click(list, setup(format, work.path())), QString());
+        QCOMPARE(preview.show(list, setup(format, work.path())), QString());
         QCOMPARE(viewer.texts, layouts);
         QCOMPARE(op.shown(), QStringList());
         QVERIFY(opener.opened.isEmpty());
@@ -264,7 +264,7 @@ private Q_SLOTS:
         PayslipPreview::Setup values = setup(QStringLiteral("DOSMODE"), work.path());
         values.logo = QImage(40, 12, QImage::Format_RGB32);
 
-        QCOMPARE(preview.Preview1Click(list, values), QString());
+        QCOMPARE(preview.show(list, values), QString());
         QCOMPARE(viewer.texts.size(), 1);
         QVERIFY2(viewer.texts.first().contains(QStringLiteral("Employee No : A-0002")),
                  qPrintable(viewer.texts.first()));
@@ -289,7 +289,7 @@ private Q_SLOTS:
         RecordingViewer viewer;
         PayslipPreview preview(m_company, op, opener, viewer);
         try {
-            preview.Preview1Click(list, setup(QStringLiteral("PDF"), missing));
+            preview.show(list, setup(QStringLiteral("PDF"), missing));
             QFAIL("no error was raised");
         } catch (const QuorvelError& e) {
             QVERIFY2(e.text().contains(QStringLiteral("A0001py202612.pdf")), qPrintable(e.text()));
@@ -311,7 +311,7 @@ private Q_SLOTS:
         RecordingViewer viewer;
         PayslipPreview preview(m_company, op, opener, viewer);
         try {
-            preview.Preview1Click(list, setup(QStringLiteral("PDF"), work.path()));
+            preview.show(list, setup(QStringLiteral("PDF"), work.path()));
             QFAIL("no error was raised");
         } catch (const QuorvelError& e) {
             QCOMPARE(e.text(), PayslipPreviewDocument::noStoredPdfText(QStringLiteral("B-0001")));

@@ -287,7 +287,7 @@ private Q_SLOTS:
         QCOMPARE(company.list().selection(), company.allRows());
 
         // A sort goes back to the standing restriction alone: the preset query and the selection go.
-        company.list().wwDBGrid1TitleButtonClick(QStringLiteral("EMP_NAME"));
+        company.list().sortBy(QStringLiteral("EMP_NAME"));
         QCOMPARE(company.list().rowCount(), everyone);
         QVERIFY(company.list().selection().empty());
         names = company.names();
@@ -308,7 +308,7 @@ private Q_SLOTS:
         QVERIFY(!narrowed.isEmpty());
         const QStringList statement = company.list().statement();
         QSignalSpy reloads(&company.list(), &RecipientList::reloaded);
-        company.list().wwDBGrid1TitleButtonClick(RecipientList::selectedField);
+        company.list().sortBy(RecipientList::selectedField);
         QCOMPARE(reloads.size(), 0);
         QVERIFY(company.list().selection().empty());
         QCOMPARE(company.empNos(), narrowed);
@@ -371,7 +371,7 @@ private Q_SLOTS:
         company.list().setCurrentRow(5);
         const data::Record employee({QStringLiteral("EMP_NO"), QStringLiteral("LAST_PAYMENT_DATE")},
                                     {empNo, lastPayment.isValid() ? QVariant(lastPayment) : QVariant()});
-        QCOMPARE(company.dispatch.wwTableEmpFilterRecord(employee), accepted);
+        QCOMPARE(company.dispatch.acceptsEmployee(employee), accepted);
         if (accepted)
             QCOMPARE(company.list().empNo(company.list().currentRow()), empNo);
     }
@@ -380,7 +380,7 @@ private Q_SLOTS:
     {
         DemoSite site;
         Company company(site, QStringLiteral("ADMIN"), QStringLiteral("F"));
-        data::Table& employeesTable = company.dispatch.wwTableEmp();
+        data::Table& employeesTable = company.dispatch.employees();
         QVERIFY(employeesTable.findKey({QStringLiteral("A-0002")}));
         employeesTable.edit();
         employeesTable.setValue(QStringLiteral("LAST_PAYMENT_DATE"), QDate(2026, 11, 30));

@@ -1,6 +1,5 @@
 #include "app/CompanySession.h"
 #include "app/LoginResult.h"
-#include "widgets/TFormMsg.h"
 #include "data/Table.h"
 #include "dispatch/session/RecipientList.h"
 #include "dispatch/ui/TForm1.h"
@@ -10,6 +9,7 @@
 #include "passwords/ui/TFormPasswordPreview.h"
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
+#include "widgets/TFormMsg.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -414,7 +414,7 @@ private Q_SLOTS:
     void closingWritesTheTypedPasswordAndRestoresTheEmployeeTable()
     {
         Window w(*m_site);
-        data::Table& employees = w.dispatch().wwTableEmp();
+        data::Table& employees = w.dispatch().employees();
         int shownRows = -1;
         whenModalOpens([&](QWidget* modal) {
             auto* form = qobject_cast<TForm2*>(modal);
@@ -450,7 +450,7 @@ private Q_SLOTS:
     void employeeTableIsRestoredWhenTheDialogCannotReadIt()
     {
         Window w(*m_site);
-        data::Table& employees = w.dispatch().wwTableEmp();
+        data::Table& employees = w.dispatch().employees();
         employees.close();
         int shownRows = -1;
         whenModalOpens([&shownRows](QWidget* modal) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/DispatchSettings.h"
+
 #include <QString>
 
 namespace quorvel::dispatch {
@@ -11,6 +13,13 @@ struct PayslipSettings {
     bool isPayslipEncrypted =
         false;          // `isPayslip_encrypted`: the payroll system protects its stored PDFs itself
     QString workFolder; // `tempDir`
+
+    // The one place that reads them from the dispatch window's settings; isPayslipEncrypted comes from
+    // the company's parameters (CUSTOM), not from the settings file.
+    static PayslipSettings from(const settings::DispatchSettings& settings, bool isPayslipEncrypted)
+    {
+        return {settings.PdfFormat, settings.encryptedPDF, isPayslipEncrypted, settings.tempDir};
+    }
 
     bool isDotMatrix() const { return pdfFormat == QLatin1String("DOSMODE"); }
     // Protecting an already protected stored PDF again would lock the employee out with a second password.

@@ -1,14 +1,14 @@
 #include "dispatch/reports/PayslipPreview.h"
 
 #include "common/Operator.h"
-#include "common/QuorvelError.h"
 #include "common/OwnerOnlyFile.h"
+#include "common/QuorvelError.h"
 #include "dispatch/documents/PayslipFileNames.h"
 #include "dispatch/documents/PayslipLayout.h"
+#include "dispatch/documents/PayslipQuery.h"
 #include "dispatch/reports/PayslipLayoutViewer.h"
 #include "dispatch/reports/PayslipPreviewDocument.h"
 #include "dispatch/reports/PayslipPreviewSelection.h"
-#include "dispatch/documents/PayslipQuery.h"
 #include "dispatch/reports/PreviewFileOpener.h"
 
 #include <QFileInfo>
@@ -30,7 +30,7 @@ PayslipPreview::PayslipPreview(data::Connection& company, Operator& op, PreviewF
 {
 }
 
-QString PayslipPreview::Preview1Click(PayslipPreviewSelection& selection, const Setup& setup)
+QString PayslipPreview::show(PayslipPreviewSelection& selection, const Setup& setup)
 {
     const std::vector<int> rows = selection.selectedRows();
     QString previewFile;

@@ -38,12 +38,12 @@ public:
     PayslipPreview(data::Connection& company, Operator& op, PreviewFileOpener& opener,
                    PayslipLayoutViewer& viewer);
 
-    // `Preview1Click`. Returns the preview file the dispatch window must delete when it closes
+    // The "Payslip Preview" command. Returns the preview file the dispatch window must delete when it closes
     // (`vFileName`), or an empty text when none was written.
     //
     // A stored PDF that cannot be written raises QuorvelError: the selection then stays as it was, so the
     // operator can put the work folder right and try again; the grid's display is resumed in every case.
-    QString Preview1Click(PayslipPreviewSelection& selection, const Setup& setup);
+    QString show(PayslipPreviewSelection& selection, const Setup& setup);
 
 private:
     QString showStoredPdf(PayslipPreviewSelection& selection, int row, const Setup& setup);

@@ -24,7 +24,7 @@ public:
         QString period; // "YYYYMM"
     };
 
-    // `AdsQueryReport`, the dispatch window's status and listing query.
+    // The status query (`AdsQueryReport`), the dispatch window's status and listing query.
     explicit SendListing(data::Query& query);
 
     void setHeadingText(const QString& text) { m_headingText = text; }

@@ -10,7 +10,7 @@ class Query;
 
 namespace quorvel::dispatch {
 
-// `AdsQueryReport` as the send listing uses it: the employees whose service row of the user says EMPSTATUS
+// The status query as the send listing uses it: the employees whose service row of the user says EMPSTATUS
 // "I", in company-code order and by employee number within a company.
 class SendListingQuery {
 public:

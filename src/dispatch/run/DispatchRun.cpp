@@ -1,24 +1,24 @@
 #include "dispatch/run/DispatchRun.h"
 
 #include "common/Operator.h"
+#include "common/OwnerOnlyFile.h"
 #include "common/QuorvelError.h"
 #include "data/Connection.h"
+#include "dispatch/documents/EmployeeFiles.h"
+#include "dispatch/documents/PasswordNoticeFile.h"
+#include "dispatch/documents/PayslipDocumentWriter.h"
+#include "dispatch/documents/PayslipFileNames.h"
+#include "dispatch/documents/PayslipQuery.h"
+#include "dispatch/documents/PdfProtector.h"
 #include "dispatch/run/DispatchRecipients.h"
 #include "dispatch/run/DispatchRunDisplay.h"
 #include "dispatch/run/DispatchRunDocuments.h"
 #include "dispatch/run/DispatchRunLock.h"
 #include "dispatch/run/DispatchRunStopped.h"
 #include "dispatch/run/DuplicatePayslips.h"
-#include "dispatch/templates/ELeaveNotice.h"
-#include "dispatch/documents/EmployeeFiles.h"
-#include "dispatch/templates/MessageComposer.h"
-#include "common/OwnerOnlyFile.h"
-#include "dispatch/documents/PasswordNoticeFile.h"
-#include "dispatch/documents/PayslipDocumentWriter.h"
-#include "dispatch/documents/PayslipFileNames.h"
-#include "dispatch/documents/PayslipQuery.h"
-#include "dispatch/documents/PdfProtector.h"
 #include "dispatch/run/TableLookup.h"
+#include "dispatch/templates/ELeaveNotice.h"
+#include "dispatch/templates/MessageComposer.h"
 #include "settings/DispatchSettings.h"
 #include "settings/MailProfile.h"
 #include "settings/SettingsFolder.h"
@@ -77,12 +77,7 @@ public:
         m_context.findInternetPassword = [this](const QString& key) { return m_internetPasswords.find(key); };
 
         if (!isPassword) {
-            const settings::DispatchSettings& settings = m_parts.settings;
-            PayslipSettings payslip;
-            payslip.pdfFormat = settings.PdfFormat;
-            payslip.encryptedPdf = settings.encryptedPDF;
-            payslip.isPayslipEncrypted = run.m_isPayslipEncrypted;
-            payslip.workFolder = settings.tempDir;
+            const PayslipSettings payslip = PayslipSettings::from(m_parts.settings, run.m_isPayslipEncrypted);
             m_payslipQuery = std::make_unique<PayslipQuery>(m_parts.company);
             m_documents = std::make_unique<DispatchRunDocuments>(
                 payslip, PayslipLayout(run.m_logo.image()), run.m_login.pdfOwnerPassword, run.m_login.period,
@@ -429,7 +424,7 @@ MailProtocol DispatchRun::chosenProtocol() const
     return m_parts.settings.smtpip.isEmpty() ? MailProtocol::Exchange : MailProtocol::Smtp;
 }
 
-void DispatchRun::EmployeePayslip1Click()
+void DispatchRun::sendPayslips()
 {
     refuseWhileInProgress();
     const LockScope lock(*this);
@@ -440,7 +435,7 @@ void DispatchRun::EmployeePayslip1Click()
     SendMail(chosenProtocol(), false);
 }
 
-void DispatchRun::EmployeePassword1Click()
+void DispatchRun::sendPasswordNotices()
 {
     refuseWhileInProgress();
     const LockScope lock(*this);
@@ -451,7 +446,7 @@ void DispatchRun::EmployeePassword1Click()
     SendMail(chosenProtocol(), true);
 }
 
-void DispatchRun::PayslipViewerSetup1Click()
+void DispatchRun::sendELeaveNotices()
 {
     refuseWhileInProgress();
     const LockScope lock(*this);

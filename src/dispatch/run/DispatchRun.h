@@ -79,11 +79,11 @@ public:
     ~DispatchRun() override;
 
     // "Payslip Advice": resets the user's send status and sends everyone selected their payslip.
-    void EmployeePayslip1Click();
+    void sendPayslips();
     // "Payslip Password": resets the send status and sends everyone selected a password notice.
-    void EmployeePassword1Click();
+    void sendPasswordNotices();
     // "E.Leave Password": password notices with the e-leave texts, through the user's mail profile.
-    void PayslipViewerSetup1Click();
+    void sendELeaveNotices();
 
     void SendMail(MailProtocol protocol, bool isPassword);
 

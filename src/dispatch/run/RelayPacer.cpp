@@ -39,7 +39,7 @@ void RelayPacer::pollTimer()
         return;
     const qint64 elapsed = m_clock.nowMs() - m_switchedOnAt;
     if (elapsed >= m_interval) {
-        Timer1Timer();
+        tick();
         // The timer keeps its own rhythm: the next tick is a whole interval after this one.
         m_switchedOnAt += (elapsed / m_interval) * m_interval;
     }

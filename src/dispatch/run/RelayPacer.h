@@ -13,7 +13,7 @@ namespace quorvel::dispatch {
 // so with relaying on each employee waits one full timer interval after the previous one has finished.
 //
 // The timer is modelled on a clock: while it is on, it ticks every interval after it was switched on, and
-// a tick only sets `isSendMail`. A window that drives a real QTimer may call Timer1Timer() from it as well;
+// a tick only sets `isSendMail`. A window that drives a real QTimer may call tick() from it as well;
 // either way the run only polls the flag. The clock and the sleep between polls are injectable, so tests
 // run on a simulated clock and a real run does not spin.
 class RelayPacer {
@@ -34,7 +34,7 @@ public:
     bool isSendMail() const { return m_isSendMail; }
 
     // The timer's tick: sets `isSendMail` and does nothing else.
-    void Timer1Timer() { m_isSendMail = true; }
+    void tick() { m_isSendMail = true; }
 
     // Step 1 of each employee. With relaying on: until the timer has ticked, switch it on if it is off and
     // let pending events run. Then, relaying or not, switch the timer off and clear `isSendMail`.

@@ -1,9 +1,9 @@
 #include "dispatch/session/CloseSequence.h"
 
 #include "app/CompanySession.h"
+#include "app/StartupSettings.h"
 #include "common/Operator.h"
 #include "common/QuorvelError.h"
-#include "app/StartupSettings.h"
 #include "dispatch/session/DispatchSession.h"
 #include "settings/SettingsStore.h"
 #include "settings/TemplateFile.h"
@@ -61,11 +61,11 @@ void CloseSequence::closeTables()
     company.payrollProcesses().close();
     company.payGroups().close();
     s.codes().close();
-    s.recipients().wwQuery2().close();
-    s.wwTableEmp().close();
+    s.recipients().query().close();
+    s.employees().close();
     s.queryHeaders().close();
     s.queryDefinitions().close();
-    s.wwQuery1().close();
+    s.passwordListingQuery().close();
     s.personalQueries().close();
 }
 

@@ -1,8 +1,9 @@
 #include "dispatch/session/DispatchSession.h"
 
 #include "app/CompanySession.h"
-#include "common/QuorvelError.h"
+#include "app/Installation.h"
 #include "app/StartupSettings.h"
+#include "common/QuorvelError.h"
 #include "data/PresetQuery.h"
 #include "settings/FileName.h"
 #include "settings/SettingsFolder.h"
@@ -35,11 +36,18 @@ DispatchSession::DispatchSession(CompanySession& company, Operator& op)
     m_queries.setReadOnly(true);
     m_personalQueries.setIndexFieldNames(kCode);
     m_personalQueries.setReadOnly(true);
-    m_employees.setRowFilter(
-        [this](const data::Record& employee) { return wwTableEmpFilterRecord(employee); });
+    m_employees.setRowFilter([this](const data::Record& employee) { return acceptsEmployee(employee); });
+}
 
-    m_relayTimer.setInterval(m_settings.relayInterval);
-    m_relayTimer.callOnTimeout([this] { isSendMail = true; });
+DispatchLogin DispatchSession::dispatchLogin() const
+{
+    return {m_userid,
+            m_period,
+            m_cycle,
+            companyCode(),
+            m_companyName,
+            m_company.installation().programFolder(),
+            startupSettings().pdfOwnerPassword};
 }
 
 data::Connection& DispatchSession::connection()
@@ -132,7 +140,7 @@ bool DispatchSession::Select()
     return m_recipients.Select(clause);
 }
 
-bool DispatchSession::wwTableEmpFilterRecord(const data::Record& employee)
+bool DispatchSession::acceptsEmployee(const data::Record& employee)
 {
     bool accept = false;
     const QDate lastPayment = employee.asDate(QStringLiteral("LAST_PAYMENT_DATE"));

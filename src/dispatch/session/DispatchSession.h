@@ -3,11 +3,12 @@
 #include "app/LoginResult.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "dispatch/documents/PayslipSettings.h"
+#include "dispatch/run/DispatchRunValues.h"
 #include "dispatch/session/RecipientList.h"
 #include "settings/DispatchSettings.h"
 
 #include <QStringList>
-#include <QTimer>
 
 namespace quorvel {
 class CompanySession;
@@ -42,6 +43,10 @@ public:
     const QString& cycle() const { return m_cycle; }
     const QString& isHideWage() const { return m_isHideWage; }
     const QString& queryid() const { return m_queryid; }
+    // What a dispatch run of this login works with, and how its payslip files are made: the one place
+    // the window and the command line take them from.
+    DispatchLogin dispatchLogin() const;
+    PayslipSettings payslipSettings() const { return PayslipSettings::from(m_settings, isPayslip_encrypted); }
 
     // The settings fields and the message templates.
     settings::DispatchSettings& settings() { return m_settings; }
@@ -59,27 +64,21 @@ public:
     // Flags the show sequence and the dispatch run set.
     bool isPayslip_encrypted = false; // the last CUSTOM row "CUSTOMID2" says "ENABLED_PWD"
     bool pdfPayslipField = false;     // TPAYSLIP.ADT has the stored document column TPAYSLIP
-    bool isSendMail = false;          // the relay timer has ticked since the run last sent
-    bool isELeave = false;            // the e-leave variant of the password run is under way
-    int Encrypt_Strength = 2;         // the strength of payslip document protection
     QString logoFile;                 // the company logo for the payslip header; empty when there is none
     bool templatesRead = false;       // this showing read the company's message templates
     bool settingsRead = false;        // this showing read the company's settings file to its end
-
-    // Paces the dispatch run when relaying is on; a tick only raises isSendMail.
-    QTimer& relayTimer() { return m_relayTimer; }
 
     // The tables the window keeps open while it is shown.
     data::Table& custom() { return m_custom; }                   // "CUSTOM"
     data::Table& internetPasswords() { return m_intPass; }       // "INTPASS.ADT", index ID
     data::Table& codes() { return m_codes; }                     // "CODE.ADT", index CODE;CATEGORY
-    data::Table& wwTableEmp() { return m_employees; }            // "employee.ADT", index EMP_NO
+    data::Table& employees() { return m_employees; }             // "employee.ADT", index EMP_NO
     data::Table& queryHeaders() { return m_queryHeaders; }       // "QUERYHD.ADT", index CODE
     data::Table& queryDefinitions() { return m_queries; }        // "QUERY.ADT", index CODE;ID, read-only
     data::Table& personalQueries() { return m_personalQueries; } // "PQUERY.ADT", index CODE, read-only
     // The status reset and send listing statement, and the password listing.
-    data::Query& AdsQueryReport() { return m_statusQuery; }
-    data::Query& wwQuery1() { return m_passwordListing; }
+    data::Query& statusQuery() { return m_statusQuery; }
+    data::Query& passwordListingQuery() { return m_passwordListing; }
 
     RecipientList& recipients() { return m_recipients; }
 
@@ -96,7 +95,7 @@ public:
 
     // The record filter of the employee table while the Change Password dialog is open: employees in
     // the recipient list whose last payment is not before the period's month.
-    bool wwTableEmpFilterRecord(const data::Record& employee);
+    bool acceptsEmployee(const data::Record& employee);
     void setEmployeeFilter(bool on);
 
     // Copies the user's mail profile row over the settings fields; no row changes nothing.
@@ -116,7 +115,6 @@ private:
     QStringList m_vMsg;
     QStringList m_vMsgPassword;
     QStringList m_vFileName;
-    QTimer m_relayTimer;
 
     data::Table m_custom;
     data::Table m_intPass;

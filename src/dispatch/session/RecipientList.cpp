@@ -1,11 +1,11 @@
 #include "dispatch/session/RecipientList.h"
 
 #include "common/Operator.h"
+#include "common/ProgressMessage.h"
 #include "common/QuorvelError.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/PresetQuery.h"
-#include "common/ProgressMessage.h"
 #include "dispatch/session/RecipientStatement.h"
 
 namespace quorvel::dispatch {
@@ -102,7 +102,7 @@ void RecipientList::SortRecipients(const QString& fieldName)
     open(RecipientStatement::sort(m_pdfPayslipField, m_cQueryStr, fieldName));
 }
 
-void RecipientList::wwDBGrid1TitleButtonClick(const QString& fieldName)
+void RecipientList::sortBy(const QString& fieldName)
 {
     clearSelection();
     if (fieldName == selectedField)
@@ -129,7 +129,7 @@ bool RecipientList::Select(const QString& presetClause)
     return opened;
 }
 
-void RecipientList::wwQuery2BeforeOpen()
+void RecipientList::prepareStatement()
 {
     m_query.setParam(QStringLiteral("userid"), m_login.userid);
     m_query.setParam(QStringLiteral("period"), m_login.period);
@@ -150,7 +150,7 @@ void RecipientList::open(const QStringList& statement)
     // sort for every row (seconds and hundreds of megabytes for a large company).
     m_query.setSql(QStringList{QStringLiteral("select emp_no, email_ac_no, emp_name from (")} + statement +
                    QStringList{QStringLiteral(") recipients")});
-    wwQuery2BeforeOpen();
+    prepareStatement();
     m_isSelected.clear();
     try {
         m_query.prepare();

@@ -74,7 +74,7 @@ public:
     // they would list employees the user may not see.
     void SortRecipients(const QString& fieldName);
     // A click on a column title: empties the selection list, and sorts unless it is the check-box column.
-    void wwDBGrid1TitleButtonClick(const QString& fieldName);
+    void sortBy(const QString& fieldName);
     // Narrows the list by a preset query's clause in name order and selects every row. A statement the
     // database refuses is reported through the operator with the statement; the list is then empty and
     // the result false.
@@ -84,7 +84,7 @@ public:
     const QString& cQueryStr() const { return m_cQueryStr; }
     // The statement the list was last opened with.
     const QStringList& statement() const { return m_statement; }
-    data::Query& wwQuery2() { return m_query; }
+    data::Query& query() { return m_query; }
 
     bool isOpen() const { return m_open; }
     int rowCount() const { return int(m_rows.size()); }
@@ -132,7 +132,7 @@ private:
     };
     class Reload;
 
-    void wwQuery2BeforeOpen();
+    void prepareStatement();
     void open(const QStringList& statement);
     void readRows();
     void abandonLoad();

@@ -1,11 +1,11 @@
 #include "dispatch/session/ShowSequence.h"
 
 #include "app/CompanySession.h"
-#include "common/QuorvelError.h"
 #include "app/StartupSettings.h"
-#include "dispatch/templates/DefaultTexts.h"
+#include "common/QuorvelError.h"
 #include "dispatch/session/DispatchSession.h"
 #include "dispatch/session/DispatchView.h"
+#include "dispatch/templates/DefaultTexts.h"
 #include "settings/SettingsFolder.h"
 #include "settings/SettingsStore.h"
 #include "settings/TemplateFile.h"
@@ -32,8 +32,8 @@ void ShowSequence::run()
     if (!s.connection().isDictionary()) {
         const QString& password = s.startupSettings().tablePassword;
         s.recipients().setTablePassword(password);
-        s.AdsQueryReport().setTablePassword(QStringLiteral("empserv"), password);
-        s.AdsQueryReport().setTablePassword(QStringLiteral("employee"), password);
+        s.statusQuery().setTablePassword(QStringLiteral("empserv"), password);
+        s.statusQuery().setTablePassword(QStringLiteral("employee"), password);
     } else {
         s.recipients().setTablePassword(QString());
     }
@@ -60,7 +60,6 @@ void ShowSequence::startFromNothing()
     // company's list to tick and mail, nor its settings to send with and to save into this company's file.
     s.templatesRead = false;
     s.settingsRead = false;
-    s.relayTimer().stop();
     s.recipients().close();
     s.vMsg().clear();
     s.vMsg_Password().clear();
@@ -114,31 +113,17 @@ void ShowSequence::loadTemplates()
     if (const auto lines = settings::TemplateFile(s.passwordTemplatePath()).load())
         s.vMsg_Password() = *lines;
     else
-        s.vMsg_Password() = DefaultTexts::passwordNotice(s.isELeave);
+        s.vMsg_Password() = DefaultTexts::passwordNotice(false); // the e-leave run loads its own
     s.templatesRead = true;
 }
 
 void ShowSequence::readSettings()
 {
+    // A RELAY_INTERVAL switches the relay timer on (isRelayTimerActive), which the dispatch run's pacer
+    // takes over; a bad "PROTOCOL" after it leaves it on all the same.
     const settings::SettingsStore store(m_session.startupSettings().scrambleKey);
-    try {
-        store.read(m_session.settingsFilePath(), m_session.userid(), m_session.settings());
-    } catch (...) {
-        // A bad "PROTOCOL" comes after "RELAY_INTERVAL": the timer it set runs all the same.
-        startRelayTimer();
-        throw;
-    }
-    startRelayTimer();
+    store.read(m_session.settingsFilePath(), m_session.userid(), m_session.settings());
     m_session.settingsRead = true;
-}
-
-void ShowSequence::startRelayTimer()
-{
-    const settings::DispatchSettings& settings = m_session.settings();
-    if (!settings.isRelayTimerActive)
-        return;
-    m_session.relayTimer().setInterval(settings.relayInterval);
-    m_session.relayTimer().start();
 }
 
 void ShowSequence::checkPayslipDocumentColumn()
@@ -155,7 +140,7 @@ void ShowSequence::openTables()
     DispatchSession& s = m_session;
     CompanySession& company = s.company();
     company.openPlain(s.codes());
-    company.openEncrypted(s.wwTableEmp());
+    company.openEncrypted(s.employees());
     if (!s.queryHeaders().isOpen()) {
         company.openPlain(s.queryHeaders());
         s.seekAllQuery();

@@ -28,7 +28,6 @@ private:
     void prepareSettingsFolder();
     void loadTemplates();
     void readSettings();
-    void startRelayTimer();
     void checkPayslipDocumentColumn();
     void openTables();
     void findLogo();

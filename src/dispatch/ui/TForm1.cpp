@@ -1,16 +1,15 @@
 #include "dispatch/ui/TForm1.h"
 
 #include "app/CompanySession.h"
+#include "app/StartupSettings.h"
 #include "common/Operator.h"
 #include "common/QuorvelError.h"
-#include "app/StartupSettings.h"
-#include "widgets/TFormMsg.h"
-#include "dispatch/session/CloseSequence.h"
+#include "dispatch/reports/PayslipPreview.h"
+#include "dispatch/reports/SendListing.h"
 #include "dispatch/run/DispatchRun.h"
 #include "dispatch/run/DispatchRunStopped.h"
-#include "dispatch/reports/PayslipPreview.h"
+#include "dispatch/session/CloseSequence.h"
 #include "dispatch/session/RecipientListSelection.h"
-#include "dispatch/reports/SendListing.h"
 #include "dispatch/session/ShowSequence.h"
 #include "dispatch/ui/DesktopFileOpener.h"
 #include "dispatch/ui/ListingPreviewWindow.h"
@@ -21,8 +20,9 @@
 #include "passwords/BulkPasswordGeneration.h"
 #include "passwords/EmployeePasswordTable.h"
 #include "passwords/ui/TForm2.h"
-#include "widgets/WaitCursor.h"
 #include "settings/ui/SettingsCommands.h"
+#include "widgets/TFormMsg.h"
+#include "widgets/WaitCursor.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -183,15 +183,13 @@ DispatchRun& TForm1::dispatchRun()
             m_selection = std::make_unique<RecipientListSelection>(m_session);
         m_runDisplay = std::make_unique<ui::WindowRunDisplay>(
             this, ProgressBar1, [this](const QString& text) { showStatus(1, text); });
-        m_run = std::make_unique<DispatchRun>(
-            DispatchRun::Parts{m_session.connection(), m_session.settings(), m_templates, *m_selection,
-                               *m_runDisplay, m_operator},
-            DispatchLogin{m_session.userid(), m_session.period(), m_session.cycle(), m_session.companyCode(),
-                          m_session.companyName(), m_session.company().installation().programFolder(),
-                          m_session.startupSettings().pdfOwnerPassword});
+        m_run = std::make_unique<DispatchRun>(DispatchRun::Parts{m_session.connection(), m_session.settings(),
+                                                                 m_templates, *m_selection, *m_runDisplay,
+                                                                 m_operator},
+                                              m_session.dispatchLogin());
         connect(m_run.get(), &DispatchRun::inProgressChanged, this, &TForm1::runInProgress);
         m_run->setListing([this](const QString& heading) {
-            SendListing listing(m_session.AdsQueryReport());
+            SendListing listing(m_session.statusQuery());
             listing.setHeadingText(heading);
             ui::ListingPreviewWindow viewer(this);
             listing.print({m_session.companyName(), m_session.userid(), m_session.period()}, viewer);
@@ -225,17 +223,17 @@ void TForm1::runInProgress(bool inProgress)
 
 void TForm1::EmployeePayslip1Click()
 {
-    startRun(&DispatchRun::EmployeePayslip1Click);
+    startRun(&DispatchRun::sendPayslips);
 }
 
 void TForm1::EmployeePassword1Click()
 {
-    startRun(&DispatchRun::EmployeePassword1Click);
+    startRun(&DispatchRun::sendPasswordNotices);
 }
 
 void TForm1::PayslipViewerSetup1Click()
 {
-    startRun(&DispatchRun::PayslipViewerSetup1Click);
+    startRun(&DispatchRun::sendELeaveNotices);
 }
 
 void TForm1::Preview1Click()
@@ -246,15 +244,11 @@ void TForm1::Preview1Click()
     ui::PayslipPreviewWindow viewer(this);
     PayslipPreview preview(m_session.connection(), m_operator, opener, viewer);
     PayslipPreview::Setup setup;
-    const settings::DispatchSettings& settings = m_session.settings();
-    setup.settings.pdfFormat = settings.PdfFormat;
-    setup.settings.encryptedPdf = settings.encryptedPDF;
-    setup.settings.isPayslipEncrypted = m_session.isPayslip_encrypted;
-    setup.settings.workFolder = settings.tempDir;
+    setup.settings = m_session.payslipSettings();
     setup.run = {m_session.userid(), m_session.period(), m_session.cycle()};
     setup.serviceId = m_session.startupSettings().serviceId;
     setup.logo = m_session.logoFile.isEmpty() ? QImage() : QImage(m_session.logoFile);
-    const QString previewFile = preview.Preview1Click(*m_selection, setup);
+    const QString previewFile = preview.show(*m_selection, setup);
     if (!previewFile.isEmpty())
         m_session.vFileName() << previewFile;
 }
@@ -449,9 +443,7 @@ bool TForm1::wwDBGrid1KeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 void TForm1::wwDBGrid1TitleButtonClick(int column)
 {
-    report([this, column] {
-        m_session.recipients().wwDBGrid1TitleButtonClick(RecipientModel::fieldOf(column));
-    });
+    report([this, column] { m_session.recipients().sortBy(RecipientModel::fieldOf(column)); });
 }
 
 void TForm1::Button1Click()

@@ -6,7 +6,7 @@ namespace quorvel::passwords::ui {
 
 EmployeeListScope::EmployeeListScope(dispatch::DispatchSession& session) : m_session(session)
 {
-    m_session.wwTableEmp().setIndexFieldNames(QStringLiteral("EMP_NAME"));
+    m_session.employees().setIndexFieldNames(QStringLiteral("EMP_NAME"));
     m_session.setEmployeeFilter(true);
 }
 
@@ -16,7 +16,7 @@ EmployeeListScope::~EmployeeListScope()
     // next dispatch run.
     m_session.setEmployeeFilter(false);
     try {
-        m_session.wwTableEmp().setIndexFieldNames(QStringLiteral("EMP_NO"));
+        m_session.employees().setIndexFieldNames(QStringLiteral("EMP_NO"));
     } catch (...) {
         // EMP_NO is the table's key, so this cannot fail on a table that could be ordered by name.
     }

@@ -1,8 +1,8 @@
 #include "passwords/ui/TForm2.h"
 
+#include "app/StartupSettings.h"
 #include "common/Operator.h"
 #include "common/QuorvelError.h"
-#include "app/StartupSettings.h"
 #include "data/DisplayUpdates.h"
 #include "dispatch/session/DispatchSession.h"
 #include "passwords/PasswordReport.h"
@@ -192,7 +192,7 @@ void TForm2::queryChosen(int index)
 
 void TForm2::refresh()
 {
-    report([this] { m_model->reload(m_session.wwTableEmp()); });
+    report([this] { m_model->reload(m_session.employees()); });
     fitPasswordColumn(wwDBGrid1);
 }
 
@@ -222,7 +222,7 @@ void TForm2::Button2Click()
         return;
     const ResetChoice choice{CheckBox1->isChecked(), CheckBox2->isChecked(), CheckBox3->isChecked()};
     {
-        const data::DisplayUpdatesSuspended suspended(m_session.wwTableEmp().displayUpdates());
+        const data::DisplayUpdatesSuspended suspended(m_session.employees().displayUpdates());
         try {
             PasswordReset reset(m_employees, m_operator);
             PaintedPasswordReset(*this, reset).reset(m_model->selection(), choice);
