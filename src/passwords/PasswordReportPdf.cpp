@@ -1,26 +1,20 @@
 #include "passwords/PasswordReportPdf.h"
 
-#include "common/QuorvelError.h"
 #include "common/OwnerOnlyFile.h"
+#include "common/QuorvelError.h"
+#include "common/ReportPainter.h"
 #include "passwords/PasswordReportLayout.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QPdfWriter>
 
 namespace quorvel::passwords {
 
 void PasswordReportPdf::write(const QString& filePath, const PasswordReportContent& content)
 {
-    QByteArray pdf;
-    {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setTitle(QStringLiteral("Report2"));
-        writer.setCreator(QStringLiteral("Quorvel"));
-        PasswordReportLayout::paint(writer, content);
-    }
+    const QByteArray pdf =
+        BandedReport::renderPdf(QStringLiteral("Report2"), [&content](QPagedPaintDevice& device) {
+            PasswordReportLayout::paint(device, content);
+        });
     // The report lists every password in the clear: owner-only from the moment it exists, and written
     // aside and renamed at the end, so a failure never leaves half a report behind.
     try {

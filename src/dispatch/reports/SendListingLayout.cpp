@@ -1,22 +1,17 @@
 #include "dispatch/reports/SendListingLayout.h"
 
-#include "common/QuorvelError.h"
-
-#include <QFontMetricsF>
-#include <QPagedPaintDevice>
-#include <QPainter>
-#include <QPen>
-#include <algorithm>
+#include "common/ReportPainter.h"
 
 namespace quorvel::dispatch {
 
 namespace {
 
-constexpr qreal marginMm = 6.35;
-constexpr qreal headerHeightMm = 24.077;
-constexpr qreal detailHeightMm = 3.704;
-constexpr qreal footerHeightMm = 4.498;
-constexpr qreal mmPerPoint = 25.4 / 72.0;
+// Letter with 6.35 mm margins: the 24.077 mm header band, 3.704 mm per employee, the empty 4.498 mm footer
+// band.
+BandedReport bands()
+{
+    return BandedReport(BandedReport::letterPortrait(6.35), 24.077, 3.704, 4.498);
+}
 
 // Left edges of the four columns; the e-mail column's title sits a little right of its data.
 constexpr qreal empNoLeftMm = 6.879;
@@ -26,52 +21,7 @@ constexpr qreal emailLeftMm = 91.017;
 constexpr qreal emailWidthMm = 61.913;
 constexpr qreal companyLeftMm = 157.427;
 
-// Paints in millimetres from the top left corner inside the margins, where QPdfWriter and QPrinter put
-// the painter's origin.
-class BandPainter {
-public:
-    BandPainter(QPainter& painter, const QPaintDevice& device)
-        : m_painter(painter), m_dotsPerMmX(device.logicalDpiX() / 25.4),
-          m_dotsPerMmY(device.logicalDpiY() / 25.4)
-    {
-    }
-
-    // A text whose top edge sits at the position. With a width the text is cut at the box's right edge, as
-    // a fixed-size label cuts it, so a long value cannot run into the next item; without one it is as wide
-    // as it needs.
-    void text(qreal leftMm, qreal topMm, const QFont& font, const QString& text, qreal widthMm = 0)
-    {
-        m_painter.setFont(font);
-        const QFontMetricsF metrics(font, m_painter.device());
-        const QPointF topLeft(x(leftMm), y(topMm));
-        if (widthMm > 0) {
-            const QRectF box(topLeft, QSizeF(x(widthMm), metrics.height()));
-            m_painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-        } else {
-            m_painter.drawText(topLeft + QPointF(0, metrics.ascent()), text);
-        }
-    }
-
-    void rule(qreal leftMm, qreal topMm, qreal lengthMm, qreal thicknessPt)
-    {
-        QPen pen(Qt::black);
-        pen.setWidthF(y(thicknessPt * mmPerPoint));
-        pen.setCapStyle(Qt::FlatCap);
-        m_painter.setPen(pen);
-        m_painter.drawLine(QPointF(x(leftMm), y(topMm)), QPointF(x(leftMm + lengthMm), y(topMm)));
-        m_painter.setPen(Qt::black);
-    }
-
-private:
-    qreal x(qreal mm) const { return mm * m_dotsPerMmX; }
-    qreal y(qreal mm) const { return mm * m_dotsPerMmY; }
-
-    QPainter& m_painter;
-    qreal m_dotsPerMmX;
-    qreal m_dotsPerMmY;
-};
-
-void paintHeader(BandPainter& band, const SendListingContent& content, int page, int pages)
+void paintHeader(ReportPainter& band, const SendListingContent& content, int page, int pages)
 {
     const QFont small = SendListingLayout::font(10);
     band.text(6.879, 0, SendListingLayout::font(18, true), content.companyName, 187.325);
@@ -86,7 +36,7 @@ void paintHeader(BandPainter& band, const SendListingContent& content, int page,
     band.rule(7.144, 23.548, 174.096, 0.75);
 }
 
-void paintDetail(BandPainter& band, const SendListingRow& row, qreal topMm)
+void paintDetail(ReportPainter& band, const SendListingRow& row, qreal topMm)
 {
     const QFont detail = SendListingLayout::font(8);
     band.text(empNoLeftMm, topMm, detail, row.empNo);
@@ -99,26 +49,22 @@ void paintDetail(BandPainter& band, const SendListingRow& row, qreal topMm)
 
 QPageLayout SendListingLayout::pageLayout()
 {
-    return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                       QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter);
+    return bands().pageLayout();
 }
 
 int SendListingLayout::rowsPerPage()
 {
-    const qreal roomMm =
-        pageLayout().paintRect(QPageLayout::Millimeter).height() - headerHeightMm - footerHeightMm;
-    return std::max(1, int(roomMm / detailHeightMm));
+    return bands().rowsPerPage();
 }
 
 int SendListingLayout::pageCount(qsizetype rows)
 {
-    const int perPage = rowsPerPage();
-    return std::max(1, int((rows + perPage - 1) / perPage));
+    return bands().pageCount(rows);
 }
 
 QString SendListingLayout::pageDescription(int page, int pageCount)
 {
-    return QStringLiteral("Page %1 of %2").arg(page).arg(pageCount);
+    return BandedReport::pageDescription(page, pageCount);
 }
 
 QString SendListingLayout::printTimeText(const QDateTime& printTime, const QLocale& locale)
@@ -128,45 +74,21 @@ QString SendListingLayout::printTimeText(const QDateTime& printTime, const QLoca
 
 QFont SendListingLayout::font(qreal pointSize, bool bold)
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    return font;
+    return BandedReport::font(pointSize, bold);
 }
 
 void SendListingLayout::paint(QPagedPaintDevice& device, const SendListingContent& content)
 {
-    // A printer may refuse margins below its own minimum; it then prints with its own, which only moves the
-    // page content a little.
-    device.setPageLayout(pageLayout());
-    QPainter painter;
-    if (!painter.begin(&device)) {
-        throw QuorvelError(
-            QStringLiteral("The send listing cannot be printed: the output device did not start."));
-    }
-    painter.setPen(Qt::black);
-    BandPainter band(painter, device);
-    const int perPage = rowsPerPage();
-    const int pages = pageCount(content.rows.size());
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0 && !device.newPage()) {
-            throw QuorvelError(
-                QStringLiteral("The send listing cannot be printed: page %1 could not be started.")
-                    .arg(page + 1));
-        }
-        paintHeader(band, content, page + 1, pages);
-        const qsizetype first = qsizetype(page) * perPage;
-        const qsizetype end = std::min(first + perPage, content.rows.size());
-        for (qsizetype i = first; i < end; ++i) {
-            paintDetail(band, content.rows.at(i), headerHeightMm + qreal(i - first) * detailHeightMm);
-        }
-    }
-    if (!painter.end()) {
-        throw QuorvelError(
-            QStringLiteral("The send listing cannot be printed: the output could not be finished."));
-    }
+    const auto header = [&content](ReportPainter& band, int page, int pages) {
+        paintHeader(band, content, page, pages);
+    };
+    const auto row = [&content](ReportPainter& band, qsizetype i, qreal topMm) {
+        paintDetail(band, content.rows.at(i), topMm);
+    };
+    bands().paint(device, content.rows.size(), header, row,
+                  {QStringLiteral("The send listing cannot be printed: the output device did not start."),
+                   QStringLiteral("The send listing cannot be printed: page %1 could not be started."),
+                   QStringLiteral("The send listing cannot be printed: the output could not be finished.")});
 }
 
 } // namespace quorvel::dispatch

@@ -1,27 +1,19 @@
 #include "dispatch/reports/SendListingPdf.h"
 
-#include "common/QuorvelError.h"
 #include "common/OwnerOnlyFile.h"
+#include "common/QuorvelError.h"
+#include "common/ReportPainter.h"
 #include "dispatch/reports/SendListingLayout.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QPdfWriter>
 
 namespace quorvel::dispatch {
 
 QByteArray SendListingPdf::render(const SendListingContent& content)
 {
-    QByteArray pdf;
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setTitle(documentTitle());
-        writer.setCreator(QStringLiteral("Quorvel"));
-        SendListingLayout::paint(writer, content);
-    }
-    return pdf;
+    return BandedReport::renderPdf(documentTitle(), [&content](QPagedPaintDevice& device) {
+        SendListingLayout::paint(device, content);
+    });
 }
 
 void SendListingPdf::write(const QString& filePath, const SendListingContent& content)
