@@ -35,7 +35,7 @@ dispatch::PayslipRecipient DispatchWindowSession::recipient(const QString& empNo
                 .arg(empNo, m_session.userid(), m_session.period(), m_session.cycle()));
     dispatch::PayslipRecipient result;
     result.employeeNumber = empNo;
-    if (m_session.pdfPayslipField)
+    if (m_session.hasStoredPayslips())
         result.storedPdf = list.storedPayslip(row);
     return result;
 }
@@ -52,7 +52,7 @@ dispatch::PayslipRunValues DispatchWindowSession::runValues() const
 
 QImage DispatchWindowSession::logo() const
 {
-    return m_session.logoFile.isEmpty() ? QImage() : QImage(m_session.logoFile);
+    return m_session.logoFile().isEmpty() ? QImage() : QImage(m_session.logoFile());
 }
 
 } // namespace quorvel::cli

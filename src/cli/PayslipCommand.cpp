@@ -71,7 +71,7 @@ int PayslipCommand::run(const QCommandLineParser& parser, CliContext& context)
     settings.encryptedPdf = encrypted.value_or(settings.encryptedPdf);
     // The document goes straight to the named file; its folder plays the part of the work folder.
     settings.workFolder = QFileInfo(out).absolutePath();
-    if (!settings.isDotMatrix() && !session.pdfPayslipField)
+    if (!settings.isDotMatrix() && !session.hasStoredPayslips())
         throw QuorvelError(QStringLiteral("Company %1 keeps no stored payslip PDFs (its payslip table has no "
                                           "TPAYSLIP column): use --layout dot-matrix")
                                .arg(session.companyCode()));

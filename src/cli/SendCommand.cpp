@@ -184,7 +184,7 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
     dispatch::DispatchTemplates templates{session.vMsg(), session.vMsg_Password(), {}};
     dispatch::DispatchRun run({session.connection(), session.settings(), templates, recipients, display, op},
                               session.dispatchLogin());
-    run.setPayslipEncrypted(session.isPayslip_encrypted);
+    run.setPayslipEncrypted(session.isPayslipEncrypted());
     run.setDryRunFolder(dryRunFolder);
     // Each message not sent is one line that names the employee.
     run.setNotSentReporter(

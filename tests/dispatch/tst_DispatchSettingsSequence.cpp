@@ -119,8 +119,8 @@ private Q_SLOTS:
 
         QCOMPARE(company.dispatch.vMsg(), QStringList());
         QCOMPARE(company.dispatch.vMsg_Password(), DefaultTexts::passwordNotice(false));
-        QVERIFY(!company.dispatch.isPayslip_encrypted); // the demo's CUSTOMID2 row says DISABLED_PWD
-        QVERIFY(company.dispatch.pdfPayslipField);
+        QVERIFY(!company.dispatch.isPayslipEncrypted()); // the demo's CUSTOMID2 row says DISABLED_PWD
+        QVERIFY(company.dispatch.hasStoredPayslips());
         QVERIFY(company.dispatch.recipients().isOpen());
         QVERIFY(company.dispatch.recipients().rowCount() > 0);
         QCOMPARE(company.dispatch.chosenQuery(), QStringLiteral("ALL"));
@@ -336,9 +336,9 @@ private Q_SLOTS:
         company.execute(QStringLiteral(
             "insert into \"CUSTOM\" (PROGRAM, PARAMETER) values ('CUSTOMID3', 'ENABLED_PWD')"));
         company.login(QStringLiteral("ADMIN"));
-        company.dispatch.isPayslip_encrypted = !encrypted;
+        company.dispatch.setPayslipEncrypted(!encrypted);
         ShowSequence(company.dispatch).run();
-        QCOMPARE(company.dispatch.isPayslip_encrypted, encrypted);
+        QCOMPARE(company.dispatch.isPayslipEncrypted(), encrypted);
     }
 
     void closingWithoutASettingsFolderSaysSoOnce()

@@ -329,7 +329,7 @@ private Q_SLOTS:
         // The second demo company's payslip table has no stored documents, and Select names that column.
         Company company(site(onServer), QStringLiteral("ADMIN"), QStringLiteral("F"), QStringLiteral("E"),
                         QStringLiteral("NOPDF"));
-        QVERIFY(!company.dispatch.pdfPayslipField);
+        QVERIFY(!company.dispatch.hasStoredPayslips());
         QVERIFY(company.list().rowCount() > 0);
         company.list().selectRow(0);
         QSignalSpy reloads(&company.list(), &RecipientList::reloaded);

@@ -24,7 +24,7 @@ void CloseSequence::saveTemplates()
     DispatchSession& s = m_session;
     try {
         // A showing that stopped before the templates were read holds none of this company's.
-        if (s.templatesRead) {
+        if (s.templatesRead()) {
             settings::TemplateFile(s.mailTemplatePath()).save(s.vMsg());
             s.vMsg().clear();
             settings::TemplateFile(s.passwordTemplatePath()).save(s.vMsg_Password());
@@ -43,7 +43,7 @@ void CloseSequence::saveSettings()
 {
     // Settings that were not read to the end are partly defaults: written, they would replace the
     // company's sender, password and document protection. The file keeps its line to correct.
-    if (!m_session.settingsRead)
+    if (!m_session.settingsRead())
         return;
     try {
         settings::SettingsStore(m_session.startupSettings().scrambleKey)

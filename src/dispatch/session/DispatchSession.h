@@ -46,7 +46,10 @@ public:
     // What a dispatch run of this login works with, and how its payslip files are made: the one place
     // the window and the command line take them from.
     DispatchLogin dispatchLogin() const;
-    PayslipSettings payslipSettings() const { return PayslipSettings::from(m_settings, isPayslip_encrypted); }
+    PayslipSettings payslipSettings() const
+    {
+        return PayslipSettings::from(m_settings, m_isPayslipEncrypted);
+    }
 
     // The settings fields and the message templates.
     settings::DispatchSettings& settings() { return m_settings; }
@@ -61,12 +64,23 @@ public:
     QString mailTemplatePath() const;
     QString passwordTemplatePath() const;
 
-    // Flags the show sequence and the dispatch run set.
-    bool isPayslip_encrypted = false; // the last CUSTOM row "CUSTOMID2" says "ENABLED_PWD"
-    bool pdfPayslipField = false;     // TPAYSLIP.ADT has the stored document column TPAYSLIP
-    QString logoFile;                 // the company logo for the payslip header; empty when there is none
-    bool templatesRead = false;       // this showing read the company's message templates
-    bool settingsRead = false;        // this showing read the company's settings file to its end
+    // What the show sequence found out about the company; set by it, read by the window, the run and
+    // the close sequence.
+    // The last CUSTOM row "CUSTOMID2" says "ENABLED_PWD": the payroll system protects its stored PDFs.
+    bool isPayslipEncrypted() const { return m_isPayslipEncrypted; }
+    void setPayslipEncrypted(bool encrypted) { m_isPayslipEncrypted = encrypted; }
+    // TPAYSLIP.ADT has the stored document column TPAYSLIP.
+    bool hasStoredPayslips() const { return m_hasStoredPayslips; }
+    void setHasStoredPayslips(bool has) { m_hasStoredPayslips = has; }
+    // The company logo for the payslip header; empty when there is none.
+    const QString& logoFile() const { return m_logoFile; }
+    void setLogoFile(const QString& path) { m_logoFile = path; }
+    // This showing read the company's message templates / its settings file to its end, so closing may
+    // write them back.
+    bool templatesRead() const { return m_templatesRead; }
+    void setTemplatesRead(bool read) { m_templatesRead = read; }
+    bool settingsRead() const { return m_settingsRead; }
+    void setSettingsRead(bool read) { m_settingsRead = read; }
 
     // The tables the window keeps open while it is shown.
     data::Table& custom() { return m_custom; }                   // "CUSTOM"
@@ -110,6 +124,11 @@ private:
     QString m_cycle;
     QString m_isHideWage;
     QString m_queryid;
+    bool m_isPayslipEncrypted = false;
+    bool m_hasStoredPayslips = false;
+    QString m_logoFile;
+    bool m_templatesRead = false;
+    bool m_settingsRead = false;
 
     settings::DispatchSettings m_settings;
     QStringList m_vMsg;

@@ -19,7 +19,7 @@ void ShowSequence::run()
 {
     DispatchSession& s = m_session;
     startFromNothing();
-    s.isPayslip_encrypted = false;
+    s.setPayslipEncrypted(false);
     s.settings().isRelayEnabled = false;
 
     applyPayslipEncryptionSwitch();
@@ -58,8 +58,8 @@ void ShowSequence::startFromNothing()
     DispatchSession& s = m_session;
     // The window is reused for every company: a showing that stops half-way must not leave the last
     // company's list to tick and mail, nor its settings to send with and to save into this company's file.
-    s.templatesRead = false;
-    s.settingsRead = false;
+    s.setTemplatesRead(false);
+    s.setSettingsRead(false);
     s.recipients().close();
     s.vMsg().clear();
     s.vMsg_Password().clear();
@@ -82,8 +82,8 @@ void ShowSequence::applyPayslipEncryptionSwitch()
     // Every "CUSTOMID2" row overrides the one before it, so the last one decides.
     for (custom.first(); !custom.eof(); custom.next()) {
         if (custom.asString(QStringLiteral("PROGRAM")) == QLatin1String("CUSTOMID2"))
-            m_session.isPayslip_encrypted =
-                custom.asString(QStringLiteral("PARAMETER")) == QLatin1String("ENABLED_PWD");
+            m_session.setPayslipEncrypted(custom.asString(QStringLiteral("PARAMETER")) ==
+                                          QLatin1String("ENABLED_PWD"));
     }
 }
 
@@ -114,7 +114,7 @@ void ShowSequence::loadTemplates()
         s.vMsg_Password() = *lines;
     else
         s.vMsg_Password() = DefaultTexts::passwordNotice(false); // the e-leave run loads its own
-    s.templatesRead = true;
+    s.setTemplatesRead(true);
 }
 
 void ShowSequence::readSettings()
@@ -123,16 +123,16 @@ void ShowSequence::readSettings()
     // takes over; a bad "PROTOCOL" after it leaves it on all the same.
     const settings::SettingsStore store(m_session.startupSettings().scrambleKey);
     store.read(m_session.settingsFilePath(), m_session.userid(), m_session.settings());
-    m_session.settingsRead = true;
+    m_session.setSettingsRead(true);
 }
 
 void ShowSequence::checkPayslipDocumentColumn()
 {
     data::Table payslips(m_session.connection(), QStringLiteral("TPAYSLIP.adt"));
     payslips.open();
-    m_session.pdfPayslipField = payslips.hasField(QStringLiteral("TPAYSLIP"));
+    m_session.setHasStoredPayslips(payslips.hasField(QStringLiteral("TPAYSLIP")));
     payslips.close();
-    m_session.recipients().setPdfPayslipField(m_session.pdfPayslipField);
+    m_session.recipients().setPdfPayslipField(m_session.hasStoredPayslips());
 }
 
 void ShowSequence::openTables()
@@ -151,7 +151,7 @@ void ShowSequence::openTables()
 
 void ShowSequence::findLogo()
 {
-    m_session.logoFile.clear();
+    m_session.setLogoFile(QString());
     const QString code = m_session.companyCode();
     // The code comes from the payroll database; one that could reach outside the program's folder
     // names no logo.
@@ -162,7 +162,7 @@ void ShowSequence::findLogo()
     for (const char* extension : {".bmp", ".jpg"}) {
         const QString path = folder.filePath(code + QLatin1String(extension));
         if (QFileInfo(path).isFile()) {
-            m_session.logoFile = path;
+            m_session.setLogoFile(path);
             return;
         }
     }

@@ -195,7 +195,7 @@ DispatchRun& TForm1::dispatchRun()
             listing.print({m_session.companyName(), m_session.userid(), m_session.period()}, viewer);
         });
     }
-    m_run->setPayslipEncrypted(m_session.isPayslip_encrypted);
+    m_run->setPayslipEncrypted(m_session.isPayslipEncrypted());
     return *m_run;
 }
 
@@ -247,7 +247,7 @@ void TForm1::Preview1Click()
     setup.settings = m_session.payslipSettings();
     setup.run = {m_session.userid(), m_session.period(), m_session.cycle()};
     setup.serviceId = m_session.startupSettings().serviceId;
-    setup.logo = m_session.logoFile.isEmpty() ? QImage() : QImage(m_session.logoFile);
+    setup.logo = m_session.logoFile().isEmpty() ? QImage() : QImage(m_session.logoFile());
     const QString previewFile = preview.show(*m_selection, setup);
     if (!previewFile.isEmpty())
         m_session.vFileName() << previewFile;
