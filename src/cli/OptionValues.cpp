@@ -27,4 +27,18 @@ QString OptionValues::outputFile(const QCommandLineParser& parser, const QComman
     return path;
 }
 
+const QCommandLineOption& OptionValues::employeeOption()
+{
+    static const QCommandLineOption option(QStringLiteral("emp"), QStringLiteral("Employee number."),
+                                           QStringLiteral("NO"));
+    return option;
+}
+
+const QCommandLineOption& OptionValues::pdfFileOption()
+{
+    static const QCommandLineOption option(QStringLiteral("out"), QStringLiteral("The PDF file to write."),
+                                           QStringLiteral("FILE"));
+    return option;
+}
+
 } // namespace quorvel::cli

@@ -12,6 +12,10 @@ public:
 
     // A file to write: required, and its folder must exist (nothing is created on the way).
     static QString outputFile(const QCommandLineParser& parser, const QCommandLineOption& option);
+
+    // Options that several commands take with the same meaning, declared once.
+    static const QCommandLineOption& employeeOption(); // --emp NO: one employee
+    static const QCommandLineOption& pdfFileOption();  // --out FILE: the PDF file to write
 };
 
 } // namespace quorvel::cli

@@ -14,10 +14,8 @@
 namespace quorvel::cli {
 
 namespace {
-const QCommandLineOption empOption(QStringLiteral("emp"), QStringLiteral("Employee number."),
-                                   QStringLiteral("NO"));
-const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("The PDF file to write."),
-                                   QStringLiteral("FILE"));
+const QCommandLineOption& empOption = OptionValues::employeeOption();
+const QCommandLineOption& outOption = OptionValues::pdfFileOption();
 // The payslip's layout; --format is the output format of the commands that print tables.
 const QCommandLineOption
     layoutOption(QStringLiteral("layout"),

@@ -7,10 +7,8 @@
 namespace quorvel::cli {
 
 namespace {
-const QCommandLineOption empOption(QStringLiteral("emp"), QStringLiteral("Employee number."),
-                                   QStringLiteral("NO"));
-const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("The PDF file to write."),
-                                   QStringLiteral("FILE"));
+const QCommandLineOption& empOption = OptionValues::employeeOption();
+const QCommandLineOption& outOption = OptionValues::pdfFileOption();
 } // namespace
 
 void PreviewCommand::configure(QCommandLineParser& parser) const
