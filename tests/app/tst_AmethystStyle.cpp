@@ -1,4 +1,4 @@
-#include "support/ProgramLook.h"
+#include "support/ui/ProgramLook.h"
 
 #include <QLineEdit>
 #include <QTest>

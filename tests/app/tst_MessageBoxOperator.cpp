@@ -1,6 +1,6 @@
 #include "app/ApplicationTitle.h"
 #include "app/ui/MessageBoxOperator.h"
-#include "support/ProgramLook.h"
+#include "support/ui/ProgramLook.h"
 
 #include <QApplication>
 #include <QMessageBox>

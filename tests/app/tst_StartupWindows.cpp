@@ -9,6 +9,7 @@
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -128,10 +129,29 @@ private Q_SLOTS:
         QCOMPARE(op.shown(), QStringList());
     }
 
+    // The grid's model through a load, a reload to no companies and a load of others, checked against
+    // the item-model contract that the grid relies on.
+    void companyModelKeepsTheItemModelContract()
+    {
+        CompanyListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setCompanies({{QStringLiteral("DEMO"), QStringLiteral("Demo Trading Sdn Bhd"), 40},
+                            {QStringLiteral("NOPDF"), QStringLiteral("No Pdf Sdn Bhd"), 12}});
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.rowStartingWith(QStringLiteral("no")), 1);
+        model.setCompanies({});
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.rowStartingWith(QStringLiteral("no")), -1);
+        model.setCompanies({{QStringLiteral("ACME"), QStringLiteral("Acme Bhd"), 3}});
+        QCOMPARE(model.index(0, CompanyListModel::StaffColumn).data().toString(), QStringLiteral("3"));
+    }
+
     void searchMovesToTheFirstMatchingCode()
     {
         ScriptedOperator op;
         TFormCompany window(m_site->installation(), op);
+        QAbstractItemModelTester tester(window.companyModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         window.show();
         QTest::keyClicks(window.searchBox(), QStringLiteral("d"));
         QCOMPARE(window.selectedCompany()->code, QStringLiteral("DEMO"));

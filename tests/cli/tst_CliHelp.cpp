@@ -1,30 +1,18 @@
 #include "cli/CommandLineTool.h"
+#include "support/cli/ToolRun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
 using namespace quorvel;
+using Outcome = quorvel::test::ToolRun;
 
 namespace {
 
-struct Outcome {
-    int status;
-    QString out;
-    QString err;
-};
-
 Outcome runTool(const QStringList& arguments)
 {
-    QString out;
-    QString err;
-    QTextStream outStream(&out);
-    QTextStream errStream(&err);
-    cli::CommandLineTool tool(outStream, errStream, QStringLiteral("/nonexistent"));
-    const int status = tool.run(arguments);
-    outStream.flush();
-    errStream.flush();
-    return {status, out, err};
+    return test::runTool(arguments, QStringLiteral("/nonexistent"));
 }
 
 QString goldenPath(const QString& name)

@@ -1,6 +1,6 @@
 #include "DemoSite.h"
-#include "cli/CommandLineTool.h"
 #include "support/FileMode.h"
+#include "support/cli/ToolRun.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -14,23 +14,11 @@ using namespace quorvel;
 class TestCommandLineTool : public QObject {
     Q_OBJECT
 
-    struct Outcome {
-        int status;
-        QString out;
-        QString err;
-    };
+    using Outcome = test::ToolRun;
 
     static Outcome run(const QStringList& arguments)
     {
-        QString out;
-        QString err;
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        cli::CommandLineTool tool(outStream, errStream, QStringLiteral("/nonexistent"));
-        const int status = tool.run(arguments);
-        outStream.flush();
-        errStream.flush();
-        return {status, out, err};
+        return test::runTool(arguments, QStringLiteral("/nonexistent"));
     }
 
 private Q_SLOTS:

@@ -1,24 +1,19 @@
 // QUORVEL_NEEDS_POSTGRES
 #include "app/DemoPayroll.h"
-#include "cli/CommandLineTool.h"
-#include "cli/PasswordSource.h"
 #include "support/DemoSite.h"
+#include "support/cli/ToolRun.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace quorvel;
-using namespace quorvel::cli;
 using quorvel::test::DemoSite;
+using quorvel::test::PasswordVariable;
+using quorvel::test::runTool;
+using Run = quorvel::test::ToolRun;
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
 
 // pdftotext's text of the file, or nothing when it cannot be opened with the password.
 QString pdfText(const QString& file, const QString& password)
@@ -41,18 +36,12 @@ class TestCommandsOnServer : public QObject {
 
     Run tool(const QString& command, const QStringList& options)
     {
-        qputenv(PasswordSource::environmentVariable, "admin123");
-        Run run;
-        QTextStream out(&run.out);
-        QTextStream err(&run.err);
-        CommandLineTool cli(out, err, QString());
-        run.status =
-            cli.run(QStringList{QStringLiteral("--ini"), m_site->iniPath(), command} + options +
-                    QStringList{QStringLiteral("--company"), QStringLiteral("DEMO"), QStringLiteral("--user"),
-                                QStringLiteral("ADMIN"), QStringLiteral("--period"), QStringLiteral("202612"),
-                                QStringLiteral("--cycle"), QStringLiteral("E")});
-        qunsetenv(PasswordSource::environmentVariable);
-        return run;
+        const PasswordVariable password(QStringLiteral("admin123"));
+        return runTool(QStringList{QStringLiteral("--ini"), m_site->iniPath(), command} + options +
+                       QStringList{QStringLiteral("--company"), QStringLiteral("DEMO"),
+                                   QStringLiteral("--user"), QStringLiteral("ADMIN"),
+                                   QStringLiteral("--period"), QStringLiteral("202612"),
+                                   QStringLiteral("--cycle"), QStringLiteral("E")});
     }
 
 private Q_SLOTS:

@@ -1,8 +1,8 @@
-#include "cli/CommandLineTool.h"
 #include "settings/DispatchSettingKeys.h"
 #include "settings/SettingsStore.h"
 #include "settings/ToggleScramble.h"
 #include "support/DemoSite.h"
+#include "support/cli/ToolRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,18 +11,9 @@
 #include <QTest>
 
 using namespace quorvel;
-using namespace quorvel::cli;
 using quorvel::test::DemoSite;
-
-namespace {
-
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-} // namespace
+using quorvel::test::runTool;
+using Run = quorvel::test::ToolRun;
 
 // quorvel-cli config: one setting of a company's settings file, read or changed without a display.
 class TestConfigCommand : public QObject {
@@ -32,13 +23,8 @@ class TestConfigCommand : public QObject {
 
     Run tool(const QStringList& arguments)
     {
-        Run run;
-        QTextStream out(&run.out);
-        QTextStream err(&run.err);
-        CommandLineTool cli(out, err, QString());
-        run.status = cli.run(
-            QStringList{QStringLiteral("--ini"), m_site->iniPath(), QStringLiteral("config")} + arguments);
-        return run;
+        return runTool(QStringList{QStringLiteral("--ini"), m_site->iniPath(), QStringLiteral("config")} +
+                       arguments);
     }
 
     Run config(const QStringList& arguments)

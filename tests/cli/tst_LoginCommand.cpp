@@ -1,7 +1,7 @@
-#include "cli/CommandLineTool.h"
 #include "cli/LoginCommand.h"
 #include "cli/PasswordSource.h"
 #include "support/DemoSite.h"
+#include "support/cli/ToolRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,29 +13,9 @@
 using namespace quorvel;
 using namespace quorvel::cli;
 using quorvel::test::DemoSite;
-
-namespace {
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-// Sets the password variable for one scope and restores the environment after.
-class PasswordVariable {
-public:
-    explicit PasswordVariable(const std::optional<QString>& value)
-    {
-        if (value)
-            qputenv(PasswordSource::environmentVariable, value->toUtf8());
-        else
-            qunsetenv(PasswordSource::environmentVariable);
-    }
-    ~PasswordVariable() { qunsetenv(PasswordSource::environmentVariable); }
-    PasswordVariable(const PasswordVariable&) = delete;
-    PasswordVariable& operator=(const PasswordVariable&) = delete;
-};
-} // namespace
+using quorvel::test::PasswordVariable;
+using quorvel::test::runTool;
+using Run = quorvel::test::ToolRun;
 
 // quorvel-cli login and the company login options that later commands share.
 class TestLoginCommand : public QObject {
@@ -47,12 +27,7 @@ class TestLoginCommand : public QObject {
     Run tool(const QStringList& arguments, const std::optional<QString>& password)
     {
         const PasswordVariable variable(password);
-        Run run;
-        QTextStream out(&run.out);
-        QTextStream err(&run.err);
-        CommandLineTool cli(out, err, QString());
-        run.status = cli.run(QStringList{QStringLiteral("--ini"), m_site->iniPath()} + arguments);
-        return run;
+        return runTool(QStringList{QStringLiteral("--ini"), m_site->iniPath()} + arguments);
     }
 
     // Runs the command itself, with a fixed today for the period's default.

@@ -1,9 +1,8 @@
 #include "app/DemoPayroll.h"
-#include "cli/CommandLineTool.h"
-#include "cli/PasswordSource.h"
 #include "data/Connection.h"
 #include "data/Table.h"
 #include "support/DemoSite.h"
+#include "support/cli/ToolRun.h"
 
 #include <QFile>
 #include <QMap>
@@ -13,16 +12,12 @@
 #include <QTest>
 
 using namespace quorvel;
-using namespace quorvel::cli;
 using quorvel::test::DemoSite;
+using quorvel::test::PasswordVariable;
+using quorvel::test::runTool;
+using Run = quorvel::test::ToolRun;
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
 
 struct EmployeePasswords {
     QString password; // E_PASS
@@ -48,18 +43,12 @@ class TestPasswordsCommand : public QObject {
 
     Run tool(const QStringList& arguments, const QByteArray& password = "admin123")
     {
-        qputenv(PasswordSource::environmentVariable, password);
-        Run run;
-        QTextStream out(&run.out);
-        QTextStream err(&run.err);
-        CommandLineTool cli(out, err, QString());
-        run.status = cli.run(
+        const PasswordVariable variable(QString::fromUtf8(password));
+        return runTool(
             QStringList{QStringLiteral("--ini"), m_site->iniPath(), QStringLiteral("passwords")} + arguments +
             QStringList{QStringLiteral("--company"), QStringLiteral("DEMO"), QStringLiteral("--user"),
                         QStringLiteral("ADMIN"), QStringLiteral("--period"), QStringLiteral("202612"),
                         QStringLiteral("--cycle"), QStringLiteral("E")});
-        qunsetenv(PasswordSource::environmentVariable);
-        return run;
     }
 
     // Every employee's password fields as the database holds them now.
@@ -67,9 +56,7 @@ class TestPasswordsCommand : public QObject {
     {
         const Installation installation = m_site->installation();
         data::Connection connection;
-        connection.setPath(installation.companyPath(QStringLiteral("DEMO")));
-        connection.setTablePassword(installation.settings().tablePassword);
-        connection.connect();
+        m_site->connectCompany(connection);
         data::Table employees(connection, QStringLiteral("employee.ADT"));
         employees.setIndexFieldNames(QStringLiteral("EMP_NO"));
         employees.open();

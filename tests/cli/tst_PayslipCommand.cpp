@@ -1,7 +1,6 @@
 #include "app/DemoPayroll.h"
-#include "cli/CommandLineTool.h"
-#include "cli/PasswordSource.h"
 #include "support/DemoSite.h"
+#include "support/cli/ToolRun.h"
 
 #include <QFile>
 #include <QProcess>
@@ -9,16 +8,12 @@
 #include <QTest>
 
 using namespace quorvel;
-using namespace quorvel::cli;
 using quorvel::test::DemoSite;
+using quorvel::test::PasswordVariable;
+using quorvel::test::runTool;
+using Run = quorvel::test::ToolRun;
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
 
 struct PdfText {
     bool opened = false;
@@ -63,19 +58,12 @@ class TestPayslipCommand : public QObject {
     Run tool(const QString& command, const QStringList& options,
              const QString& company = QStringLiteral("DEMO"), const QByteArray& password = "admin123")
     {
-        qputenv(PasswordSource::environmentVariable, password);
-        Run run;
-        QTextStream out(&run.out);
-        QTextStream err(&run.err);
-        CommandLineTool cli(out, err, QString());
-        run.status =
-            cli.run(QStringList{QStringLiteral("--ini"), m_site->iniPath(), command,
-                                QStringLiteral("--company"), company, QStringLiteral("--user"),
-                                QStringLiteral("ADMIN"), QStringLiteral("--period"), QStringLiteral("202612"),
-                                QStringLiteral("--cycle"), QStringLiteral("E")} +
-                    options);
-        qunsetenv(PasswordSource::environmentVariable);
-        return run;
+        const PasswordVariable variable(QString::fromUtf8(password));
+        return runTool(QStringList{QStringLiteral("--ini"), m_site->iniPath(), command,
+                                   QStringLiteral("--company"), company, QStringLiteral("--user"),
+                                   QStringLiteral("ADMIN"), QStringLiteral("--period"),
+                                   QStringLiteral("202612"), QStringLiteral("--cycle"), QStringLiteral("E")} +
+                       options);
     }
 
     QString outFile(const QString& name) const { return m_outDir.filePath(name); }

@@ -1,7 +1,6 @@
 #include "app/DemoPayroll.h"
-#include "cli/CommandLineTool.h"
-#include "cli/PasswordSource.h"
 #include "support/DemoSite.h"
+#include "support/cli/ToolRun.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,16 +8,12 @@
 #include <QTest>
 
 using namespace quorvel;
-using namespace quorvel::cli;
 using quorvel::test::DemoSite;
+using quorvel::test::PasswordVariable;
+using quorvel::test::runTool;
+using Run = quorvel::test::ToolRun;
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
 
 // The employee numbers of a tab-separated listing, in its order; the header must be the expected one.
 QStringList empNos(const QString& tsv)
@@ -42,18 +37,12 @@ class TestRecipientsCommand : public QObject {
 
     Run tool(const QStringList& options, const QString& company = QStringLiteral("DEMO"))
     {
-        qputenv(PasswordSource::environmentVariable, "admin123");
-        Run run;
-        QTextStream out(&run.out);
-        QTextStream err(&run.err);
-        CommandLineTool cli(out, err, QString());
-        run.status = cli.run(QStringList{QStringLiteral("--ini"), m_site->iniPath(),
-                                         QStringLiteral("recipients"), QStringLiteral("--company"), company,
-                                         QStringLiteral("--user"), QStringLiteral("ADMIN"),
-                                         QStringLiteral("--period"), QStringLiteral("202612")} +
-                             options);
-        qunsetenv(PasswordSource::environmentVariable);
-        return run;
+        const PasswordVariable variable(QStringLiteral("admin123"));
+        return runTool(QStringList{QStringLiteral("--ini"), m_site->iniPath(), QStringLiteral("recipients"),
+                                   QStringLiteral("--company"), company, QStringLiteral("--user"),
+                                   QStringLiteral("ADMIN"), QStringLiteral("--period"),
+                                   QStringLiteral("202612")} +
+                       options);
     }
 
 private Q_SLOTS:

@@ -31,13 +31,7 @@ class DemoCompany {
 public:
     explicit DemoCompany(bool onServer) : m_site(onServer)
     {
-        const quorvel::Installation installation = m_site.installation();
-        const quorvel::StartupSettings& settings = installation.settings();
-        m_connection.setPath(installation.companyPath(QStringLiteral("DEMO")));
-        m_connection.setTablePassword(settings.tablePassword);
-        if (m_connection.isDictionary())
-            m_connection.setLogin(settings.dictionaryUser, settings.dictionaryPassword);
-        m_connection.connect();
+        m_site.connectCompany(m_connection);
 
         execute({QStringLiteral("update \"empserv.adt\" set AGE=50")});
         execute({QStringLiteral("update \"employee.adt\" set EMP_NAME='O''NEIL' where EMP_NO=:emp_no")},

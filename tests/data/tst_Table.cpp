@@ -19,18 +19,16 @@ class TestTable : public QObject {
     std::unique_ptr<test::DemoSite> m_files;
     std::unique_ptr<test::DemoSite> m_server;
 
-    const test::DemoSite& site(const QString& engine) const { return engine == QLatin1String("sqlite") ? *m_files : *m_server; }
-
-    std::unique_ptr<Connection> connect(const QString& engine, const QString& code = QStringLiteral("DEMO")) const
+    const test::DemoSite& site(const QString& engine) const
     {
-        const Installation installation = site(engine).installation();
+        return engine == QLatin1String("sqlite") ? *m_files : *m_server;
+    }
+
+    std::unique_ptr<Connection> connect(const QString& engine,
+                                        const QString& code = QStringLiteral("DEMO")) const
+    {
         auto connection = std::make_unique<Connection>();
-        connection->setPath(installation.companyPath(code));
-        if (installation.settings().isDictionaryMode())
-            connection->setLogin(installation.settings().dictionaryUser, installation.settings().dictionaryPassword);
-        else
-            connection->setTablePassword(installation.settings().tablePassword);
-        connection->connect();
+        site(engine).connectCompany(*connection, code);
         return connection;
     }
 
@@ -56,7 +54,8 @@ private Q_SLOTS:
         const bool server = engine == QLatin1String("postgres");
         QCOMPARE(connection->isDictionary(), server);
         QCOMPARE(connection->connectionType(), server ? QStringLiteral("Remote") : QStringLiteral("Local"));
-        QVERIFY2(connection->clientVersion().startsWith(server ? QStringLiteral("PostgreSQL ") : QStringLiteral("SQLite 3.")),
+        QVERIFY2(connection->clientVersion().startsWith(server ? QStringLiteral("PostgreSQL ")
+                                                               : QStringLiteral("SQLite 3.")),
                  qPrintable(connection->clientVersion()));
         if (!server)
             QVERIFY(connection->clientVersion().contains(QLatin1String("SQLCipher")));
@@ -155,7 +154,9 @@ private Q_SLOTS:
         Table employees(*connection, QStringLiteral("employee"));
         employees.setIndexFieldNames(QStringLiteral("EMP_NO"));
         employees.open();
-        employees.setRowFilter([](const Record& row) { return row.asString(QStringLiteral("DEPARTMENT_CODE")) == QLatin1String("HR"); });
+        employees.setRowFilter([](const Record& row) {
+            return row.asString(QStringLiteral("DEPARTMENT_CODE")) == QLatin1String("HR");
+        });
         employees.setFiltered(true);
         int hr = 0;
         for (employees.first(); !employees.eof(); employees.next()) {
@@ -225,23 +226,26 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         auto connection = connect(engine);
         Query payslip(*connection);
-        payslip.setSql({QStringLiteral("select employee.emp_no, tpayslip.payslip"),
-                        QStringLiteral("from \"employee.adt\" employee, \"empserv.adt\" empserv, \"tpayslip.adt\" tpayslip"),
-                        QStringLiteral("where (employee.emp_no=empserv.emp_no)"),
-                        QStringLiteral("and (employee.emp_no=tpayslip.empcode) "),
-                        QStringLiteral("and (empserv.userid=:userid) "),
-                        QStringLiteral("and (tpayslip.period=:period) "),
-                        QStringLiteral("and (tpayslip.cycle=:cycle)"),
-                        QStringLiteral("and (employee.emp_no=:emp_no)")});
+        payslip.setSql(
+            {QStringLiteral("select employee.emp_no, tpayslip.payslip"),
+             QStringLiteral(
+                 "from \"employee.adt\" employee, \"empserv.adt\" empserv, \"tpayslip.adt\" tpayslip"),
+             QStringLiteral("where (employee.emp_no=empserv.emp_no)"),
+             QStringLiteral("and (employee.emp_no=tpayslip.empcode) "),
+             QStringLiteral("and (empserv.userid=:userid) "),
+             QStringLiteral("and (tpayslip.period=:period) "), QStringLiteral("and (tpayslip.cycle=:cycle)"),
+             QStringLiteral("and (employee.emp_no=:emp_no)")});
         payslip.setParam(QStringLiteral("userid"), QStringLiteral("ADMIN"));
         payslip.setParam(QStringLiteral("period"), QStringLiteral("202612"));
         payslip.setParam(QStringLiteral("cycle"), QStringLiteral("E"));
         payslip.setParam(QStringLiteral("emp_no"), QStringLiteral("A-0001"));
-        payslip.setTablePassword(QStringLiteral("employee.adt"), site(engine).installation().settings().tablePassword);
+        payslip.setTablePassword(QStringLiteral("employee.adt"),
+                                 site(engine).installation().settings().tablePassword);
         payslip.open();
         QVERIFY(!payslip.eof());
         QCOMPARE(payslip.asString(QStringLiteral("EMP_NO")), QStringLiteral("A-0001"));
-        QVERIFY(payslip.asString(QStringLiteral("payslip")).contains(QLatin1String("PAYSLIP FOR PERIOD 202612  CYCLE E")));
+        QVERIFY(payslip.asString(QStringLiteral("payslip"))
+                    .contains(QLatin1String("PAYSLIP FOR PERIOD 202612  CYCLE E")));
         payslip.next();
         QVERIFY(payslip.eof());
 
@@ -259,7 +263,8 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         auto connection = connect(engine);
         Query query(*connection);
-        query.setSql({QStringLiteral("select nosuchfield"), QStringLiteral("from \"employee.adt\" employee")});
+        query.setSql(
+            {QStringLiteral("select nosuchfield"), QStringLiteral("from \"employee.adt\" employee")});
         try {
             query.open();
             QFAIL("no error");
@@ -285,7 +290,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("secret");
         QTest::newRow("sqlite wrong key") << QStringLiteral("sqlite") << QStringLiteral("WRONG-KEY");
         QTest::newRow("sqlite no key") << QStringLiteral("sqlite") << QString();
-        QTest::newRow("postgres wrong password") << QStringLiteral("postgres") << QStringLiteral("wrong-pass-123");
+        QTest::newRow("postgres wrong password")
+            << QStringLiteral("postgres") << QStringLiteral("wrong-pass-123");
     }
     void wrongSecretsGiveClearErrors()
     {
@@ -302,12 +308,15 @@ private Q_SLOTS:
             connection.connect();
             QFAIL("connected with a wrong secret");
         } catch (const DbError& e) {
-            QVERIFY2(e.text().contains(QDir::toNativeSeparators(installation.companyPath(QStringLiteral("DEMO")))),
-                     qPrintable(e.text()));
+            QVERIFY2(
+                e.text().contains(QDir::toNativeSeparators(installation.companyPath(QStringLiteral("DEMO")))),
+                qPrintable(e.text()));
             if (engine == QLatin1String("sqlite"))
-                QVERIFY2(e.text().contains(QLatin1String("file is encrypted or is not a database")), qPrintable(e.text()));
+                QVERIFY2(e.text().contains(QLatin1String("file is encrypted or is not a database")),
+                         qPrintable(e.text()));
             else
-                QVERIFY2(e.text().contains(QLatin1String("password authentication failed")), qPrintable(e.text()));
+                QVERIFY2(e.text().contains(QLatin1String("password authentication failed")),
+                         qPrintable(e.text()));
             if (!secret.isEmpty())
                 QVERIFY(!e.text().contains(secret));
         }

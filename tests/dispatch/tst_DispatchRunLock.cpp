@@ -17,12 +17,8 @@ namespace {
 
 std::unique_ptr<data::Connection> connectTo(const DemoSite& site)
 {
-    const Installation installation = site.installation();
     auto company = std::make_unique<data::Connection>();
-    company->setPath(installation.companyPath(QStringLiteral("DEMO")));
-    company->setLogin(installation.settings().dictionaryUser, installation.settings().dictionaryPassword);
-    company->setTablePassword(installation.settings().tablePassword);
-    company->connect();
+    site.connectCompany(*company);
     return company;
 }
 

@@ -1,13 +1,14 @@
 #include "app/CompanySession.h"
 #include "app/LoginResult.h"
-#include "widgets/TFormMsg.h"
 #include "dispatch/session/RecipientList.h"
 #include "dispatch/ui/RecipientGrid.h"
 #include "dispatch/ui/RecipientModel.h"
 #include "dispatch/ui/TForm1.h"
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
+#include "widgets/TFormMsg.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -77,6 +78,10 @@ struct Window {
     CompanySession session;
     TFormMsg progress;
     TForm1 form;
+    // Watches the grid's model from before the first load on: every load, sort and selection a test
+    // makes is checked against the item-model contract that the view relies on.
+    QAbstractItemModelTester modelTester{form.recipientGrid()->recipientModel(),
+                                         QAbstractItemModelTester::FailureReportingMode::QtTest};
 };
 
 // The texts a label had each time it was painted.

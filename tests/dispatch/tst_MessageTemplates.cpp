@@ -1,14 +1,15 @@
 #include "common/QuorvelError.h"
 #include "data/Connection.h"
 #include "data/Table.h"
+#include "dispatch/documents/PasswordNoticeFile.h"
 #include "dispatch/templates/DefaultTexts.h"
 #include "dispatch/templates/ELeaveNotice.h"
 #include "dispatch/templates/MessageComposer.h"
-#include "dispatch/documents/PasswordNoticeFile.h"
 #include "settings/DispatchSettings.h"
 #include "settings/SettingsStore.h"
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@ using quorvel::dispatch::MessageComposer;
 using quorvel::dispatch::PasswordNoticeFile;
 using quorvel::dispatch::Recipient;
 using quorvel::dispatch::TemplateContext;
+using quorvel::test::readBytes;
 using quorvel::test::ScriptedOperator;
 
 namespace {
@@ -71,12 +73,6 @@ qint64 fileMode(const QString& path)
 {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : -1;
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
@@ -431,11 +427,8 @@ void TestMessageTemplates::lookupsFromPayrollTables()
 {
     using quorvel::data::Table;
     const quorvel::test::DemoSite site;
-    const quorvel::Installation inst = site.installation();
     quorvel::data::Connection connection;
-    connection.setPath(inst.companyPath("DEMO"));
-    connection.setTablePassword(inst.settings().tablePassword);
-    connection.connect();
+    site.connectCompany(connection);
     Table employees(connection, "employee.ADT");
     employees.setIndexFieldNames("EMP_NO");
     employees.open();

@@ -495,10 +495,7 @@ private Q_SLOTS:
 private:
     void connectCompany(data::Connection& company, const QString& code)
     {
-        const Installation installation = m_site->installation();
-        company.setPath(installation.companyPath(code));
-        company.setTablePassword(installation.settings().tablePassword);
-        company.connect();
+        m_site->connectCompany(company, code);
     }
 
     static QString employeePassword(data::Connection& company, const QString& empNo)

@@ -10,9 +10,9 @@
 #include "dispatch/reports/SendListingQuery.h"
 #include "dispatch/reports/SendListingViewer.h"
 #include "dispatch/ui/ListingPreviewWindow.h"
-#include "widgets/PagePreviewDialog.h"
 #include "support/DemoSite.h"
 #include "support/FileMode.h"
+#include "widgets/PagePreviewDialog.h"
 
 #include <QApplication>
 #include <QPrintPreviewWidget>
@@ -136,9 +136,7 @@ private Q_SLOTS:
     {
         m_site.emplace(false, SiteEmployees);
         const Installation installation = m_site->installation();
-        m_company.setPath(installation.companyPath(QStringLiteral("DEMO")));
-        m_company.setTablePassword(installation.settings().tablePassword);
-        m_company.connect();
+        m_site->connectCompany(m_company);
         m_query.emplace(m_company);
         // As the dispatch window does once when it is shown.
         m_query->setTablePassword(QStringLiteral("empserv"), installation.settings().tablePassword);

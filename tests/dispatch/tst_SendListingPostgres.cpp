@@ -20,11 +20,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_site.emplace(true);
-        const Installation installation = m_site->installation();
-        m_company.setPath(installation.companyPath(QStringLiteral("DEMO")));
-        m_company.setLogin(installation.settings().dictionaryUser,
-                           installation.settings().dictionaryPassword);
-        m_company.connect();
+        m_site->connectCompany(m_company);
         QVERIFY(m_company.isDictionary());
     }
 

@@ -1,4 +1,3 @@
-#include "DemoCompany.h"
 #include "common/QuorvelError.h"
 #include "data/DatabaseEngine.h"
 #include "passwords/BulkPasswordGeneration.h"
@@ -6,6 +5,7 @@
 #include "passwords/PasswordGenerator.h"
 #include "passwords/PasswordReset.h"
 #include "passwords/PendingPasswordEdit.h"
+#include "support/DemoCompany.h"
 #include "support/ScriptedOperator.h"
 
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
-#include "DemoCompany.h"
 #include "app/DemoPayroll.h"
 #include "data/Query.h"
 #include "passwords/PasswordReport.h"
 #include "passwords/PasswordReportStatement.h"
+#include "support/DemoCompany.h"
 
 #include <QTest>
 #include <algorithm>

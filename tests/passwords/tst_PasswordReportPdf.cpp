@@ -1,8 +1,8 @@
-#include "DemoCompany.h"
 #include "common/QuorvelError.h"
 #include "passwords/PasswordReport.h"
 #include "passwords/PasswordReportLayout.h"
 #include "passwords/PasswordReportPdf.h"
+#include "support/DemoCompany.h"
 #include "support/FileMode.h"
 
 #include <QProcess>

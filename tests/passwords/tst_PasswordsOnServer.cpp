@@ -1,8 +1,8 @@
 // QUORVEL_NEEDS_POSTGRES
-#include "DemoCompany.h"
 #include "passwords/EmployeePasswordTable.h"
 #include "passwords/PasswordReport.h"
 #include "passwords/PasswordReset.h"
+#include "support/DemoCompany.h"
 #include "support/ScriptedOperator.h"
 
 #include <QTest>

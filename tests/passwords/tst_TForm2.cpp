@@ -11,6 +11,7 @@
 #include "support/ScriptedOperator.h"
 #include "widgets/TFormMsg.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -105,6 +106,9 @@ struct Dialog {
 
     EmployeeListScope scope;
     TForm2 form;
+    // Every reload, tick and edit a test makes is checked against the item-model contract.
+    QAbstractItemModelTester modelTester{form.model(),
+                                         QAbstractItemModelTester::FailureReportingMode::QtTest};
 };
 
 // Runs a check on the modal window that the next command opens, then closes it.

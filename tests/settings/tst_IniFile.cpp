@@ -1,28 +1,18 @@
-#include "common/QuorvelError.h"
 #include "common/IniFile.h"
+#include "common/QuorvelError.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-using quorvel::QuorvelError;
 using quorvel::IniFile;
+using quorvel::QuorvelError;
+using quorvel::test::readBytes;
+using quorvel::test::writeBytes;
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // Bytes of a literal that holds NUL bytes, all of them.
 template <std::size_t N> QByteArray bytesOf(const char (&text)[N])

@@ -2,6 +2,7 @@
 #include "settings/DispatchSettings.h"
 #include "settings/SettingsStore.h"
 #include "support/FileMode.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,23 +13,12 @@ using quorvel::QuorvelError;
 using quorvel::settings::DispatchSettings;
 using quorvel::settings::SettingsStore;
 using quorvel::test::fileMode;
+using quorvel::test::readBytes;
+using quorvel::test::writeBytes;
 
 namespace {
 
 const QString kUser = QStringLiteral("ADMIN");
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // Every field the settings file touches, as text, so that tables can name the field they check.
 QString field(const DispatchSettings& s, const QString& name)

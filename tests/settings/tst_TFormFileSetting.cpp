@@ -1,7 +1,7 @@
 #include "settings/DispatchSettings.h"
 #include "settings/PayslipFileType.h"
 #include "settings/ui/TFormFileSetting.h"
-#include "support/ProgramLook.h"
+#include "support/ui/ProgramLook.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,5 +1,5 @@
 #include "settings/ui/TFormPasswordMessage.h"
-#include "support/ProgramLook.h"
+#include "support/ui/ProgramLook.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -2,7 +2,7 @@
 #include "settings/ui/SettingsCommands.h"
 #include "settings/ui/SmtpServerFields.h"
 #include "settings/ui/TconfSmtp.h"
-#include "support/ProgramLook.h"
+#include "support/ui/ProgramLook.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,7 @@
 #include "common/QuorvelError.h"
 #include "settings/TemplateFile.h"
 #include "support/FileMode.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,23 +11,8 @@
 using quorvel::QuorvelError;
 using quorvel::settings::TemplateFile;
 using quorvel::test::fileMode;
-
-namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
+using quorvel::test::readBytes;
+using quorvel::test::writeBytes;
 
 class TestTemplateFile : public QObject {
     Q_OBJECT

@@ -3,7 +3,12 @@
 #include "app/Installation.h"
 
 #include <QTemporaryDir>
+#include <QtGlobal>
 #include <memory>
+
+namespace quorvel::data {
+class Connection;
+}
 
 namespace quorvel::test {
 
@@ -17,6 +22,10 @@ public:
     QString iniPath() const;
     Installation installation() const;
     bool onServer() const { return m_onServer; }
+
+    // Connects to one company of the site the way the program does: the table password for files, the
+    // dictionary login when the company sits on the server.
+    void connectCompany(data::Connection& company, const QString& code = QStringLiteral("DEMO")) const;
 
 private:
     QTemporaryDir m_dir;

@@ -21,14 +21,8 @@ public:
 
     explicit DemoCompany(bool onServer = false, int employees = 40) : m_site(onServer, employees)
     {
-        const Installation installation = m_site.installation();
-        m_tablePassword = installation.settings().tablePassword;
-        m_connection.setPath(installation.companyPath(QStringLiteral("DEMO")));
-        m_connection.setTablePassword(m_tablePassword);
-        if (m_connection.isDictionary())
-            m_connection.setLogin(installation.settings().dictionaryUser,
-                                  installation.settings().dictionaryPassword);
-        m_connection.connect();
+        m_tablePassword = m_site.installation().settings().tablePassword;
+        m_site.connectCompany(m_connection);
     }
 
     data::Connection& connection() { return m_connection; }
