@@ -404,6 +404,22 @@ void DispatchRun::reportNotSent(NotSentKind kind, const QString& employee, const
         m_parts.op.warn(reason);
 }
 
+void DispatchRun::reportDuplicates()
+{
+    if (m_report.duplicates.isEmpty())
+        return;
+    if (m_notSentReporter) {
+        for (const DispatchRunReport::NotSent& duplicate : std::as_const(m_report.duplicates))
+            m_notSentReporter(NotSentKind::DuplicatePayslips, duplicate);
+        return;
+    }
+    // The window says it once for all of them, not in a box per employee.
+    QStringList lines;
+    for (const DispatchRunReport::NotSent& duplicate : std::as_const(m_report.duplicates))
+        lines << duplicate.reason;
+    m_parts.op.warn(lines.join(QLatin1Char('\n')));
+}
+
 void DispatchRun::refuseWhileInProgress() const
 {
     if (m_inProgress)
@@ -534,7 +550,6 @@ void DispatchRun::SendMail(MailProtocol protocol, bool isPassword)
     const QStringList distinct = distinctEmployees(m_parts.recipients.selectedEmployees());
     m_report.selected = int(distinct.size());
     QStringList selection;
-    QStringList duplicateTexts;
     if (isPassword) {
         selection = distinct;
     } else {
@@ -542,9 +557,8 @@ void DispatchRun::SendMail(MailProtocol protocol, bool isPassword)
         const DuplicatePayslips duplicates(m_parts.company, m_login.period, m_login.cycle);
         for (const QString& employee : distinct) {
             if (const int count = duplicates.count(employee); count > 0) {
-                const QString text = DuplicatePayslips::text(employee, count, m_login.period, m_login.cycle);
-                m_report.duplicates.append({employee, text});
-                duplicateTexts << text;
+                m_report.duplicates.append(
+                    {employee, DuplicatePayslips::text(employee, count, m_login.period, m_login.cycle)});
             } else {
                 selection << employee;
             }
@@ -555,14 +569,7 @@ void DispatchRun::SendMail(MailProtocol protocol, bool isPassword)
     m_logo.reload(m_login.programFolder, m_login.companyCode);
     Session session(*this, isPassword, selection, makeHandOff(protocol, profileFound));
 
-    if (!duplicateTexts.isEmpty()) {
-        if (m_notSentReporter) {
-            for (const DispatchRunReport::NotSent& duplicate : std::as_const(m_report.duplicates))
-                m_notSentReporter(NotSentKind::DuplicatePayslips, duplicate);
-        } else {
-            m_parts.op.warn(duplicateTexts.join(QLatin1Char('\n')));
-        }
-    }
+    reportDuplicates();
 
     ending.startLoop();
     try {

@@ -138,6 +138,8 @@ private:
     void checkSender() const;
     void resetStatusUnlessDryRun();
     void reportNotSent(NotSentKind kind, const QString& employee, const QString& reason);
+    // Says which employees the run leaves out for several payslip rows, before the first message.
+    void reportDuplicates();
     void setInProgress(bool inProgress);
     MailProtocol chosenProtocol() const;
     std::unique_ptr<transport::MailHandOff> makeHandOff(MailProtocol protocol, bool profileFound) const;
