@@ -1,7 +1,5 @@
 #include "cli/SendCommand.h"
 
-#include "app/Installation.h"
-#include "app/StartupSettings.h"
 #include "cli/DispatchWindowSession.h"
 #include "cli/OptionValues.h"
 #include "cli/OutputFormat.h"
