@@ -65,6 +65,10 @@ public:
     {
         return m_terminal.confirm(question, caption);
     }
+    std::optional<QString> askPassword(const QString& prompt, const QString& caption) override
+    {
+        return m_terminal.askPassword(prompt, caption);
+    }
     void progress(qint64 done, qint64 total, const QString& status) override
     {
         if (m_showProgress)

@@ -1,7 +1,7 @@
 #include "cli/TerminalOperator.h"
 
-#include "common/QuorvelError.h"
 #include "cli/PasswordSource.h"
+#include "common/QuorvelError.h"
 
 #include <QCoreApplication>
 #include <iostream>
@@ -56,6 +56,17 @@ bool TerminalOperator::confirm(const QString& question, const QString&)
             return true;
         if (answer == QLatin1String("n") || answer == QLatin1String("no"))
             return false;
+    }
+}
+
+std::optional<QString> TerminalOperator::askPassword(const QString& prompt, const QString&)
+{
+    if (!PasswordSource::stdinIsTerminal())
+        return std::nullopt;
+    try {
+        return PasswordSource::promptWithoutEcho(prompt, m_err);
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
 }
 

@@ -19,6 +19,8 @@ public:
     void error(const QString& text, const QString& caption = {}) override;
     // With Answers::Ask and no terminal on standard input, raises QuorvelError naming the question.
     bool confirm(const QString& question, const QString& caption = {}) override;
+    // Asked on the terminal without echo; nullopt when there is no terminal or input ends.
+    std::optional<QString> askPassword(const QString& prompt, const QString& caption = {}) override;
     void progress(qint64 done, qint64 total, const QString& status = {}) override;
     void processEvents() override;
 

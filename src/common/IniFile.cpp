@@ -3,6 +3,7 @@
 #include "common/QuorvelError.h"
 #include "common/TextFile.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace quorvel {
@@ -151,6 +152,22 @@ void IniFile::write(const QString& section, const QString& key, const QString& v
             insertAt = i + 1;
     }
     m_lines.insert(insertAt, newLine);
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList names;
+    for (const QString& line : m_lines) {
+        const auto name = sectionName(line);
+        if (!name)
+            continue;
+        const QString text = *name;
+        const bool known = std::any_of(names.cbegin(), names.cend(),
+                                       [&text](const QString& seen) { return sameName(seen, text); });
+        if (!known)
+            names.append(text);
+    }
+    return names;
 }
 
 void IniFile::save() const

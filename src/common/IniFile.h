@@ -24,6 +24,8 @@ public:
     const QString& path() const { return m_path; }
 
     QString read(const QString& section, const QString& key, const QString& defaultValue) const;
+    // The section names in file order, as spelled in the file; a name repeated later counts once.
+    QStringList sections() const;
     // The key names of the section in file order, as spelled in the file; empty when there is no section.
     QStringList sectionKeys(const QString& section) const;
 

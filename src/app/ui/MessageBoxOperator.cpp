@@ -4,6 +4,7 @@
 #include "widgets/TitleWidth.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace quorvel {
@@ -43,6 +44,16 @@ bool MessageBoxOperator::confirm(const QString& question, const QString& caption
 {
     return showBox(QMessageBox::Question, caption, question, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
+}
+
+std::optional<QString> MessageBoxOperator::askPassword(const QString& prompt, const QString& caption)
+{
+    bool accepted = false;
+    const QString password = QInputDialog::getText(QApplication::activeWindow(), captionOr(caption), prompt,
+                                                   QLineEdit::Password, {}, &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return password;
 }
 
 void MessageBoxOperator::processEvents()

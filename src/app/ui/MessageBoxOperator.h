@@ -12,6 +12,8 @@ public:
     void warn(const QString& text, const QString& caption = {}) override;
     void error(const QString& text, const QString& caption = {}) override;
     bool confirm(const QString& question, const QString& caption = {}) override;
+    // A password dialog (the typed text shown as dots); nullopt on Cancel.
+    std::optional<QString> askPassword(const QString& prompt, const QString& caption = {}) override;
     // Long operations show their own progress windows; there is nothing to draw here.
     void progress(qint64, qint64, const QString& = {}) override {}
     void processEvents() override;

@@ -22,6 +22,7 @@
 #include "settings/DispatchSettings.h"
 #include "settings/MailProfile.h"
 #include "settings/SettingsFolder.h"
+#include "transport/mapi/ExchangeHandOff.h"
 #include "transport/smtp/DryRunHandOff.h"
 #include "transport/smtp/MailAddressList.h"
 #include "transport/smtp/SmtpHandOff.h"
@@ -342,14 +343,6 @@ QString DispatchRun::alreadyRunningText()
                           "another.");
 }
 
-QString DispatchRun::exchangeUnavailableText()
-{
-    return QStringLiteral(
-        "No SMTP server is set, so the messages would go through Microsoft Exchange, and the "
-        "Exchange transport is not available in this version. Nothing was sent. Set an SMTP "
-        "server in the mail server settings and start the run again.");
-}
-
 QString DispatchRun::noProfileServerText(const QString& userId)
 {
     return QStringLiteral(
@@ -506,7 +499,10 @@ std::unique_ptr<transport::MailHandOff> DispatchRun::makeHandOff(MailProtocol pr
         return std::make_unique<transport::DryRunHandOff>(m_dryRunFolder);
     switch (protocol) {
     case MailProtocol::Exchange:
-        throw QuorvelError(exchangeUnavailableText());
+        // No SMTP server: the messages go through the mail store of the user's default mail profile.
+        return std::make_unique<transport::mapi::ExchangeHandOff>(
+            transport::mapi::MailProfiles(), transport::mapi::MailProfiles::kDefaultProfile, m_parts.op,
+            transport::mapi::MapiSession::realStores());
     case MailProtocol::Lotus:
         // Lotus Notes delivers nothing; the e-leave notices go through the profile's SMTP server instead.
         if (!profileFound || m_parts.settings.smtpip.isEmpty())

@@ -116,7 +116,6 @@ public:
 
     // The messages the operator sees when a run cannot start.
     static QString alreadyRunningText();
-    static QString exchangeUnavailableText();
     static QString noProfileServerText(const QString& userId);
     static QString senderMissingText(const QString& sender);
     static QString notRecordedText(const QStringList& employees, const QString& cause);

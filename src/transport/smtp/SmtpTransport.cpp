@@ -352,7 +352,11 @@ SendResult SmtpTransport::send(const MailMessage& message)
     } catch (const QuorvelError& error) {
         return SendResult::failure(0, error.text());
     }
+    return sendPrepared(mail);
+}
 
+SendResult SmtpTransport::sendPrepared(const MimeMessageBuilder::Result& mail)
+{
     // Leave before the relay's own limit makes it refuse the next message.
     const int limit = m_settings.maxMessagesPerConnection;
     if (m_connection && limit > 0 && m_connection->messagesDelivered() >= limit)

@@ -48,6 +48,9 @@ public:
     // Delivers one message. A refusal - the server's, the network's, a TLS failure or a malformed address -
     // comes back as a failed result (see SendResult::refusalText); it does not throw.
     SendResult send(const MailMessage& message);
+    // Sends a message already written out (content, envelope sender and recipients) as it stands, for
+    // callers that keep a copy of exactly what went out.
+    SendResult sendPrepared(const MimeMessageBuilder::Result& mail);
 
     const SmtpSettings& settings() const { return m_settings; }
 

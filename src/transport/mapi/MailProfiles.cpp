@@ -1,0 +1,94 @@
+#include "MailProfiles.h"
+
+#include "MapiError.h"
+#include "common/IniFile.h"
+#include "settings/ToggleScramble.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace quorvel::transport::mapi {
+
+const QString MailProfiles::kDefaultProfile = QStringLiteral("Default");
+
+namespace {
+
+QString constantOrDefault(const QString& constant)
+{
+    return constant.isEmpty() ? settings::kDefaultScrambleConstant : constant;
+}
+
+} // namespace
+
+QString MailProfiles::defaultPath()
+{
+    if (const QString path = qEnvironmentVariable(kFileVariable); !path.isEmpty())
+        return path;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/quorvel/profiles.ini");
+}
+
+MailProfiles::MailProfiles(QString path, QString scrambleConstant)
+    : m_path(std::move(path)), m_scrambleConstant(constantOrDefault(scrambleConstant))
+{
+    const IniFile file(m_path);
+    for (const QString& section : file.sections()) {
+        MailProfile profile;
+        profile.name = section;
+        profile.store = file.read(section, QStringLiteral("STORE"), {});
+        profile.submit = file.read(section, QStringLiteral("SUBMIT"), {});
+        profile.sslMode = file.read(section, QStringLiteral("SSLMODE"), {});
+        profile.sender = file.read(section, QStringLiteral("SENDER"), {});
+        profile.caFile = file.read(section, QStringLiteral("CAFILE"), {});
+        profile.password = settings::unscramblePassword(file.read(section, QStringLiteral("PASSWORD"), {}),
+                                                        m_scrambleConstant);
+        m_profiles.append(profile);
+    }
+}
+
+QStringList MailProfiles::names() const
+{
+    QStringList names;
+    for (const MailProfile& profile : m_profiles)
+        names.append(profile.name);
+    return names;
+}
+
+std::optional<MailProfile> MailProfiles::find(const QString& name) const
+{
+    for (const MailProfile& profile : m_profiles)
+        if (profile.name.compare(name, Qt::CaseInsensitive) == 0)
+            return profile;
+    return std::nullopt;
+}
+
+MailProfile MailProfiles::get(const QString& name) const
+{
+    if (auto profile = find(name))
+        return *profile;
+    MapiErrorInfo info;
+    info.component = QStringLiteral("Mail profiles");
+    info.text =
+        QStringLiteral("There is no mail profile \"%1\" in %2.").arg(name, QDir::toNativeSeparators(m_path));
+    throw MapiError(MAPI_E_UNCONFIGURED, info);
+}
+
+void MailProfiles::save(const MailProfile& profile)
+{
+    IniFile file(m_path);
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    file.write(profile.name, QStringLiteral("STORE"), profile.store);
+    file.write(profile.name, QStringLiteral("SUBMIT"), profile.submit);
+    file.write(profile.name, QStringLiteral("SSLMODE"), profile.sslMode);
+    file.write(profile.name, QStringLiteral("SENDER"), profile.sender);
+    file.write(profile.name, QStringLiteral("CAFILE"), profile.caFile);
+    file.write(profile.name, QStringLiteral("PASSWORD"),
+               settings::scramblePassword(profile.password, m_scrambleConstant));
+    file.save();
+    m_profiles.removeIf([&profile](const MailProfile& known) {
+        return known.name.compare(profile.name, Qt::CaseInsensitive) == 0;
+    });
+    m_profiles.append(profile);
+}
+
+} // namespace quorvel::transport::mapi

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "EntryId.h"
+#include "MapiError.h"
+#include "MapiMessage.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <optional>
+
+namespace quorvel::transport::mapi {
+
+class MapiSession;
+class ProfileSubmission;
+
+// One message being composed in the Outbox of a session's store and then submitted: create, attach,
+// save, resolve the recipients, submit. Saved, the message is an unsent message in the Outbox; once the
+// submission server accepted it, it is moved to Sent Items marked read (the store's sent-mail folder,
+// PR_SENTMAIL_ENTRYID); refused, it stays in the Outbox.
+class OutboxMessage {
+public:
+    enum class SaveOutcome { Saved, MissingSubject, MissingRecipient };
+
+    // Finds the Outbox and Sent Items of the store. Throws MapiError (MAPI_E_NOT_FOUND) when the store has
+    // no Outbox.
+    explicit OutboxMessage(MapiSession& session);
+
+    MapiMessage& message() { return m_message; }
+    const MapiMessage& message() const { return m_message; }
+
+    // Attaches a file by value under its file name. A file that does not exist adds nothing (nullopt);
+    // one that exists but cannot be read throws QuorvelError naming it. Returns the attachment line
+    // text: the name and " (N bytes)" below 1024 bytes or " (N KB)", then ";".
+    std::optional<QString> attachFile(const QString& path);
+
+    // Trims subject and "To" (blanks and control characters), then: "Subject is missing!" and
+    // "Recipient To is missing!" come back as outcomes and nothing is saved. Otherwise the subject,
+    // conversation topic, class "IPM.Note", body and recipients are set and the message is written to the
+    // Outbox (replacing the copy saved before). Recipients that cannot be resolved (not an e-mail address)
+    // leave the message without recipients; that failure is given to resolveFailure and the save goes on.
+    SaveOutcome save(const QString& subject, const QString& to, const QString& cc, const QString& bcc,
+                     const QString& body, std::optional<MapiError>* resolveFailure = nullptr);
+
+    // Submits the saved message. Accepted: moved to Sent Items, read. Refused: stays in the Outbox and
+    // SubmissionRefused is thrown.
+    void submit(ProfileSubmission& submission);
+
+    // The entry of the saved copy (in the Outbox, or in Sent Items after submission); empty before save.
+    const EntryId& entryId() const { return m_entry; }
+
+    // Splits an address text at ";" as the address fields are read: trimmed, one ";" at the end ignored,
+    // empty parts between two ";" kept as empty names.
+    static QStringList splitRecipients(const QString& text);
+    // The names of a field sorted case-insensitively, case-insensitive repeats dropped.
+    static QStringList recipientList(const QString& text);
+
+    static QString subjectMissingText() { return QStringLiteral("Subject is missing!"); }
+    static QString recipientMissingText() { return QStringLiteral("Recipient To is missing!"); }
+
+private:
+    void resolveRecipients(const QString& to, const QString& cc, const QString& bcc);
+
+    MapiSession& m_session;
+    MapiMessage m_message;
+    EntryId m_entry;
+    QDateTime m_created;
+};
+
+// The submission server refused a message (or could not be used at all: relayFailure).
+class SubmissionRefused : public MapiError {
+public:
+    SubmissionRefused(HResult code, MapiErrorInfo info, bool relayFailure)
+        : MapiError(code, std::move(info)), m_relayFailure(relayFailure)
+    {
+    }
+    bool relayFailure() const { return m_relayFailure; }
+
+private:
+    bool m_relayFailure;
+};
+
+} // namespace quorvel::transport::mapi
