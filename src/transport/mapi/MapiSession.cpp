@@ -2,6 +2,7 @@
 
 #include "MailProfiles.h"
 #include "MapiError.h"
+#include "MimeMessageReader.h"
 #include "common/Operator.h"
 
 namespace quorvel::transport::mapi {
@@ -76,6 +77,45 @@ void MapiSession::checkOwnEntry(const EntryId& id) const
             MAPI_E_INVALID_ENTRYID,
             QStringLiteral("The entry belongs to the store %1, not to %2 of the profile \"%3\".")
                 .arg(id.storeUri, m_store->uri(), m_profile.name));
+}
+
+StoredMessage MapiSession::storedFacts(const EntryId& message)
+{
+    checkOwnEntry(message);
+    if (message.isFolder())
+        throw sessionError(
+            MAPI_E_INVALID_ENTRYID,
+            QStringLiteral("The entry is the folder %1, not a message.").arg(message.folder.join(u'/')));
+    for (const StoredMessage& stored : m_store->messages(message.folder))
+        if (stored.key == message.messageKey)
+            return stored;
+    throw sessionError(
+        MAPI_E_NOT_FOUND,
+        QStringLiteral("The message is no longer in the folder %1.").arg(message.folder.join(u'/')));
+}
+
+MapiMessage MapiSession::openMessage(const EntryId& message)
+{
+    const StoredMessage facts = storedFacts(message);
+    return MimeMessageReader::read(m_store->readMessage(message.folder, message.messageKey),
+                                   {facts.seen, facts.arrival, facts.size});
+}
+
+bool MapiSession::isRead(const EntryId& message)
+{
+    return storedFacts(message).seen;
+}
+
+void MapiSession::setReadFlag(const EntryId& message, bool read)
+{
+    checkOwnEntry(message);
+    m_store->setSeen(message.folder, message.messageKey, read);
+}
+
+void MapiSession::deleteMessage(const EntryId& message)
+{
+    checkOwnEntry(message);
+    m_store->deleteMessage(message.folder, message.messageKey);
 }
 
 QList<MapiSession::FolderNode> MapiSession::folderTree(const std::function<void(const MapiError&)>& onFailure)

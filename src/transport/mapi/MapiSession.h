@@ -2,6 +2,7 @@
 
 #include "EntryId.h"
 #include "MailProfile.h"
+#include "MapiMessage.h"
 #include "MessageStore.h"
 
 #include <functional>
@@ -53,6 +54,15 @@ public:
     // Checks that id belongs to this session's store; throws MapiError (MAPI_E_INVALID_ENTRYID).
     void checkOwnEntry(const EntryId& id) const;
 
+    // The whole message an entry names, with its read state, size and arrival time. Throws MapiError
+    // (MAPI_E_INVALID_ENTRYID for an entry of another store or a folder, MAPI_E_NOT_FOUND when gone).
+    MapiMessage openMessage(const EntryId& message);
+    bool isRead(const EntryId& message);
+    // Marks the message read (without a read receipt: none is ever sent) or unread.
+    void setReadFlag(const EntryId& message, bool read);
+    // Deletes the message for good, without asking.
+    void deleteMessage(const EntryId& message);
+
     // One folder of the tree and the folders below it.
     struct FolderNode {
         QString displayName;
@@ -66,6 +76,7 @@ public:
     static bool needsPassword(const MailProfile& profile);
 
 private:
+    StoredMessage storedFacts(const EntryId& message);
     void addSubfolders(const QStringList& parent, QList<FolderNode>& into,
                        const std::function<void(const MapiError&)>& onFailure);
 

@@ -63,6 +63,20 @@ OutboxMessage::OutboxMessage(MapiSession& session)
     m_message.properties.set(PropertyValue::string(PR_MESSAGE_CLASS_W, QStringLiteral("IPM.Note")));
 }
 
+QString OutboxMessage::loadFrom(const MapiMessage& message)
+{
+    const QByteArray sentItems = m_message.properties.binary(PR_SENTMAIL_ENTRYID);
+    m_message = message;
+    m_message.recipients.clear();
+    for (const PropertyTag tag :
+         {PR_SENDER_ADDRTYPE_W, PR_SENDER_EMAIL_ADDRESS_W, PR_SENDER_ENTRYID, PR_SENDER_NAME_W,
+          PR_SENDER_SEARCH_KEY, PR_SENT_REPRESENTING_ADDRTYPE_W, PR_SENT_REPRESENTING_EMAIL_ADDRESS_W,
+          PR_SENT_REPRESENTING_ENTRYID, PR_SENT_REPRESENTING_NAME_W, PR_SENT_REPRESENTING_SEARCH_KEY})
+        m_message.properties.remove(tag);
+    m_message.properties.set(PropertyValue::binary(PR_SENTMAIL_ENTRYID, sentItems));
+    return QStringLiteral("Fw:") + message.properties.string(PR_SUBJECT_W);
+}
+
 std::optional<QString> OutboxMessage::attachFile(const QString& path)
 {
     const QFileInfo fileInfo(path);

@@ -28,6 +28,10 @@ public:
     MapiMessage& message() { return m_message; }
     const MapiMessage& message() const { return m_message; }
 
+    // Takes over a message read from a file to send it on: its properties and attachments, without its
+    // recipients and sender; returns the forwarded subject, "Fw:" + its subject.
+    QString loadFrom(const MapiMessage& message);
+
     // Attaches a file by value under its file name. A file that does not exist adds nothing (nullopt);
     // one that exists but cannot be read throws QuorvelError naming it. Returns the attachment line
     // text: the name and " (N bytes)" below 1024 bytes or " (N KB)", then ";".

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "EntryId.h"
+#include "MapiTable.h"
+
+namespace quorvel::transport::mapi {
+
+class MapiSession;
+
+// The contents table of one folder: a row per message with PR_ENTRYID, PR_HASATTACH, PR_MESSAGE_FLAGS,
+// PR_SUBJECT_W, PR_MESSAGE_SIZE, PR_MESSAGE_DELIVERY_TIME, PR_CLIENT_SUBMIT_TIME and the sender, read
+// from each message's header without fetching the message whole.
+class FolderContents {
+public:
+    // Throws MapiError: MAPI_E_INVALID_ENTRYID for an entry that is no folder of this session's store,
+    // MAPI_E_NOT_FOUND for a folder that is not there, and the store's errors.
+    FolderContents(MapiSession& session, const EntryId& folder);
+
+    MapiTable& table() { return m_table; }
+
+private:
+    MapiTable m_table;
+};
+
+} // namespace quorvel::transport::mapi
