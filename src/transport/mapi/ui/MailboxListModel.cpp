@@ -1,0 +1,105 @@
+#include "transport/mapi/ui/MailboxListModel.h"
+
+#include <QApplication>
+#include <QStyle>
+
+namespace quorvel::transport::mapi::ui {
+
+MailboxListModel::MailboxListModel(FolderMessageList& records, QObject* parent)
+    : QAbstractTableModel(parent), m_records(records)
+{
+    QStyle* style = QApplication::style();
+    m_attachment = style->standardIcon(QStyle::SP_FileIcon);
+    m_read = style->standardIcon(QStyle::SP_DialogOpenButton);
+    m_unread = style->standardIcon(QStyle::SP_MessageBoxInformation);
+}
+
+int MailboxListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_records.size());
+}
+
+int MailboxListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 5;
+}
+
+QVariant MailboxListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_records.size())
+        return {};
+    const FolderMessage& record = m_records.at(index.row());
+    if (role == kEntryIdRole)
+        return record.entryId;
+    switch (index.column()) {
+    case 0:
+        if (role == Qt::DecorationRole && record.hasAttachment)
+            return m_attachment;
+        if (role == Qt::AccessibleTextRole)
+            return record.hasAttachment ? QStringLiteral("attachment") : QString();
+        break;
+    case 1:
+        if (role == Qt::DecorationRole)
+            return record.isRead() ? m_read : m_unread;
+        if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+            return record.isRead() ? QStringLiteral("read") : QStringLiteral("unread");
+        break;
+    case 2:
+        if (role == Qt::DisplayRole)
+            return record.subject;
+        break;
+    case 3:
+        if (role == Qt::DisplayRole)
+            return FolderMessageList::sizeText(record.size);
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    case 4:
+        if (role == Qt::DisplayRole)
+            return FolderMessageList::dateText(record.deliveryTime);
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    default:
+        break;
+    }
+    if (role == Qt::FontRole && !record.isRead()) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    return {};
+}
+
+QVariant MailboxListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::DisplayRole) {
+        switch (section) {
+        case 2:
+            return QStringLiteral("Subject");
+        case 3:
+            return QStringLiteral("Size K");
+        case 4:
+            return QStringLiteral("Date");
+        default:
+            return {};
+        }
+    }
+    if (role == Qt::DecorationRole && section == 0)
+        return m_attachment;
+    if (role == Qt::DecorationRole && section == 1)
+        return m_unread;
+    if (role == Qt::TextAlignmentRole && section >= 3)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+void MailboxListModel::refresh()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+} // namespace quorvel::transport::mapi::ui

@@ -1,0 +1,424 @@
+#include "transport/mapi/ui/TfrmMain.h"
+
+#include "common/Operator.h"
+#include "transport/mapi/MapiErrorText.h"
+#include "transport/mapi/MapiStatusTexts.h"
+#include "transport/mapi/ui/MailboxListModel.h"
+#include "transport/mapi/ui/TfrmMessage.h"
+#include "transport/mapi/ui/TfrmNewMess.h"
+#include "widgets/WaitCursor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace quorvel::transport::mapi::ui {
+
+namespace {
+
+constexpr int kEntryIdRole = Qt::UserRole + 1;
+
+QGroupBox* radioGroup(const QString& title, QRadioButton* first, QRadioButton* second)
+{
+    auto* group = new QGroupBox(title);
+    auto* layout = new QHBoxLayout(group);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    return group;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(Operator& op, MailProfiles profiles, QString profileName, MapiSession::StoreOpener opener,
+                   QWidget* parent)
+    : QMainWindow(parent), m_operator(op), m_profiles(std::move(profiles)),
+      m_profileName(profileName.isEmpty() ? MailProfiles::kDefaultProfile : std::move(profileName)),
+      m_opener(std::move(opener))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Save Attachments and Messages; Mark as Read/Unread; Delete Message") +
+                   QStringLiteral(" - WIN32"));
+
+    m_logOn = new QPushButton(QStringLiteral("Login"));
+    m_logOn->setObjectName(QStringLiteral("btLogOn"));
+    m_logOff = new QPushButton(QStringLiteral("Logoff"));
+    m_logOff->setObjectName(QStringLiteral("btLogOff"));
+    m_logOff->setEnabled(false);
+    m_newMessage = new QPushButton(QStringLiteral("New Message"));
+    m_newMessage->setObjectName(QStringLiteral("sbNewMessage"));
+    m_newMessage->setEnabled(false);
+    m_profileDefault = new QRadioButton(QStringLiteral("Default"));
+    m_profileChoose = new QRadioButton(QStringLiteral("Choose"));
+    m_profileDefault->setChecked(true);
+    auto* storePrivate = new QRadioButton(QStringLiteral("ES Private"));
+    auto* storeDefault = new QRadioButton(QStringLiteral("Default"));
+    storeDefault->setChecked(true);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_logOn);
+    top->addWidget(m_logOff);
+    top->addWidget(m_newMessage);
+    top->addWidget(radioGroup(QStringLiteral("Profile"), m_profileDefault, m_profileChoose));
+    top->addWidget(radioGroup(QStringLiteral("Information Store"), storePrivate, storeDefault));
+    top->addStretch();
+
+    m_tree = new QTreeWidget;
+    m_tree->setObjectName(QStringLiteral("twMailbox"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setMinimumWidth(180);
+
+    m_model = new MailboxListModel(m_messages, this);
+    m_list = new QTableView;
+    m_list->setObjectName(QStringLiteral("lvMailbox"));
+    m_list->setModel(m_model);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setShowGrid(false);
+    m_list->verticalHeader()->hide();
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView* header = m_list->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->resizeSection(0, 30);
+    header->resizeSection(1, 30);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    header->resizeSection(4, 130);
+
+    auto* splitter = new QSplitter;
+    splitter->addWidget(m_tree);
+    splitter->addWidget(m_list);
+    splitter->setStretchFactor(1, 1);
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->addLayout(top);
+    layout->addWidget(splitter, 1);
+    setCentralWidget(central);
+
+    m_statusCount = new QLabel;
+    m_statusCount->setFixedWidth(100);
+    m_statusSize = new QLabel;
+    m_statusSize->setFixedWidth(200);
+    m_progress = new QProgressBar;
+    m_progress->setFixedWidth(300);
+    m_progress->setTextVisible(false);
+    m_progress->hide();
+    statusBar()->addWidget(m_progress);
+    statusBar()->addWidget(m_statusCount);
+    statusBar()->addWidget(m_statusSize);
+    m_statusCount->hide();
+    m_statusSize->hide();
+
+    m_popup = new QMenu(this);
+    m_markRead = m_popup->addAction(QStringLiteral("Mark as READ/UNREAD"));
+    m_markRead->setObjectName(QStringLiteral("MarkasREADUnread1"));
+    m_popup->addSeparator();
+    m_delete = m_popup->addAction(QStringLiteral("Delete"));
+    m_delete->setObjectName(QStringLiteral("Delete1"));
+    m_markRead->setEnabled(false);
+    m_delete->setEnabled(false);
+
+    connect(m_logOn, &QPushButton::clicked, this, &TfrmMain::btLogOnClick);
+    connect(m_logOff, &QPushButton::clicked, this, &TfrmMain::btLogOffClick);
+    connect(m_newMessage, &QPushButton::clicked, this, &TfrmMain::sbNewMessageClick);
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &TfrmMain::twMailboxClick);
+    connect(header, &QHeaderView::sectionClicked, this, &TfrmMain::lvMailboxColumnClick);
+    connect(m_list, &QTableView::doubleClicked, this, &TfrmMain::lvMailboxDblClick);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TfrmMain::lvMailboxMouseDown);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        lvMailboxMouseDown();
+        m_popup->popup(m_list->viewport()->mapToGlobal(at));
+    });
+    connect(m_markRead, &QAction::triggered, this, &TfrmMain::MarkasREADUnread1Click);
+    connect(m_delete, &QAction::triggered, this, &TfrmMain::Delete1Click);
+
+    resize(900, 560);
+    btLogOnClick();
+}
+
+TfrmMain::~TfrmMain()
+{
+    MAPILogoff();
+}
+
+void TfrmMain::showError(const MapiError& error)
+{
+    m_operator.error(MapiErrorText::format(&error.info(), error.code()));
+}
+
+void TfrmMain::btLogOnClick()
+{
+    m_logOn->setEnabled(false);
+    MAPILogon(m_profileChoose->isChecked() ? kLogonChooseProfile : kLogonDefaultProfile);
+}
+
+void TfrmMain::MAPILogon(quint32 flags)
+{
+    m_tree->clear();
+    m_listedNode = nullptr;
+    QString profileName = m_profileName;
+    HResult failure = S_OK;
+    std::optional<MapiError> detail;
+    if (flags & MAPI_LOGON_UI) {
+        bool chosen = false;
+        profileName =
+            QInputDialog::getItem(this, QStringLiteral("Choose Profile"), QStringLiteral("Profile Name:"),
+                                  m_profiles.names(), 0, false, &chosen);
+        if (!chosen)
+            failure = MAPI_E_USER_CANCEL;
+    }
+    if (failure == S_OK) {
+        const auto profile = m_profiles.find(profileName);
+        if (profile && profile->store.trimmed().isEmpty()) {
+            m_operator.inform(QStringLiteral("Can't perform \"Find Default MsgStore\""));
+        } else {
+            try {
+                const widgets::WaitCursor wait;
+                m_session = MapiSession::logon(m_profiles, profileName, m_operator, m_opener);
+            } catch (const MapiError& error) {
+                failure = error.code();
+                detail = error;
+            }
+        }
+    }
+    if (failure != S_OK) {
+        const auto text = MapiStatusTexts::logonFailure(failure);
+        const QString shown = detail ? text.text + QStringLiteral("\r\n\r\n") +
+                                           MapiErrorText::format(&detail->info(), detail->code())
+                                     : text.text;
+        if (text.plainBox)
+            m_operator.inform(shown);
+        else
+            m_operator.error(shown);
+    }
+    m_logOn->setEnabled(!m_session);
+    m_logOff->setEnabled(bool(m_session));
+    if (m_session)
+        BuildFolderTree();
+}
+
+void TfrmMain::BuildFolderTree()
+{
+    m_tree->clear();
+    m_canClose = false;
+    auto* root = new QTreeWidgetItem(m_tree, {QStringLiteral("Mailbox")});
+    root->setIcon(0, style()->standardIcon(QStyle::SP_DriveHDIcon));
+    m_tree->setUpdatesEnabled(false);
+    bool failed = false;
+    const auto nodes = m_session->folderTree([this, &failed](const MapiError& error) {
+        failed = true;
+        showError(error);
+    });
+    addNodes(root, nodes);
+    root->setExpanded(true);
+    m_canClose = true;
+    m_tree->setUpdatesEnabled(true);
+    m_newMessage->setEnabled(!failed || !nodes.isEmpty());
+}
+
+void TfrmMain::addNodes(QTreeWidgetItem* parent, const QList<MapiSession::FolderNode>& nodes)
+{
+    for (const MapiSession::FolderNode& node : nodes) {
+        auto* item = new QTreeWidgetItem(parent, {node.displayName});
+        item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+        item->setData(0, kEntryIdRole, node.id.toBytes());
+        addNodes(item, node.children);
+    }
+}
+
+QTreeWidgetItem* TfrmMain::folderNode(const QStringList& path) const
+{
+    QTreeWidgetItem* node = m_tree->topLevelItemCount() > 0 ? m_tree->topLevelItem(0) : nullptr;
+    for (const QString& name : path) {
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; node && i < node->childCount(); ++i)
+            if (node->child(i)->text(0) == name)
+                next = node->child(i);
+        node = next;
+    }
+    return node;
+}
+
+void TfrmMain::btLogOffClick()
+{
+    MAPILogoff();
+    m_logOn->setEnabled(true);
+    m_logOff->setEnabled(false);
+    m_newMessage->setEnabled(false);
+}
+
+void TfrmMain::MAPILogoff()
+{
+    if (m_tree)
+        m_tree->clear();
+    m_listedNode = nullptr;
+    m_messages.clear();
+    if (m_model)
+        m_model->refresh();
+    if (m_statusCount) {
+        m_statusCount->hide();
+        m_statusSize->hide();
+    }
+    m_session.reset();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (!m_canClose) {
+        event->ignore();
+        return;
+    }
+    MAPILogoff();
+    event->accept();
+}
+
+void TfrmMain::twMailboxClick()
+{
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    if (selected.isEmpty() || selected.first() == m_listedNode)
+        return;
+    m_listedNode = selected.first();
+    setEnabled(false);
+    const QByteArray entryId = m_listedNode->data(0, kEntryIdRole).toByteArray();
+    if (!entryId.isEmpty())
+        LoadFolderMessages(entryId);
+    setEnabled(true);
+}
+
+void TfrmMain::LoadFolderMessages(const QByteArray& entryId)
+{
+    m_list->setUpdatesEnabled(false);
+    m_statusCount->hide();
+    m_statusSize->hide();
+    const auto id = EntryId::fromBytes(entryId);
+    try {
+        if (!m_session || !id)
+            throw MapiError(MAPI_E_INVALID_ENTRYID, {});
+        m_messages.load(*m_session, *id, [this](int done, int total) {
+            if (done == 0) {
+                m_model->refresh();
+                if (total > 0) {
+                    m_progress->setMaximum(total);
+                    m_progress->setValue(0);
+                    m_progress->show();
+                }
+            } else {
+                m_progress->setValue(done);
+            }
+            QCoreApplication::processEvents();
+        });
+    } catch (const MapiError& error) {
+        showError(error);
+    }
+    m_progress->hide();
+    m_model->refresh();
+    m_list->setUpdatesEnabled(true);
+    updateStatusBar();
+}
+
+void TfrmMain::updateStatusBar()
+{
+    m_statusCount->setText(m_messages.countText());
+    m_statusSize->setText(m_messages.totalSizeText());
+    m_statusCount->show();
+    m_statusSize->show();
+}
+
+void TfrmMain::reloadListedFolder()
+{
+    if (!m_listedNode)
+        return;
+    const QByteArray entryId = m_listedNode->data(0, kEntryIdRole).toByteArray();
+    if (!entryId.isEmpty())
+        LoadFolderMessages(entryId);
+}
+
+void TfrmMain::lvMailboxColumnClick(int column)
+{
+    m_messages.sortByColumn(column);
+    m_model->refresh();
+}
+
+std::optional<EntryId> TfrmMain::selectedMessage() const
+{
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return std::nullopt;
+    return EntryId::fromBytes(m_model->data(rows.first(), MailboxListModel::kEntryIdRole).toByteArray());
+}
+
+void TfrmMain::lvMailboxMouseDown()
+{
+    const bool selected = m_list->selectionModel()->hasSelection();
+    m_markRead->setEnabled(selected);
+    m_delete->setEnabled(selected);
+    m_list->setToolTip(m_messages.size() > 0 ? QStringLiteral("Click for more information") : QString());
+}
+
+void TfrmMain::MarkasREADUnread1Click()
+{
+    const auto message = selectedMessage();
+    if (!message || !m_session)
+        return;
+    try {
+        m_session->setReadFlag(*message, !m_session->isRead(*message));
+    } catch (const MapiError& error) {
+        showError(error);
+        return;
+    }
+    reloadListedFolder();
+}
+
+void TfrmMain::Delete1Click()
+{
+    const auto message = selectedMessage();
+    if (!message || !m_session)
+        return;
+    try {
+        m_session->deleteMessage(*message);
+    } catch (const MapiError& error) {
+        showError(error);
+        return;
+    }
+    reloadListedFolder();
+}
+
+void TfrmMain::lvMailboxDblClick()
+{
+    const auto message = selectedMessage();
+    if (!message || !m_session)
+        return;
+    {
+        TfrmMessage viewer(m_operator, this);
+        if (viewer.OpenMessage(*m_session, *message))
+            viewer.exec();
+    }
+    reloadListedFolder();
+}
+
+void TfrmMain::sbNewMessageClick()
+{
+    if (!m_session)
+        return;
+    TfrmNewMess composer(m_operator, *m_session, this);
+    composer.exec();
+    reloadListedFolder();
+}
+
+} // namespace quorvel::transport::mapi::ui

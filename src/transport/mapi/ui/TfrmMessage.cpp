@@ -1,0 +1,198 @@
+#include "transport/mapi/ui/TfrmMessage.h"
+
+#include "common/Operator.h"
+#include "transport/mapi/MapiErrorText.h"
+#include "transport/mapi/MapiSession.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace quorvel::transport::mapi::ui {
+
+namespace {
+
+QLabel* boldValue(const QString& name)
+{
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+} // namespace
+
+TfrmMessage::TfrmMessage(Operator& op, QWidget* parent) : QDialog(parent), m_operator(op)
+{
+    setObjectName(QStringLiteral("frmMessage"));
+    setWindowTitle(QStringLiteral("One Message"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowTitleHint);
+
+    m_class = boldValue(QStringLiteral("lbMessageClass"));
+    m_subject = boldValue(QStringLiteral("lbMessageSubject"));
+    m_sender = boldValue(QStringLiteral("lbMessageSender"));
+    m_attachments = boldValue(QStringLiteral("lbMessageAttachments"));
+    auto* top = new QFormLayout;
+    top->addRow(QStringLiteral("Message Class:"), m_class);
+    top->addRow(QStringLiteral("Subject:"), m_subject);
+    top->addRow(QStringLiteral("Sender:"), m_sender);
+    top->addRow(QStringLiteral("Attachments:"), m_attachments);
+
+    m_body = new QTextBrowser;
+    m_body->setObjectName(QStringLiteral("MessageBody"));
+    // Nothing is fetched: links are not followed and no resource outside the message is loaded.
+    m_body->setOpenLinks(false);
+    m_body->setOpenExternalLinks(false);
+    m_body->setTabChangesFocus(false);
+    m_body->setLineWrapMode(QTextEdit::NoWrap);
+
+    m_fileIcon = new QLabel;
+    m_fileIcon->setFixedSize(20, 20);
+    m_list = new QListWidget;
+    m_list->setObjectName(QStringLiteral("lbAttachments"));
+    m_save = new QPushButton(QStringLiteral("Save Attachment"));
+    m_save->setObjectName(QStringLiteral("bgSave"));
+    m_save->setEnabled(false);
+    m_saveMessage = new QPushButton(QStringLiteral("Save Message"));
+    m_saveMessage->setObjectName(QStringLiteral("btSaveMessage"));
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_save);
+    buttons->addWidget(m_saveMessage);
+    buttons->addStretch();
+    auto* bottom = new QHBoxLayout;
+    auto* listColumn = new QVBoxLayout;
+    auto* caption = new QHBoxLayout;
+    caption->addWidget(new QLabel(QStringLiteral("Attachments name:")));
+    caption->addWidget(m_fileIcon);
+    caption->addStretch();
+    listColumn->addLayout(caption);
+    listColumn->addWidget(m_list);
+    bottom->addLayout(listColumn, 1);
+    bottom->addLayout(buttons);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_body, 1);
+    layout->addLayout(bottom);
+
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &TfrmMessage::lbAttachmentsClick);
+    connect(m_save, &QPushButton::clicked, this, &TfrmMessage::bgSaveClick);
+    connect(m_saveMessage, &QPushButton::clicked, this, &TfrmMessage::btSaveMessageClick);
+    resize(640, 560);
+}
+
+TfrmMessage::~TfrmMessage() = default;
+
+bool TfrmMessage::OpenMessage(MapiSession& session, const EntryId& message)
+{
+    try {
+        showMessage(MessageView(session, message));
+        return true;
+    } catch (const MapiError& error) {
+        m_operator.inform(MapiErrorText::format(&error.info(), error.code()));
+        return false;
+    }
+}
+
+void TfrmMessage::showMessage(MessageView view)
+{
+    m_view.emplace(std::move(view));
+    m_class->setText(m_view->messageClass());
+    m_class->setToolTip(m_class->text());
+    m_subject->setText(m_view->subject());
+    m_subject->setToolTip(m_subject->text());
+    m_sender->setText(m_view->sender());
+    m_sender->setToolTip(m_sender->text());
+    m_attachments->setText(m_view->attachmentsLabel());
+    switch (m_view->bodyKind()) {
+    case MessageView::BodyKind::Plain:
+        m_body->setPlainText(m_view->body());
+        break;
+    case MessageView::BodyKind::RichText:
+        m_body->setPlainText(m_view->body());
+        break;
+    case MessageView::BodyKind::Html:
+        m_body->setHtml(m_view->body());
+        break;
+    }
+    m_list->clear();
+    for (const MessageView::Attachment& attachment : m_view->attachments()) {
+        auto* item = new QListWidgetItem(attachment.line, m_list);
+        item->setData(Qt::UserRole, attachment.number);
+        item->setData(Qt::UserRole + 1, attachment.name);
+    }
+}
+
+void TfrmMessage::lbAttachmentsClick()
+{
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty())
+        return;
+    m_save->setEnabled(true);
+    const QIcon icon =
+        QFileIconProvider().icon(QFileInfo(selected.first()->data(Qt::UserRole + 1).toString()));
+    m_fileIcon->setPixmap(icon.pixmap(16, 16));
+}
+
+QString TfrmMessage::askSavePath(const QString& proposed, const QString& filter, const QString& suffix)
+{
+    if (m_saveAnswer)
+        return m_saveAnswer->value_or(QString());
+    QFileDialog dialog(this, QString(), proposed, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+void TfrmMessage::bgSaveClick()
+{
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty() || !m_view)
+        return;
+    const QString path = askSavePath(selected.first()->data(Qt::UserRole + 1).toString(), {}, {});
+    if (path.isEmpty())
+        return;
+    try {
+        m_view->saveAttachment(selected.first()->data(Qt::UserRole).toInt(), path);
+    } catch (const MapiError& error) {
+        m_operator.error(MapiErrorText::format(&error.info(), error.code()));
+    } catch (const QuorvelError& error) {
+        m_operator.error(error.text());
+    }
+}
+
+void TfrmMessage::btSaveMessageClick()
+{
+    if (!m_view)
+        return;
+    const QString proposed = QDir::temp().filePath(
+        MessageView::proposedFileName(m_view->message().properties.string(PR_SUBJECT_W)));
+    const QString path =
+        askSavePath(proposed, QStringLiteral("Extended MAPI Message (*.msg)"), QStringLiteral("msg"));
+    if (path.isEmpty())
+        return;
+    try {
+        m_view->saveMessage(path);
+    } catch (const MapiError& error) {
+        m_operator.error(MapiErrorText::format(&error.info(), error.code()));
+    } catch (const QuorvelError& error) {
+        m_operator.error(error.text());
+    }
+}
+
+} // namespace quorvel::transport::mapi::ui
