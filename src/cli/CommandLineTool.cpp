@@ -5,6 +5,7 @@
 #include "cli/ConfigCommand.h"
 #include "cli/DemoInstallCommand.h"
 #include "cli/LoginCommand.h"
+#include "cli/MailboxCommand.h"
 #include "cli/LoginRefused.h"
 #include "cli/PasswordsCommand.h"
 #include "cli/PayslipCommand.h"
@@ -71,6 +72,7 @@ void CommandLineTool::addCommands(std::vector<std::unique_ptr<CliCommand>>& comm
     commands.push_back(std::make_unique<SendCommand>());
     commands.push_back(std::make_unique<PasswordsCommand>());
     commands.push_back(std::make_unique<ConfigCommand>());
+    commands.push_back(std::make_unique<MailboxCommand>());
 }
 
 bool CommandLineTool::drawsDocuments(const QStringList& arguments)

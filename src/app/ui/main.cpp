@@ -3,6 +3,8 @@
 #include "app/ui/AmethystStyle.h"
 #include "app/ui/MessageBoxOperator.h"
 #include "app/ui/TFormCompany.h"
+#include "transport/mapi/MailProfiles.h"
+#include "transport/mapi/ui/TfrmMain.h"
 
 #include "Version.h"
 
@@ -26,11 +28,29 @@ int main(int argc, char** argv)
                        "counts as the program's folder."),
         QStringLiteral("FILE"));
     parser.addOption(iniOption);
+    const QCommandLineOption mailboxOption(QStringLiteral("mailbox"),
+                                           QStringLiteral("Open the mailbox browser of a mail profile."));
+    parser.addOption(mailboxOption);
+    const QCommandLineOption profileOption(
+        QStringLiteral("profile"), QStringLiteral("With --mailbox: the mail profile to open (default: Default)."),
+        QStringLiteral("NAME"));
+    parser.addOption(profileOption);
     parser.process(app);
 
     app.setStyleSheet(quorvel::AmethystStyle::styleSheet());
 
     quorvel::MessageBoxOperator messageBoxes;
+    if (parser.isSet(mailboxOption)) {
+        try {
+            quorvel::transport::mapi::ui::TfrmMain mailbox(messageBoxes, quorvel::transport::mapi::MailProfiles(),
+                                                           parser.value(profileOption));
+            mailbox.show();
+            return app.exec();
+        } catch (const quorvel::QuorvelError& error) {
+            messageBoxes.error(error.text());
+            return 1;
+        }
+    }
     std::optional<quorvel::Installation> located;
     try {
         located =

@@ -112,6 +112,13 @@ void FolderMessageList::sortByColumn(int column)
               });
 }
 
+void FolderMessageList::sortBy(int column, bool reversed)
+{
+    g_sortColumn = column;
+    g_sortReversed = !reversed; // the click on the same column flips it back
+    sortByColumn(column);
+}
+
 int FolderMessageList::sortColumn()
 {
     return g_sortColumn;

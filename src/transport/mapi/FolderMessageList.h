@@ -35,6 +35,8 @@ public:
 
     // A click on a column header: sorts by that column (0 to 4).
     void sortByColumn(int column);
+    // Sorts by the column in the given direction, whatever the clicks before (the command line's sort).
+    void sortBy(int column, bool reversed);
     static int sortColumn();
     static bool sortReversed();
     // For tests: the state a process starts with.
