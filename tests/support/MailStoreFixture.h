@@ -1,0 +1,59 @@
+#pragma once
+
+#include "transport/mapi/MailProfiles.h"
+#include "transport/mapi/MapiSession.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+namespace quorvel::test {
+
+// A mail profile over a Maildir in a temporary folder, written to its own profiles file, and messages put
+// into its folders as a mail client would find them.
+class MailStoreFixture {
+public:
+    explicit MailStoreFixture(const QString& submit = {}, const QString& password = {})
+        : m_profilesPath(m_dir.filePath(QStringLiteral("profiles.ini")))
+    {
+        transport::mapi::MailProfile profile;
+        profile.name = transport::mapi::MailProfiles::kDefaultProfile;
+        profile.store = QStringLiteral("maildir:") + mailDir();
+        profile.submit = submit;
+        profile.sender = QStringLiteral("payroll@demo.example");
+        profile.password = password;
+        transport::mapi::MailProfiles(m_profilesPath).save(profile);
+    }
+
+    QString mailDir() const { return m_dir.filePath(QStringLiteral("mail")); }
+    const QString& profilesPath() const { return m_profilesPath; }
+    transport::mapi::MailProfiles profiles() const { return transport::mapi::MailProfiles(m_profilesPath); }
+
+    void saveProfile(const transport::mapi::MailProfile& profile) const
+    {
+        transport::mapi::MailProfiles(m_profilesPath).save(profile);
+    }
+
+    // A plain RFC 5322 message; with attachmentName, a multipart/mixed one carrying attachment.
+    static QByteArray message(const QString& subject, const QDateTime& date, const QByteArray& body = "Hello",
+                              const QString& attachmentName = {}, const QByteArray& attachment = {})
+    {
+        QByteArray text = "From: sender@demo.example\r\nTo: clerk@demo.example\r\n";
+        if (!subject.isNull())
+            text += "Subject: " + subject.toUtf8() + "\r\n";
+        text += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + "\r\nMIME-Version: 1.0\r\n";
+        if (attachmentName.isEmpty())
+            return text + "Content-Type: text/plain; charset=utf-8\r\n\r\n" + body + "\r\n";
+        return text + "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n"
+                      "Content-Type: text/plain; charset=utf-8\r\n\r\n" +
+               body + "\r\n--b1\r\nContent-Type: application/octet-stream\r\n"
+                      "Content-Disposition: attachment; filename=\"" +
+               attachmentName.toUtf8() + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+               attachment.toBase64() + "\r\n--b1--\r\n";
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_profilesPath;
+};
+
+} // namespace quorvel::test

@@ -1,0 +1,157 @@
+#include "MailStoreFixture.h"
+#include "ScriptedOperator.h"
+#include "transport/mapi/FolderMessageList.h"
+#include "transport/mapi/MapiSession.h"
+
+#include <QLocale>
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace quorvel::transport::mapi;
+
+namespace {
+
+std::unique_ptr<MapiSession> logOn(const MailStoreFixture& fixture)
+{
+    ScriptedOperator op;
+    return MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op, MapiSession::realStores());
+}
+
+QStringList subjects(const FolderMessageList& list)
+{
+    QStringList result;
+    for (const FolderMessage& message : list.records())
+        result << message.subject;
+    return result;
+}
+
+} // namespace
+
+class TestFolderMessageList : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void sizeTexts_data()
+    {
+        QTest::addColumn<quint32>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("under 1 KB shows 1K") << 500u << "1K";
+        QTest::newRow("empty") << 0u << "1K";
+        QTest::newRow("1.5 KB rounds down") << 1536u << "1K";
+        QTest::newRow("2 KB") << 2048u << "2K";
+        QTest::newRow("thousands separated") << 1234567u * 1024u / 1000u << "1,234K";
+    }
+    void sizeTexts()
+    {
+        QFETCH(quint32, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(FolderMessageList::sizeText(bytes), text);
+    }
+
+    void loadsAFolderInDateOrderWithItsStatusTexts()
+    {
+        MailStoreFixture fixture;
+        auto session = logOn(fixture);
+        MessageStore& store = session->store();
+        const QDateTime base(QDate(2026, 12, 1), QTime(9, 0), QTimeZone::UTC);
+        // Sixty messages stored newest first: the listing reads them by their Date header, in batches.
+        for (int i = 59; i >= 0; --i)
+            store.appendMessage({MapiSession::kInbox},
+                                MailStoreFixture::message(QStringLiteral("Slip %1").arg(i, 2, 10, QLatin1Char('0')),
+                                                          base.addSecs(i * 60), QByteArray(1500, 'x')),
+                                i % 2 == 0);
+        FolderMessageList list;
+        QList<int> progress;
+        list.load(*session, session->folderId({MapiSession::kInbox}), [&progress](int done, int total) {
+            QCOMPARE(total, 60);
+            progress << done;
+        });
+        QCOMPARE(list.size(), 60);
+        QCOMPARE(list.at(0).subject, QStringLiteral("Slip 00"));
+        QCOMPARE(list.at(59).subject, QStringLiteral("Slip 59"));
+        QVERIFY(list.at(0).isRead());
+        QVERIFY(!list.at(1).isRead());
+        QCOMPARE(progress.size(), 61);
+        QCOMPARE(progress.constLast(), 60);
+        QCOMPARE(list.countText(), QStringLiteral("60 Messages"));
+        QCOMPARE(list.totalSizeText(), QStringLiteral("Total used size: %1 K").arg(list.totalSize() / 1024));
+        QVERIFY(list.totalSize() > 60u * 1500u);
+        QCOMPARE(EntryId::fromBytes(list.at(0).entryId)->folder, QStringList{MapiSession::kInbox});
+    }
+
+    void emptyFolderAndMissingFolder()
+    {
+        MailStoreFixture fixture;
+        auto session = logOn(fixture);
+        FolderMessageList list;
+        list.load(*session, session->folderId({MapiSession::kSentItems}));
+        QCOMPARE(list.countText(), QStringLiteral("0 Messages"));
+        QCOMPARE(list.totalSizeText(), QStringLiteral("Total used size: 0 K"));
+
+        session->store().appendMessage({MapiSession::kInbox}, MailStoreFixture::message(QStringLiteral("kept"), QDateTime::currentDateTimeUtc()), false);
+        list.load(*session, session->folderId({MapiSession::kInbox}));
+        try {
+            list.load(*session, session->folderId({QStringLiteral("No Such Folder")}));
+            QFAIL("a missing folder must not load");
+        } catch (const MapiError& error) {
+            QCOMPARE(error.code(), MAPI_E_NOT_FOUND);
+        }
+        QCOMPARE(subjects(list), QStringList{QStringLiteral("kept")}); // the previous rows stay
+    }
+
+    void sortRules()
+    {
+        FolderMessageList::resetSortState();
+        const QDateTime day(QDate(2026, 12, 1), QTime(9, 0));
+        FolderMessageList list;
+        // Records are set through a load in real use; a session-free list is sorted here through a store.
+        MailStoreFixture fixture;
+        auto session = logOn(fixture);
+        MessageStore& store = session->store();
+        store.appendMessage({MapiSession::kInbox},
+                            MailStoreFixture::message(QStringLiteral("beta"), day, QByteArray(5000, 'b')), true);
+        store.appendMessage({MapiSession::kInbox},
+                            MailStoreFixture::message(QStringLiteral("Alpha"), day.addSecs(60), "a",
+                                                      QStringLiteral("slip.pdf"), QByteArray(100, 'p')),
+                            false);
+        store.appendMessage({MapiSession::kInbox},
+                            MailStoreFixture::message(QStringLiteral("gamma"), day.addSecs(120), QByteArray(3000, 'g')),
+                            true);
+        list.load(*session, session->folderId({MapiSession::kInbox}));
+        QCOMPARE(subjects(list), (QStringList{"beta", "Alpha", "gamma"}));
+
+        // The sort column starts at 0, so the first click there reverses: messages without attachments first.
+        list.sortByColumn(0);
+        QVERIFY(FolderMessageList::sortReversed());
+        QCOMPARE(subjects(list).constLast(), QStringLiteral("Alpha"));
+        list.sortByColumn(0);
+        QCOMPARE(subjects(list).constFirst(), QStringLiteral("Alpha"));
+        list.sortByColumn(1); // unread first
+        QVERIFY(!FolderMessageList::sortReversed());
+        QCOMPARE(subjects(list).constFirst(), QStringLiteral("Alpha"));
+        list.sortByColumn(2); // subject, without regard to case
+        QCOMPARE(subjects(list), (QStringList{"Alpha", "beta", "gamma"}));
+        list.sortByColumn(2);
+        QCOMPARE(subjects(list), (QStringList{"gamma", "beta", "Alpha"}));
+        list.sortByColumn(3); // size
+        QCOMPARE(subjects(list), (QStringList{"Alpha", "gamma", "beta"}));
+        list.sortByColumn(4); // date
+        QCOMPARE(subjects(list), (QStringList{"beta", "Alpha", "gamma"}));
+        list.sortBy(4, true);
+        QCOMPARE(subjects(list), (QStringList{"gamma", "Alpha", "beta"}));
+        FolderMessageList::resetSortState();
+    }
+
+    void dateText()
+    {
+        const QDateTime midnight(QDate(2026, 12, 1), QTime(0, 0));
+        QCOMPARE(FolderMessageList::dateText(midnight), QLocale().toString(midnight.date(), QLocale::ShortFormat));
+        QVERIFY(FolderMessageList::dateText(midnight.addSecs(3723)).endsWith(QStringLiteral("1:02:03 AM")));
+        QCOMPARE(FolderMessageList::dateText({}), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFolderMessageList)
+#include "tst_FolderMessageList.moc"

@@ -1,0 +1,185 @@
+#include "MailStoreFixture.h"
+#include "ScriptedOperator.h"
+#include "SmtpTestServer.h"
+#include "TestFiles.h"
+#include "transport/mapi/FolderMessageList.h"
+#include "transport/mapi/MapiSession.h"
+#include "transport/mapi/OutboxMessage.h"
+#include "transport/mapi/ProfileSubmission.h"
+
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace quorvel::transport::mapi;
+
+namespace {
+
+std::unique_ptr<MapiSession> logOn(const MailStoreFixture& fixture)
+{
+    ScriptedOperator op;
+    return MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op, MapiSession::realStores());
+}
+
+QStringList subjectsIn(MapiSession& session, const QString& folder)
+{
+    FolderMessageList list;
+    list.load(session, session.folderId({folder}));
+    QStringList subjects;
+    for (const FolderMessage& message : list.records())
+        subjects << message.subject + (message.isRead() ? QStringLiteral(" (read)") : QString());
+    return subjects;
+}
+
+SmtpTestServer::Options submissionServer(const QStringList& refused = {})
+{
+    SmtpTestServer::Options options;
+    options.mode = QStringLiteral("starttls");
+    options.user = QStringLiteral("clerk");
+    options.password = QStringLiteral("secret");
+    options.refusedRecipients = refused;
+    return options;
+}
+
+MailProfile submittingProfile(const MailStoreFixture& fixture, const SmtpTestServer& server)
+{
+    MailProfile profile = fixture.profiles().get(MailProfiles::kDefaultProfile);
+    profile.submit = QStringLiteral("smtp://clerk@%1:%2").arg(server.host()).arg(server.port());
+    profile.caFile = server.certificateFile();
+    profile.password = QStringLiteral("secret");
+    return profile;
+}
+
+} // namespace
+
+class TestOutboxMessage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void recipientLists_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("split");
+        QTest::addColumn<QStringList>("list");
+        QTest::newRow("one") << " a@x.example " << QStringList{"a@x.example"} << QStringList{"a@x.example"};
+        QTest::newRow("case repeats and a final ;")
+            << "b@x.example; A@x.example;a@X.example;" << QStringList{"b@x.example", "A@x.example", "a@X.example"}
+            << QStringList{"A@x.example", "b@x.example"};
+        QTest::newRow("two ; in a row keep one empty name")
+            << "a@x.example;;b@x.example" << QStringList{"a@x.example", "", "b@x.example"}
+            << QStringList{"", "a@x.example", "b@x.example"};
+        QTest::newRow("blanks only") << " \t " << QStringList{} << QStringList{};
+    }
+    void recipientLists()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, split);
+        QFETCH(QStringList, list);
+        QCOMPARE(OutboxMessage::splitRecipients(text), split);
+        QCOMPARE(OutboxMessage::recipientList(text), list);
+    }
+
+    void missingSubjectOrRecipientSavesNothing()
+    {
+        MailStoreFixture fixture;
+        auto session = logOn(fixture);
+        OutboxMessage message(*session);
+        QCOMPARE(message.save(QStringLiteral("  \t"), QStringLiteral("a@x.example"), {}, {}, {}),
+                 OutboxMessage::SaveOutcome::MissingSubject);
+        QCOMPARE(message.save(QStringLiteral("Payslip"), QStringLiteral("  "), {}, {}, {}),
+                 OutboxMessage::SaveOutcome::MissingRecipient);
+        QCOMPARE(subjectsIn(*session, MapiSession::kOutbox), QStringList());
+    }
+
+    void attachmentLines()
+    {
+        MailStoreFixture fixture;
+        auto session = logOn(fixture);
+        QTemporaryDir dir;
+        const QString small = dir.filePath(QStringLiteral("small.pdf"));
+        const QString large = dir.filePath(QStringLiteral("large.pdf"));
+        writeBytes(small, QByteArray(1023, 's'));
+        writeBytes(large, QByteArray(2047, 'l'));
+        OutboxMessage message(*session);
+        QCOMPARE(message.attachFile(small), QStringLiteral("small.pdf (1023 bytes);"));
+        QCOMPARE(message.attachFile(large), QStringLiteral("large.pdf (1 KB);"));
+        QCOMPARE(message.attachFile(dir.filePath(QStringLiteral("missing.pdf"))), std::nullopt);
+        QCOMPARE(message.message().attachments.size(), 2);
+        QCOMPARE(message.message().attachments.at(1).properties.string(PR_ATTACH_LONG_FILENAME_W),
+                 QStringLiteral("large.pdf"));
+
+        // A file that is there but cannot be read stops the hand-off with its name.
+        const QString folder = dir.filePath(QStringLiteral("folder.pdf"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY_THROWS_EXCEPTION(QuorvelError, message.attachFile(folder));
+    }
+
+    void submittedMessageMovesToSentItems()
+    {
+        SmtpTestServer server(submissionServer({QStringLiteral("refused@demo.example")}));
+        MailStoreFixture fixture;
+        fixture.saveProfile(submittingProfile(fixture, server));
+        auto session = logOn(fixture);
+        ProfileSubmission submission(session->profile(), session->password());
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("A-0001.pdf"));
+        writeBytes(pdf, "%PDF-1.4 payslip");
+
+        OutboxMessage accepted(*session);
+        accepted.attachFile(pdf);
+        QCOMPARE(accepted.save(QStringLiteral(" Payslip 202612 "), QStringLiteral("A@demo.example;a@demo.example;"), {},
+                               {}, QStringLiteral("Dear A")),
+                 OutboxMessage::SaveOutcome::Saved);
+        QCOMPARE(subjectsIn(*session, MapiSession::kOutbox), QStringList{QStringLiteral("Payslip 202612")});
+        accepted.submit(submission);
+        QVERIFY(server.waitForMessages(1));
+        QCOMPARE(server.messages().at(0).value(QStringLiteral("to")).toString().count(u'@'), 1);
+        QCOMPARE(subjectsIn(*session, MapiSession::kSentItems), QStringList{QStringLiteral("Payslip 202612 (read)")});
+        QCOMPARE(subjectsIn(*session, MapiSession::kOutbox), QStringList());
+        QCOMPARE(accepted.entryId().folder, QStringList{MapiSession::kSentItems});
+
+        OutboxMessage refused(*session);
+        QCOMPARE(refused.save(QStringLiteral("Payslip B"), QStringLiteral("refused@demo.example"), {}, {}, {}),
+                 OutboxMessage::SaveOutcome::Saved);
+        try {
+            refused.submit(submission);
+            QFAIL("the refused message must not count as sent");
+        } catch (const SubmissionRefused& error) {
+            QVERIFY(!error.relayFailure());
+            QVERIFY2(error.text().contains(QStringLiteral("550")), qPrintable(error.text()));
+        }
+        QCOMPARE(subjectsIn(*session, MapiSession::kOutbox), QStringList{QStringLiteral("Payslip B")});
+
+        // A name that is no address leaves the message without recipients: it is saved, and not sent.
+        OutboxMessage unresolved(*session);
+        std::optional<MapiError> resolveFailure;
+        unresolved.save(QStringLiteral("Payslip C"), QStringLiteral("not an address"), {}, {}, {}, &resolveFailure);
+        QVERIFY(resolveFailure);
+        try {
+            unresolved.submit(submission);
+            QFAIL("a message without recipients must not go");
+        } catch (const SubmissionRefused& error) {
+            QCOMPARE(error.code(), MAPI_E_NO_RECIPIENTS);
+        }
+        QCOMPARE(subjectsIn(*session, MapiSession::kOutbox).size(), 2);
+        QCOMPARE(server.count(QStringLiteral("data-end")), 1);
+    }
+
+    void submissionSettingsFromTheProfile()
+    {
+        MailProfile profile;
+        profile.name = QStringLiteral("Office");
+        profile.submit = QStringLiteral("smtps://clerk%40office@mail.example:2465");
+        const transport::SmtpSettings settings = ProfileSubmission::settingsFor(profile, QStringLiteral("pw"));
+        QCOMPARE(settings.smtpip, QStringLiteral("mail.example"));
+        QCOMPARE(settings.port(), 2465);
+        QCOMPARE(settings.security(), transport::SmtpSecurity::ImplicitTls);
+        QCOMPARE(settings.username, QStringLiteral("clerk@office"));
+        QVERIFY(settings.loginEnabled());
+
+        profile.submit = QStringLiteral("http://mail.example");
+        QVERIFY_THROWS_EXCEPTION(MapiError, ProfileSubmission::settingsFor(profile, {}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOutboxMessage)
+#include "tst_OutboxMessage.moc"
