@@ -11,8 +11,12 @@
 #include "settings/DispatchSettings.h"
 #include "settings/SettingsFolder.h"
 #include "support/DemoSite.h"
+#include "support/MailStoreFixture.h"
 #include "support/ScriptedOperator.h"
 #include "support/SmtpTestServer.h"
+#include "transport/mapi/FolderMessageList.h"
+#include "transport/mapi/MailProfiles.h"
+#include "transport/mapi/MapiSession.h"
 #include "transport/smtp/DryRunHandOff.h"
 
 #include <QDir>
@@ -614,15 +618,64 @@ private Q_SLOTS:
         QVERIFY(!office.run->isInProgress());
     }
 
-    void exchangeIsNotAvailable()
+    // No SMTP server set: the run goes through the mail store of the "Default" mail profile; each sent copy
+    // lands in Sent Items with its attachment, a refused one stays in the Outbox and is not marked.
+    void exchangeRunDeliversThroughTheMailStore()
     {
-        Office office(numbers({1}));
+        const DemoPayroll::Employee refused = demoEmployee(2);
+        SmtpTestServer server(starttlsWithLogin({refused.email}));
+        MailStoreFixture store;
+        transport::mapi::MailProfile profile = store.profiles().get(transport::mapi::MailProfiles::kDefaultProfile);
+        profile.submit = QStringLiteral("smtp://%1@%2:%3").arg(kSmtpUser, server.host()).arg(server.port());
+        profile.caFile = server.certificateFile();
+        profile.password = kSmtpPassword;
+        store.saveProfile(profile);
+        const ScopedEnvironment profiles(transport::mapi::MailProfiles::kFileVariable, store.profilesPath());
+        Office office(numbers({9, 1, 2}));
         office.settings.smtpip.clear();
-        QCOMPARE(office.runError([&] { office.run->sendPayslips(); }),
-                 DispatchRun::exchangeUnavailableText());
+
+        office.run->sendPayslips();
+
+        QVERIFY(server.waitForMessages(2));
+        QCOMPARE(office.statusI(), numbers({1, 9}));
+        QCOMPARE(office.listed, numbers({1, 9}));
+        const QStringList shown = office.op.shown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.at(0).contains(QStringLiteral("550")) && shown.at(0).contains(refused.email),
+                 qPrintable(shown.at(0)));
+        QCOMPARE(office.workFiles(), QStringList());
+
+        ScriptedOperator op;
+        auto session = transport::mapi::MapiSession::logon(store.profiles(), profile.name, op,
+                                                          transport::mapi::MapiSession::realStores());
+        transport::mapi::FolderMessageList sent;
+        sent.load(*session, session->sentItemsId());
+        QCOMPARE(sent.size(), 2);
+        for (const transport::mapi::FolderMessage& copy : sent.records()) {
+            QVERIFY(copy.hasAttachment);
+            QVERIFY(copy.isRead());
+            const auto message = session->openMessage(*transport::mapi::EntryId::fromBytes(copy.entryId));
+            QCOMPARE(message.attachments.size(), 1);
+            QVERIFY(message.attachments.at(0).properties.string(transport::mapi::PR_ATTACH_FILENAME_W)
+                        .endsWith(QStringLiteral("_payadvice_202612.pdf")));
+        }
+        transport::mapi::FolderMessageList outbox;
+        outbox.load(*session, session->outboxId());
+        QCOMPARE(outbox.size(), 1);
+    }
+
+    void exchangeRunStopsWhenTheProfileCannotLogOn()
+    {
+        QTemporaryDir dir;
+        const ScopedEnvironment profiles(transport::mapi::MailProfiles::kFileVariable,
+                                         dir.filePath(QStringLiteral("profiles.ini")));
+        Office office(numbers({1, 2}));
+        office.settings.smtpip.clear();
+        const QString error = office.runError([&] { office.run->sendPayslips(); });
+        QVERIFY2(error.contains(QStringLiteral("The logon did not succeed")) &&
+                     error.contains(QStringLiteral("no mail profile \"Default\"")),
+                 qPrintable(error));
         QCOMPARE(office.statusI(), QStringList());
-        QCOMPARE(office.listings, QStringList());
-        QVERIFY(office.display.events.contains(QStringLiteral("hide")));
     }
 
     void eLeaveRunSendsThroughTheMailProfile()
