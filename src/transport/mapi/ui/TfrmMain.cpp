@@ -202,7 +202,7 @@ void TfrmMain::MAPILogon(quint32 flags)
         const QString shown = detail ? text.text + QStringLiteral("\r\n\r\n") +
                                            MapiErrorText::format(&detail->info(), detail->code())
                                      : text.text;
-        if (text.plainBox)
+        if (text.plainMessageBox)
             m_operator.inform(shown);
         else
             m_operator.error(shown);
