@@ -1,0 +1,213 @@
+#include "MailStoreFixture.h"
+#include "ScriptedOperator.h"
+#include "TestFiles.h"
+#include "transport/mapi/OutlookMsgFile.h"
+#include "transport/mapi/ui/TfrmMain.h"
+#include "transport/mapi/ui/TfrmMessage.h"
+#include "transport/mapi/ui/TfrmNewMess.h"
+
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace quorvel::transport::mapi;
+using namespace quorvel::transport::mapi::ui;
+
+namespace {
+
+QStringList children(QTreeWidgetItem* node)
+{
+    QStringList names;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        names << node->child(i)->text(0);
+    return names;
+}
+
+void selectFolder(TfrmMain& window, const QString& name)
+{
+    QTreeWidgetItem* node = window.folderNode({name});
+    QVERIFY(node);
+    window.twMailbox()->setCurrentItem(node);
+}
+
+void selectRow(TfrmMain& window, int row)
+{
+    window.lvMailbox()->selectRow(row);
+    window.lvMailboxMouseDown();
+}
+
+QString cell(TfrmMain& window, int row, int column, int role = Qt::DisplayRole)
+{
+    QAbstractItemModel* model = window.lvMailbox()->model();
+    return model->data(model->index(row, column), role).toString();
+}
+
+} // namespace
+
+class TestMailboxWindows : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void browserListsMarksAndDeletes()
+    {
+        MailStoreFixture fixture;
+        ScriptedOperator op;
+        {
+            // Two messages put into the Inbox before the browser opens, one read, one with an attachment.
+            ScriptedOperator quiet;
+            auto session = MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, quiet,
+                                              MapiSession::realStores());
+            const QDateTime day(QDate(2026, 12, 1), QTime(8, 30), QTimeZone::UTC);
+            session->store().appendMessage({MapiSession::kInbox},
+                                           MailStoreFixture::message(QStringLiteral("Welcome"), day), true);
+            session->store().appendMessage(
+                {MapiSession::kInbox},
+                MailStoreFixture::message(QStringLiteral("Payslip 202612"), day.addSecs(60), "See attached",
+                                          QStringLiteral("slip.pdf"), QByteArray(3000, 'p')),
+                false);
+        }
+        TfrmMain window(op, fixture.profiles());
+        QVERIFY(window.windowTitle().startsWith(QStringLiteral("Save Attachments and Messages")));
+        QVERIFY(!window.btLogOn()->isEnabled());
+        QVERIFY(window.btLogOff()->isEnabled());
+        QVERIFY(window.sbNewMessage()->isEnabled());
+        QTreeWidgetItem* root = window.twMailbox()->topLevelItem(0);
+        QCOMPARE(root->text(0), QStringLiteral("Mailbox"));
+        QCOMPARE(children(root).first(), QStringLiteral("Inbox"));
+        for (const QString& folder : {"Outbox", "Sent Items", "Deleted Items"})
+            QVERIFY(children(root).contains(folder));
+
+        selectFolder(window, QStringLiteral("Inbox"));
+        QCOMPARE(window.lvMailbox()->model()->rowCount(), 2);
+        QCOMPARE(cell(window, 0, 2), QStringLiteral("Welcome"));
+        QCOMPARE(cell(window, 1, 3), QStringLiteral("4K"));
+        QCOMPARE(cell(window, 1, 1, Qt::ToolTipRole), QStringLiteral("unread"));
+        QCOMPARE(window.statusCount()->text(), QStringLiteral("2 Messages"));
+        QVERIFY(window.statusSize()->text().startsWith(QStringLiteral("Total used size: ")));
+        QCOMPARE(window.lvMailbox()->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Size K"));
+
+        QVERIFY(!window.MarkasREADUnread1()->isEnabled());
+        selectRow(window, 1);
+        QVERIFY(window.MarkasREADUnread1()->isEnabled() && window.Delete1()->isEnabled());
+        window.MarkasREADUnread1Click();
+        QCOMPARE(cell(window, 1, 1, Qt::ToolTipRole), QStringLiteral("read"));
+        selectRow(window, 0);
+        window.Delete1Click(); // without asking
+        QCOMPARE(window.lvMailbox()->model()->rowCount(), 1);
+        QCOMPARE(cell(window, 0, 2), QStringLiteral("Payslip 202612"));
+        QCOMPARE(window.statusCount()->text(), QStringLiteral("1 Messages"));
+        QCOMPARE(op.shown(), QStringList());
+
+        window.btLogOffClick();
+        QVERIFY(window.btLogOn()->isEnabled());
+        QVERIFY(!window.sbNewMessage()->isEnabled());
+        QCOMPARE(window.twMailbox()->topLevelItemCount(), 0);
+    }
+
+    void logonFailureIsShownOnce()
+    {
+        QTemporaryDir dir;
+        ScriptedOperator op;
+        TfrmMain window(op, MailProfiles(dir.filePath(QStringLiteral("profiles.ini"))));
+        QCOMPARE(op.shown().size(), 1);
+        QVERIFY2(op.shown().at(0).startsWith(QStringLiteral("error: The logon did not succeed")),
+                 qPrintable(op.shown().at(0)));
+        QVERIFY(window.btLogOn()->isEnabled());
+        QVERIFY(!window.btLogOff()->isEnabled());
+        QVERIFY(!window.sbNewMessage()->isEnabled());
+    }
+
+    void viewerShowsAndSaves()
+    {
+        ScriptedOperator op;
+        TfrmMessage empty(op);
+        empty.showMessage(MessageView(MapiMessage{}));
+        QCOMPARE(empty.lbMessageClass()->text(), QStringLiteral("Not Defined"));
+        QCOMPARE(empty.lbMessageSubject()->text(), QStringLiteral("No Subject"));
+        QCOMPARE(empty.lbMessageSender()->text(), QString());
+        QCOMPARE(empty.lbMessageAttachments()->text(), QStringLiteral("False"));
+        QCOMPARE(empty.windowTitle(), QStringLiteral("One Message"));
+
+        MailStoreFixture fixture;
+        auto session =
+            MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op, MapiSession::realStores());
+        const QByteArray pdf(1500, 'p');
+        const QString key = session->store().appendMessage(
+            {MapiSession::kInbox},
+            MailStoreFixture::message(QStringLiteral("Payslip: 12/2026"), QDateTime::currentDateTimeUtc(),
+                                      "Dear clerk", QStringLiteral("slip.pdf"), pdf),
+            false);
+        const EntryId entry{session->store().uri(), {MapiSession::kInbox}, key};
+        TfrmMessage viewer(op);
+        QVERIFY(viewer.OpenMessage(*session, entry));
+        QVERIFY(session->isRead(entry)); // opening marks it read
+        QCOMPARE(viewer.lbMessageClass()->text(), QStringLiteral("IPM.Note"));
+        QCOMPARE(viewer.lbMessageSubject()->text(), QStringLiteral("Payslip: 12/2026"));
+        QCOMPARE(viewer.lbMessageSender()->text(), QStringLiteral("sender@demo.example"));
+        QCOMPARE(viewer.lbMessageAttachments()->text(), QStringLiteral("1"));
+        QVERIFY(viewer.MessageBody()->toPlainText().contains(QStringLiteral("Dear clerk")));
+        QCOMPARE(viewer.lbAttachments()->count(), 1);
+        QCOMPARE(viewer.lbAttachments()->item(0)->text(), QStringLiteral("slip.pdf -> 1 K"));
+
+        QVERIFY(!viewer.bgSave()->isEnabled());
+        viewer.lbAttachments()->setCurrentRow(0);
+        QVERIFY(viewer.bgSave()->isEnabled());
+        QTemporaryDir dir;
+        viewer.setSaveAnswer(dir.filePath(QStringLiteral("saved.pdf")));
+        viewer.bgSaveClick();
+        QCOMPARE(readBytes(dir.filePath(QStringLiteral("saved.pdf"))), pdf);
+
+        viewer.setSaveAnswer(dir.filePath(QStringLiteral("saved.msg")));
+        viewer.btSaveMessageClick();
+        const MapiMessage saved = OutlookMsgFile::read(dir.filePath(QStringLiteral("saved.msg")));
+        QCOMPARE(saved.properties.string(PR_SUBJECT_W), QStringLiteral("Payslip: 12/2026"));
+        QCOMPARE(saved.attachments.size(), 1);
+        QCOMPARE(op.shown(), QStringList());
+    }
+
+    void proposedFileNames_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("no subject") << QString() << "MAPI_MESSAGE_FROM_BRALTE.msg";
+        QTest::newRow("separators") << "Payslip: 12/2026 \\ A" << "Payslip_ 12_2026 _ A.msg";
+    }
+    void proposedFileNames()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, name);
+        QCOMPARE(MessageView::proposedFileName(subject), name);
+    }
+
+    void newMessageWindow()
+    {
+        MailStoreFixture fixture;
+        ScriptedOperator op;
+        auto session =
+            MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op, MapiSession::realStores());
+        TfrmNewMess window(op, *session);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Untitled - Message (Plain Text)"));
+        QCOMPARE(window.ebSuubject()->text(), QStringLiteral("Test Me Now"));
+        QCOMPARE(window.MessageBody()->toPlainText(), QStringLiteral("This is test only!"));
+        window.ebSuubject()->setText(QStringLiteral(" Hello "));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Hello (Plain Text)"));
+        window.sbSendClick();
+        QCOMPARE(op.takeShown(), QStringList{QStringLiteral("info: Recipient To is missing!")});
+        window.ebSuubject()->setText(QStringLiteral("   "));
+        window.ebTo()->setText(QStringLiteral("a@demo.example"));
+        window.sbSendClick();
+        QCOMPARE(op.takeShown(), QStringList{QStringLiteral("info: Subject is missing!")});
+    }
+};
+
+QTEST_MAIN(TestMailboxWindows)
+#include "tst_MailboxWindows.moc"
