@@ -1,0 +1,18 @@
+#include "GMimeLibrary.h"
+
+#include <gmime/gmime.h>
+
+namespace quorvel::transport::mapi {
+
+void GMimeLibrary::ensureInitialised()
+{
+    // A function-local static is initialised exactly once even when threads race to it. GMime stays set
+    // up until the process ends: its tables are shared by every reader and writer.
+    static const bool initialised = [] {
+        g_mime_init();
+        return true;
+    }();
+    (void)initialised;
+}
+
+} // namespace quorvel::transport::mapi
