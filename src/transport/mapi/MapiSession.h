@@ -2,6 +2,7 @@
 
 #include "EntryId.h"
 #include "MailProfile.h"
+#include "MapiError.h"
 #include "MapiMessage.h"
 #include "MessageStore.h"
 

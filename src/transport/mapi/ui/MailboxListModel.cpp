@@ -1,6 +1,7 @@
 #include "transport/mapi/ui/MailboxListModel.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QStyle>
 
 namespace quorvel::transport::mapi::ui {

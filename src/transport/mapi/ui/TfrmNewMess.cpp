@@ -107,7 +107,7 @@ void TfrmNewMess::ebSuubjectChange()
 QString TfrmNewMess::askOpenPath(const QString& filter)
 {
     if (m_openAnswer)
-        return m_openAnswer->value_or(QString());
+        return *m_openAnswer;
     return QFileDialog::getOpenFileName(this, QString(), QString(), filter);
 }
 
