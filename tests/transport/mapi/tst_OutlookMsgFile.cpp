@@ -340,7 +340,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << QStringLiteral("not a compound file");
         QTest::newRow("text") << QByteArray("Subject: hello\r\n\r\nbody\r\n")
                               << QStringLiteral("not a compound file");
-        QTest::newRow("truncated") << good.left(good.size() / 2) << QString();
+        QTest::newRow("truncated") << good.left(good.size() / 2) << QStringLiteral("not a compound file");
         QTest::newRow("entry size lies")
             << patched(good, subjectEntry + le32(subjectSize), subjectEntry + le32(subjectSize + 4000))
             << QStringLiteral("the property 0x0037001F claims %1 bytes").arg(subjectSize + 4000);
