@@ -1,69 +1,15 @@
 #include "RtfBody.h"
 
+#include "CodePageDecoder.h"
+
 #include <QList>
 #include <QSet>
 #include <algorithm>
 #include <climits>
-#include <iconv.h>
 
 namespace quorvel::transport::mapi {
 
 namespace {
-
-// Bytes in a Windows code page as text, through the C library's converters (Qt's own know only the UTF
-// forms and Latin-1). An unknown code page reads as Windows-1252; a byte the code page does not map is
-// left out. The converter is kept between runs of text: a document switches code page rarely.
-class CodePageDecoder {
-public:
-    ~CodePageDecoder() { close(); }
-
-    QString decode(const QByteArray& bytes, int codePage)
-    {
-        bool ascii = true;
-        for (const char c : bytes)
-            ascii = ascii && uchar(c) < 0x80;
-        if (ascii)
-            return QString::fromLatin1(bytes); // the same in every ANSI code page
-        if (!open(codePage) && !open(1252))
-            return QString::fromLatin1(bytes);
-        iconv(m_handle, nullptr, nullptr, nullptr, nullptr);
-        QByteArray out(bytes.size() * 4 + 4, Qt::Uninitialized);
-        char* in = const_cast<char*>(bytes.constData());
-        size_t inLeft = size_t(bytes.size());
-        char* outPtr = out.data();
-        size_t outLeft = size_t(out.size());
-        while (inLeft > 0) {
-            if (iconv(m_handle, &in, &inLeft, &outPtr, &outLeft) != size_t(-1))
-                break;
-            ++in; // a byte the code page does not map, or a cut-off character
-            --inLeft;
-        }
-        out.resize(out.size() - qsizetype(outLeft));
-        return QString(reinterpret_cast<const QChar*>(out.constData()), out.size() / 2);
-    }
-
-private:
-    bool open(int codePage)
-    {
-        if (m_handle != iconv_t(-1) && m_codePage == codePage)
-            return true;
-        close();
-        const QByteArray name = codePage == 65001 ? QByteArray("UTF-8") : "CP" + QByteArray::number(codePage);
-        m_handle = iconv_open("UTF-16LE", name.constData());
-        m_codePage = codePage;
-        return m_handle != iconv_t(-1);
-    }
-
-    void close()
-    {
-        if (m_handle != iconv_t(-1))
-            iconv_close(m_handle);
-        m_handle = iconv_t(-1);
-    }
-
-    iconv_t m_handle = iconv_t(-1);
-    int m_codePage = 0;
-};
 
 // Destinations whose text is no part of what a reader sees, even without the \* marker.
 const QSet<QByteArray>& skippedDestinations()
