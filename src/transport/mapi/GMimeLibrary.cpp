@@ -1,6 +1,9 @@
-#include "GMimeLibrary.h"
-
+// GMime (GLib) first, before any Qt header: GLib's "signals" members clash with Qt's keyword macro.
+// clang-format off
 #include <gmime/gmime.h>
+// clang-format on
+
+#include "GMimeLibrary.h"
 
 namespace quorvel::transport::mapi {
 

@@ -1,11 +1,16 @@
+// GMime (GLib) first, before any Qt header: GLib's "signals" members clash with Qt's keyword macro.
+// clang-format off
+#include <gmime/gmime.h>
+// clang-format on
+
 #include "MimeMessageReader.h"
 
 #include "CompressedRtf.h"
 #include "GMimeLibrary.h"
 #include "MapiError.h"
+#include "TnefReader.h"
 
 #include <QStringList>
-#include <gmime/gmime.h>
 #include <memory>
 
 namespace quorvel::transport::mapi {
@@ -250,7 +255,30 @@ private:
 
     // A TNEF part carries the sender's own rendering: its RTF body and its attachments. False when it
     // does not parse, so that it is kept as the file it is.
-    bool readTnef(const QByteArray& /*bytes*/) { return false; }
+    bool readTnef(const QByteArray& bytes)
+    {
+        MapiMessage tnef;
+        try {
+            tnef = TnefReader::read(bytes);
+        } catch (const MapiError&) {
+            return false;
+        }
+        for (const PropertyTag tag : {PR_RTF_COMPRESSED, PR_BODY_W, PR_HTML}) {
+            if (tnef.properties.has(tag) && !m_out.properties.has(tag))
+                m_out.properties.set(tnef.properties.get(tag));
+        }
+        for (const MapiAttachment& attachment : tnef.attachments) {
+            const PropertySet& p = attachment.properties;
+            // Embedded messages and OLE objects carry no plain data; they are not shown as files.
+            if (!p.has(PR_ATTACH_DATA_BIN))
+                continue;
+            const QString type = p.string(PR_ATTACH_MIME_TAG_W).trimmed().toLower();
+            attach(p.string(PR_ATTACH_LONG_FILENAME_W),
+                   type.isEmpty() ? QStringLiteral("application/octet-stream") : type,
+                   p.binary(PR_ATTACH_DATA_BIN));
+        }
+        return true;
+    }
 
     void attachMessage(GMimeMessagePart* part)
     {

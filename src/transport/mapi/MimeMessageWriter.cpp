@@ -1,3 +1,8 @@
+// GMime (GLib) first, before any Qt header: GLib's "signals" members clash with Qt's keyword macro.
+// clang-format off
+#include <gmime/gmime.h>
+// clang-format on
+
 #include "MimeMessageWriter.h"
 
 #include "GMimeLibrary.h"
@@ -5,7 +10,6 @@
 #include "transport/smtp/MailAddressList.h"
 
 #include <QRegularExpression>
-#include <gmime/gmime.h>
 #include <memory>
 
 namespace quorvel::transport::mapi {
