@@ -30,14 +30,15 @@ const QCommandLineOption outOption(QStringLiteral("out"),
 const QCommandLineOption toOption(QStringLiteral("to"), QStringLiteral("forward: the address to send to."),
                                   QStringLiteral("ADDRESS"));
 
-const QString kUsage = QStringLiteral(
-    "folders | list FOLDER | show ENTRY | save-attachment ENTRY NUMBER | save-message ENTRY | toggle-read ENTRY "
-    "| delete ENTRY | forward FILE.msg");
+const QString kUsage = QStringLiteral("folders | list FOLDER | show ENTRY | save-attachment ENTRY NUMBER | "
+                                      "save-message ENTRY | toggle-read ENTRY "
+                                      "| delete ENTRY | forward FILE.msg");
 
 int sortColumn(const QString& name)
 {
     static const QStringList names = {QStringLiteral("attachment"), QStringLiteral("read"),
-                                      QStringLiteral("subject"), QStringLiteral("size"), QStringLiteral("date")};
+                                      QStringLiteral("subject"), QStringLiteral("size"),
+                                      QStringLiteral("date")};
     const qsizetype column = names.indexOf(name.toLower());
     if (column < 0)
         throw UsageError(
@@ -61,7 +62,8 @@ void printTree(QTextStream& out, const QList<MapiSession::FolderNode>& nodes, in
     }
 }
 
-int listFolder(MapiSession& session, const QCommandLineParser& parser, const QString& folder, CliContext& context)
+int listFolder(MapiSession& session, const QCommandLineParser& parser, const QString& folder,
+               CliContext& context)
 {
     const OutputFormat::Kind format = OutputFormat::parse(parser.value(OutputFormat::option()));
     FolderMessageList list;
@@ -149,10 +151,10 @@ int MailboxCommand::run(const QCommandLineParser& parser, CliContext& context)
         if (arguments.size() != count + 1)
             throw UsageError(QStringLiteral("mailbox %1 takes %2").arg(action, names));
     };
-    static const QStringList actions = {QStringLiteral("folders"), QStringLiteral("list"),
-                                        QStringLiteral("show"), QStringLiteral("save-attachment"),
+    static const QStringList actions = {QStringLiteral("folders"),      QStringLiteral("list"),
+                                        QStringLiteral("show"),         QStringLiteral("save-attachment"),
                                         QStringLiteral("save-message"), QStringLiteral("toggle-read"),
-                                        QStringLiteral("delete"), QStringLiteral("forward")};
+                                        QStringLiteral("delete"),       QStringLiteral("forward")};
     if (!actions.contains(action))
         throw UsageError(QStringLiteral("unknown mailbox action '%1'; use one of: %2").arg(action, kUsage));
 

@@ -10,7 +10,10 @@ namespace quorvel::cli {
 class MailboxCommand final : public CliCommand {
 public:
     QString name() const override { return QStringLiteral("mailbox"); }
-    QString summary() const override { return QStringLiteral("browse and keep the mailbox of a mail profile"); }
+    QString summary() const override
+    {
+        return QStringLiteral("browse and keep the mailbox of a mail profile");
+    }
     void configure(QCommandLineParser& parser) const override;
     int run(const QCommandLineParser& parser, CliContext& context) override;
 };

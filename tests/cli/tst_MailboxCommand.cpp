@@ -23,16 +23,18 @@ public:
         ScriptedOperator op;
         auto session = MapiSession::logon(m_fixture.profiles(), MailProfiles::kDefaultProfile, op,
                                           MapiSession::realStores());
-        const QDateTime day(QDate(2026, 12, 1), QTime(9, 0), QTimeZone::UTC);
-        session->store().appendMessage({MapiSession::kInbox},
-                                       MailStoreFixture::message(QStringLiteral("beta"), day, QByteArray(4000, 'b')),
-                                       true);
-        session->store().appendMessage({MapiSession::kInbox},
-                                       MailStoreFixture::message(QStringLiteral("Alpha"), day.addSecs(60), "Dear A",
-                                                                 QStringLiteral("slip.pdf"), QByteArray(2000, 'p')),
-                                       false);
+        const QDateTime day(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC);
         session->store().appendMessage(
-            {MapiSession::kInbox}, MailStoreFixture::message(QStringLiteral("gamma"), day.addSecs(120)), true);
+            {MapiSession::kInbox},
+            MailStoreFixture::message(QStringLiteral("beta"), day, QByteArray(4000, 'b')), true);
+        session->store().appendMessage({MapiSession::kInbox},
+                                       MailStoreFixture::message(QStringLiteral("Alpha"), day.addSecs(60),
+                                                                 "Dear A", QStringLiteral("slip.pdf"),
+                                                                 QByteArray(2000, 'p')),
+                                       false);
+        session->store().appendMessage({MapiSession::kInbox},
+                                       MailStoreFixture::message(QStringLiteral("gamma"), day.addSecs(120)),
+                                       true);
     }
 
     MailStoreFixture& fixture() { return m_fixture; }
@@ -78,7 +80,8 @@ private Q_SLOTS:
 
         QCOMPARE(column(site.list(), 3), (QStringList{"beta", "Alpha", "gamma"}));
         QCOMPARE(column(site.list({"--sort", "subject"}), 3), (QStringList{"Alpha", "beta", "gamma"}));
-        QCOMPARE(column(site.list({"--sort", "subject", "--reverse"}), 3), (QStringList{"gamma", "beta", "Alpha"}));
+        QCOMPARE(column(site.list({"--sort", "subject", "--reverse"}), 3),
+                 (QStringList{"gamma", "beta", "Alpha"}));
         const QList<QStringList> bySize = site.list({"--sort", "size"});
         QCOMPARE(column(bySize, 3), (QStringList{"gamma", "Alpha", "beta"}));
         QCOMPARE(column(bySize, 2), (QStringList{"read", "unread", "read"}));
@@ -86,9 +89,10 @@ private Q_SLOTS:
 
         const ToolRun text = runTool({"mailbox", "list", "Inbox"});
         QCOMPARE(text.status, 0);
-        QVERIFY2(text.out.endsWith(QStringLiteral("\n3 Messages\nTotal used size: %1 K\n")
-                                       .arg(text.out.section(u' ', -2, -2))),
-                 qPrintable(text.out));
+        QVERIFY2(
+            text.out.endsWith(
+                QStringLiteral("\n3 Messages\nTotal used size: %1 K\n").arg(text.out.section(u' ', -2, -2))),
+            qPrintable(text.out));
         QVERIFY(text.out.contains(QStringLiteral("\n3 Messages\nTotal used size: ")));
     }
 
@@ -153,7 +157,8 @@ private Q_SLOTS:
         MailboxSite site;
         const ToolRun noProfile = runTool({"mailbox", "--profile", "Nobody", "folders"});
         QCOMPARE(noProfile.status, 1);
-        QVERIFY2(noProfile.err.contains(QStringLiteral("no mail profile \"Nobody\"")), qPrintable(noProfile.err));
+        QVERIFY2(noProfile.err.contains(QStringLiteral("no mail profile \"Nobody\"")),
+                 qPrintable(noProfile.err));
         QCOMPARE(runTool({"mailbox", "show", "not-an-entry"}).status, 2);
         QCOMPARE(runTool({"mailbox", "list", "Inbox", "--sort", "colour"}).status, 2);
         QCOMPARE(runTool({"mailbox", "frobnicate"}).status, 2);

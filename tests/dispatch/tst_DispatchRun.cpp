@@ -624,13 +624,13 @@ private Q_SLOTS:
     {
         const DemoPayroll::Employee refused = demoEmployee(2);
         SmtpTestServer server(starttlsWithLogin({refused.email}));
-        MailStoreFixture store;
+        test::MailStoreFixture store;
         transport::mapi::MailProfile profile = store.profiles().get(transport::mapi::MailProfiles::kDefaultProfile);
         profile.submit = QStringLiteral("smtp://%1@%2:%3").arg(kSmtpUser, server.host()).arg(server.port());
         profile.caFile = server.certificateFile();
         profile.password = kSmtpPassword;
         store.saveProfile(profile);
-        const ScopedEnvironment profiles(transport::mapi::MailProfiles::kFileVariable, store.profilesPath());
+        const test::ScopedEnvironment profiles(transport::mapi::MailProfiles::kFileVariable, store.profilesPath());
         Office office(numbers({9, 1, 2}));
         office.settings.smtpip.clear();
 
@@ -667,7 +667,7 @@ private Q_SLOTS:
     void exchangeRunStopsWhenTheProfileCannotLogOn()
     {
         QTemporaryDir dir;
-        const ScopedEnvironment profiles(transport::mapi::MailProfiles::kFileVariable,
+        const test::ScopedEnvironment profiles(transport::mapi::MailProfiles::kFileVariable,
                                          dir.filePath(QStringLiteral("profiles.ini")));
         Office office(numbers({1, 2}));
         office.settings.smtpip.clear();

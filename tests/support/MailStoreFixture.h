@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 namespace quorvel::test {
 
@@ -67,10 +68,12 @@ public:
         text += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + "\r\nMIME-Version: 1.0\r\n";
         if (attachmentName.isEmpty())
             return text + "Content-Type: text/plain; charset=utf-8\r\n\r\n" + body + "\r\n";
-        return text + "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n"
-                      "Content-Type: text/plain; charset=utf-8\r\n\r\n" +
-               body + "\r\n--b1\r\nContent-Type: application/octet-stream\r\n"
-                      "Content-Disposition: attachment; filename=\"" +
+        return text +
+               "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n"
+               "Content-Type: text/plain; charset=utf-8\r\n\r\n" +
+               body +
+               "\r\n--b1\r\nContent-Type: application/octet-stream\r\n"
+               "Content-Disposition: attachment; filename=\"" +
                attachmentName.toUtf8() + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
                attachment.toBase64() + "\r\n--b1--\r\n";
     }

@@ -1,6 +1,7 @@
 #include "MessageView.h"
 
 #include "CompressedRtf.h"
+#include "HtmlForDisplay.h"
 #include "MapiError.h"
 #include "MapiSession.h"
 #include "OutlookMsgFile.h"
@@ -66,17 +67,18 @@ void MessageView::loadBody()
     if (properties.has(PR_RTF_COMPRESSED)) {
         // The RTF body wins over the plain one; a damaged one leaves the plain text shown.
         try {
-            const RtfBody rtf =
+            const RtfBody::Content rtf =
                 RtfBody::fromRtf(CompressedRtf::decompress(properties.binary(PR_RTF_COMPRESSED)));
-            m_bodyKind = rtf.isHtml() ? BodyKind::Html : BodyKind::RichText;
-            m_body = rtf.isHtml() ? RtfBody::sanitizeHtml(rtf.text()) : rtf.text();
+            const bool html = rtf.kind == RtfBody::Kind::Html;
+            m_bodyKind = html ? BodyKind::Html : BodyKind::RichText;
+            m_body = html ? HtmlForDisplay::sanitize(rtf.text) : rtf.text;
             return;
         } catch (const MapiError&) {
         }
     }
     if (properties.has(PR_HTML) && !properties.has(PR_BODY_W)) {
         m_bodyKind = BodyKind::Html;
-        m_body = RtfBody::sanitizeHtml(QString::fromUtf8(properties.binary(PR_HTML)));
+        m_body = HtmlForDisplay::sanitize(QString::fromUtf8(properties.binary(PR_HTML)));
     }
 }
 

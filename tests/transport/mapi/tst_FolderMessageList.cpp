@@ -15,7 +15,8 @@ namespace {
 std::unique_ptr<MapiSession> logOn(const MailStoreFixture& fixture)
 {
     ScriptedOperator op;
-    return MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op, MapiSession::realStores());
+    return MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op,
+                              MapiSession::realStores());
 }
 
 QStringList subjects(const FolderMessageList& list)
@@ -55,13 +56,14 @@ private Q_SLOTS:
         MailStoreFixture fixture;
         auto session = logOn(fixture);
         MessageStore& store = session->store();
-        const QDateTime base(QDate(2026, 12, 1), QTime(9, 0), QTimeZone::UTC);
+        const QDateTime base(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC);
         // Sixty messages stored newest first: the listing reads them by their Date header, in batches.
         for (int i = 59; i >= 0; --i)
-            store.appendMessage({MapiSession::kInbox},
-                                MailStoreFixture::message(QStringLiteral("Slip %1").arg(i, 2, 10, QLatin1Char('0')),
-                                                          base.addSecs(i * 60), QByteArray(1500, 'x')),
-                                i % 2 == 0);
+            store.appendMessage(
+                {MapiSession::kInbox},
+                MailStoreFixture::message(QStringLiteral("Slip %1").arg(i, 2, 10, QLatin1Char('0')),
+                                          base.addSecs(i * 60), QByteArray(1500, 'x')),
+                i % 2 == 0);
         FolderMessageList list;
         QList<int> progress;
         list.load(*session, session->folderId({MapiSession::kInbox}), [&progress](int done, int total) {
@@ -90,7 +92,9 @@ private Q_SLOTS:
         QCOMPARE(list.countText(), QStringLiteral("0 Messages"));
         QCOMPARE(list.totalSizeText(), QStringLiteral("Total used size: 0 K"));
 
-        session->store().appendMessage({MapiSession::kInbox}, MailStoreFixture::message(QStringLiteral("kept"), QDateTime::currentDateTimeUtc()), false);
+        session->store().appendMessage(
+            {MapiSession::kInbox},
+            MailStoreFixture::message(QStringLiteral("kept"), QDateTime::currentDateTimeUtc()), false);
         list.load(*session, session->folderId({MapiSession::kInbox}));
         try {
             list.load(*session, session->folderId({QStringLiteral("No Such Folder")}));
@@ -111,14 +115,16 @@ private Q_SLOTS:
         auto session = logOn(fixture);
         MessageStore& store = session->store();
         store.appendMessage({MapiSession::kInbox},
-                            MailStoreFixture::message(QStringLiteral("beta"), day, QByteArray(5000, 'b')), true);
+                            MailStoreFixture::message(QStringLiteral("beta"), day, QByteArray(5000, 'b')),
+                            true);
         store.appendMessage({MapiSession::kInbox},
                             MailStoreFixture::message(QStringLiteral("Alpha"), day.addSecs(60), "a",
                                                       QStringLiteral("slip.pdf"), QByteArray(100, 'p')),
                             false);
-        store.appendMessage({MapiSession::kInbox},
-                            MailStoreFixture::message(QStringLiteral("gamma"), day.addSecs(120), QByteArray(3000, 'g')),
-                            true);
+        store.appendMessage(
+            {MapiSession::kInbox},
+            MailStoreFixture::message(QStringLiteral("gamma"), day.addSecs(120), QByteArray(3000, 'g')),
+            true);
         list.load(*session, session->folderId({MapiSession::kInbox}));
         QCOMPARE(subjects(list), (QStringList{"beta", "Alpha", "gamma"}));
 
@@ -147,7 +153,8 @@ private Q_SLOTS:
     void dateText()
     {
         const QDateTime midnight(QDate(2026, 12, 1), QTime(0, 0));
-        QCOMPARE(FolderMessageList::dateText(midnight), QLocale().toString(midnight.date(), QLocale::ShortFormat));
+        QCOMPARE(FolderMessageList::dateText(midnight),
+                 QLocale().toString(midnight.date(), QLocale::ShortFormat));
         QVERIFY(FolderMessageList::dateText(midnight.addSecs(3723)).endsWith(QStringLiteral("1:02:03 AM")));
         QCOMPARE(FolderMessageList::dateText({}), QString());
     }

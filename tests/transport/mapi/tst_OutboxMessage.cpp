@@ -18,7 +18,8 @@ namespace {
 std::unique_ptr<MapiSession> logOn(const MailStoreFixture& fixture)
 {
     ScriptedOperator op;
-    return MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op, MapiSession::realStores());
+    return MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op,
+                              MapiSession::realStores());
 }
 
 QStringList subjectsIn(MapiSession& session, const QString& folder)
@@ -62,7 +63,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("list");
         QTest::newRow("one") << " a@x.example " << QStringList{"a@x.example"} << QStringList{"a@x.example"};
         QTest::newRow("case repeats and a final ;")
-            << "b@x.example; A@x.example;a@X.example;" << QStringList{"b@x.example", "A@x.example", "a@X.example"}
+            << "b@x.example; A@x.example;a@X.example;"
+            << QStringList{"b@x.example", "A@x.example", "a@X.example"}
             << QStringList{"A@x.example", "b@x.example"};
         QTest::newRow("two ; in a row keep one empty name")
             << "a@x.example;;b@x.example" << QStringList{"a@x.example", "", "b@x.example"}
@@ -126,20 +128,23 @@ private Q_SLOTS:
 
         OutboxMessage accepted(*session);
         accepted.attachFile(pdf);
-        QCOMPARE(accepted.save(QStringLiteral(" Payslip 202612 "), QStringLiteral("A@demo.example;a@demo.example;"), {},
-                               {}, QStringLiteral("Dear A")),
+        QCOMPARE(accepted.save(QStringLiteral(" Payslip 202612 "),
+                               QStringLiteral("A@demo.example;a@demo.example;"), {}, {},
+                               QStringLiteral("Dear A")),
                  OutboxMessage::SaveOutcome::Saved);
         QCOMPARE(subjectsIn(*session, MapiSession::kOutbox), QStringList{QStringLiteral("Payslip 202612")});
         accepted.submit(submission);
         QVERIFY(server.waitForMessages(1));
         QCOMPARE(server.messages().at(0).value(QStringLiteral("to")).toString().count(u'@'), 1);
-        QCOMPARE(subjectsIn(*session, MapiSession::kSentItems), QStringList{QStringLiteral("Payslip 202612 (read)")});
+        QCOMPARE(subjectsIn(*session, MapiSession::kSentItems),
+                 QStringList{QStringLiteral("Payslip 202612 (read)")});
         QCOMPARE(subjectsIn(*session, MapiSession::kOutbox), QStringList());
         QCOMPARE(accepted.entryId().folder, QStringList{MapiSession::kSentItems});
 
         OutboxMessage refused(*session);
-        QCOMPARE(refused.save(QStringLiteral("Payslip B"), QStringLiteral("refused@demo.example"), {}, {}, {}),
-                 OutboxMessage::SaveOutcome::Saved);
+        QCOMPARE(
+            refused.save(QStringLiteral("Payslip B"), QStringLiteral("refused@demo.example"), {}, {}, {}),
+            OutboxMessage::SaveOutcome::Saved);
         try {
             refused.submit(submission);
             QFAIL("the refused message must not count as sent");
@@ -152,7 +157,8 @@ private Q_SLOTS:
         // A name that is no address leaves the message without recipients: it is saved, and not sent.
         OutboxMessage unresolved(*session);
         std::optional<MapiError> resolveFailure;
-        unresolved.save(QStringLiteral("Payslip C"), QStringLiteral("not an address"), {}, {}, {}, &resolveFailure);
+        unresolved.save(QStringLiteral("Payslip C"), QStringLiteral("not an address"), {}, {}, {},
+                        &resolveFailure);
         QVERIFY(resolveFailure);
         try {
             unresolved.submit(submission);
@@ -169,7 +175,8 @@ private Q_SLOTS:
         MailProfile profile;
         profile.name = QStringLiteral("Office");
         profile.submit = QStringLiteral("smtps://clerk%40office@mail.example:2465");
-        const transport::SmtpSettings settings = ProfileSubmission::settingsFor(profile, QStringLiteral("pw"));
+        const transport::SmtpSettings settings =
+            ProfileSubmission::settingsFor(profile, QStringLiteral("pw"));
         QCOMPARE(settings.smtpip, QStringLiteral("mail.example"));
         QCOMPARE(settings.port(), 2465);
         QCOMPARE(settings.security(), transport::SmtpSecurity::ImplicitTls);

@@ -25,7 +25,7 @@ using namespace quorvel::transport::mapi::ui;
 
 namespace {
 
-QStringList children(QTreeWidgetItem* node)
+QStringList childNames(QTreeWidgetItem* node)
 {
     QStringList names;
     for (int i = 0; node && i < node->childCount(); ++i)
@@ -66,7 +66,7 @@ private Q_SLOTS:
             ScriptedOperator quiet;
             auto session = MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, quiet,
                                               MapiSession::realStores());
-            const QDateTime day(QDate(2026, 12, 1), QTime(8, 30), QTimeZone::UTC);
+            const QDateTime day(QDate(2026, 12, 1), QTime(8, 30), Qt::UTC);
             session->store().appendMessage({MapiSession::kInbox},
                                            MailStoreFixture::message(QStringLiteral("Welcome"), day), true);
             session->store().appendMessage(
@@ -82,9 +82,9 @@ private Q_SLOTS:
         QVERIFY(window.sbNewMessage()->isEnabled());
         QTreeWidgetItem* root = window.twMailbox()->topLevelItem(0);
         QCOMPARE(root->text(0), QStringLiteral("Mailbox"));
-        QCOMPARE(children(root).first(), QStringLiteral("Inbox"));
-        for (const QString& folder : {"Outbox", "Sent Items", "Deleted Items"})
-            QVERIFY(children(root).contains(folder));
+        QCOMPARE(childNames(root).first(), QStringLiteral("Inbox"));
+        for (const char* folder : {"Outbox", "Sent Items", "Deleted Items"})
+            QVERIFY(childNames(root).contains(QLatin1String(folder)));
 
         selectFolder(window, QStringLiteral("Inbox"));
         QCOMPARE(window.lvMailbox()->model()->rowCount(), 2);
@@ -93,7 +93,8 @@ private Q_SLOTS:
         QCOMPARE(cell(window, 1, 1, Qt::ToolTipRole), QStringLiteral("unread"));
         QCOMPARE(window.statusCount()->text(), QStringLiteral("2 Messages"));
         QVERIFY(window.statusSize()->text().startsWith(QStringLiteral("Total used size: ")));
-        QCOMPARE(window.lvMailbox()->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Size K"));
+        QCOMPARE(window.lvMailbox()->model()->headerData(3, Qt::Horizontal).toString(),
+                 QStringLiteral("Size K"));
 
         QVERIFY(!window.MarkasREADUnread1()->isEnabled());
         selectRow(window, 1);
@@ -138,8 +139,8 @@ private Q_SLOTS:
         QCOMPARE(empty.windowTitle(), QStringLiteral("One Message"));
 
         MailStoreFixture fixture;
-        auto session =
-            MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op, MapiSession::realStores());
+        auto session = MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op,
+                                          MapiSession::realStores());
         const QByteArray pdf(1500, 'p');
         const QString key = session->store().appendMessage(
             {MapiSession::kInbox},
@@ -179,7 +180,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("name");
         QTest::newRow("no subject") << QString() << "MAPI_MESSAGE_FROM_BRALTE.msg";
-        QTest::newRow("separators") << "Payslip: 12/2026 \\ A" << "Payslip_ 12_2026 _ A.msg";
+        QTest::newRow("separators") << "Payslip: 12/2026 \\ A"
+                                    << "Payslip_ 12_2026 _ A.msg";
     }
     void proposedFileNames()
     {
@@ -192,8 +194,8 @@ private Q_SLOTS:
     {
         MailStoreFixture fixture;
         ScriptedOperator op;
-        auto session =
-            MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op, MapiSession::realStores());
+        auto session = MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op,
+                                          MapiSession::realStores());
         TfrmNewMess window(op, *session);
         QCOMPARE(window.windowTitle(), QStringLiteral("Untitled - Message (Plain Text)"));
         QCOMPARE(window.ebSuubject()->text(), QStringLiteral("Test Me Now"));
