@@ -61,10 +61,11 @@ QMap<QString, QSet<QString>> allowedEdges()
     const QSet<QString> ui = core + set({"widgets"});
     allowed[QStringLiteral("settings/ui")] = ui;
     allowed[QStringLiteral("passwords/ui")] = ui;
+    allowed[QStringLiteral("transport/mapi/ui")] = ui;
     // The dispatch window's menu opens the settings and password dialogs; the company window opens the
-    // dispatch window.
+    // dispatch window; the program's start opens the mailbox browser when asked to.
     allowed[QStringLiteral("dispatch/ui")] = ui + set({"settings/ui", "passwords/ui"});
-    allowed[QStringLiteral("app/ui")] = ui + set({"dispatch/ui"});
+    allowed[QStringLiteral("app/ui")] = ui + set({"dispatch/ui", "transport/mapi/ui"});
     return allowed;
 }
 
