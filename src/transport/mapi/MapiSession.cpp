@@ -3,6 +3,7 @@
 #include "MailProfiles.h"
 #include "MapiError.h"
 #include "MimeMessageReader.h"
+#include "StoreAddress.h"
 #include "common/Operator.h"
 
 namespace quorvel::transport::mapi {
@@ -56,6 +57,13 @@ std::unique_ptr<MapiSession> MapiSession::logon(const MailProfiles& profiles, co
     for (const QString& folder : {kInbox, kOutbox, kSentItems, kDeletedItems})
         session->store().createFolder({folder});
     return session;
+}
+
+MapiSession::StoreOpener MapiSession::realStores()
+{
+    return [](const MailProfile& profile, const QString& password) {
+        return StoreAddress::parse(profile.store).open(password, profile.caFile);
+    };
 }
 
 MapiSession::MapiSession(MailProfile profile, QString password, std::unique_ptr<MessageStore> store)
