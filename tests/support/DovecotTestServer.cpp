@@ -6,7 +6,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTextStream>
-
 #include <unistd.h>
 
 namespace quorvel::test {
@@ -15,11 +14,13 @@ DovecotTestServer::DovecotTestServer() : m_dir(qEnvironmentVariable("QUORVEL_TES
 {
     QFile file(m_dir + QStringLiteral("/ports"));
     if (m_dir.isEmpty() || !file.open(QIODevice::ReadOnly))
-        throw QuorvelError(QStringLiteral("The Dovecot test fixture is not running (no %1)").arg(file.fileName()));
+        throw QuorvelError(
+            QStringLiteral("The Dovecot test fixture is not running (no %1)").arg(file.fileName()));
     QTextStream in(&file);
     in >> m_port >> m_tlsPort;
     if (m_port <= 0 || m_tlsPort <= 0)
-        throw QuorvelError(QStringLiteral("The Dovecot test fixture wrote no ports into %1").arg(file.fileName()));
+        throw QuorvelError(
+            QStringLiteral("The Dovecot test fixture wrote no ports into %1").arg(file.fileName()));
 }
 
 QString DovecotTestServer::caFile() const

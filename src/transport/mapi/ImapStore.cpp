@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTimeZone>
-
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -38,8 +37,7 @@ constexpr int kReadSeconds = 60;
 constexpr int kLogoutSeconds = 5;
 
 // A libetpan object freed with its own function when the scope ends.
-template <typename T, void (*Free)(T*)>
-class Owned {
+template <typename T, void (*Free)(T*)> class Owned {
 public:
     explicit Owned(T* value = nullptr) : m_value(value) {}
     ~Owned()
@@ -68,8 +66,7 @@ using Capabilities = Owned<mailimap_capability_data, mailimap_capability_data_fr
 using StatusAtts = Owned<mailimap_status_att_list, mailimap_status_att_list_free>;
 using Status = Owned<mailimap_mailbox_data_status, mailimap_mailbox_data_status_free>;
 
-template <typename T>
-QList<T*> items(clist* list)
+template <typename T> QList<T*> items(clist* list)
 {
     QList<T*> result;
     for (clistiter* it = list != nullptr ? clist_begin(list) : nullptr; it != nullptr; it = clist_next(it))
@@ -131,7 +128,8 @@ int connectSocket(const QString& host, quint16 port, QString* cause)
     const int resolved =
         getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found);
     if (resolved != 0) {
-        *cause = resolved == EAI_SYSTEM ? store::systemText(errno) : QString::fromLocal8Bit(gai_strerror(resolved));
+        *cause = resolved == EAI_SYSTEM ? store::systemText(errno)
+                                        : QString::fromLocal8Bit(gai_strerror(resolved));
         return -1;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kConnectSeconds);
@@ -346,13 +344,15 @@ public:
         if (result == MAILIMAP_ERROR_STREAM || result == MAILIMAP_ERROR_CONNECTION_REFUSED ||
             result == MAILIMAP_ERROR_BAD_STATE || result == MAILIMAP_ERROR_FATAL)
             fail(MAPI_E_NETWORK_ERROR,
-                 QStringLiteral("The connection to %1 broke off or the server did not answer within %2 seconds "
-                                "(%3)")
+                 QStringLiteral(
+                     "The connection to %1 broke off or the server did not answer within %2 seconds "
+                     "(%3)")
                      .arg(m_hostPort)
                      .arg(kReadSeconds)
                      .arg(what));
         if (result == MAILIMAP_ERROR_PARSE)
-            fail(MAPI_E_CALL_FAILED, QStringLiteral("%1: the answer of %2 could not be read").arg(what, m_hostPort));
+            fail(MAPI_E_CALL_FAILED,
+                 QStringLiteral("%1: the answer of %2 could not be read").arg(what, m_hostPort));
         const QString said = serverText();
         if (said.contains(QLatin1String("OVERQUOTA"), Qt::CaseInsensitive))
             code = MAPI_E_NOT_ENOUGH_DISK;
@@ -373,7 +373,8 @@ public:
         }
         mailimap_set_timeout(m_imap, kConnectSeconds);
         // SNI names a host, never an address.
-        QByteArray serverName = ipAddress(m_address.host()).isEmpty() ? m_address.host().toUtf8() : QByteArray();
+        QByteArray serverName =
+            ipAddress(m_address.host()).isEmpty() ? m_address.host().toUtf8() : QByteArray();
 
         int greeting = 0;
         if (m_address.kind() == StoreAddress::Kind::Imaps) {
@@ -382,8 +383,9 @@ public:
             if (stream == nullptr) {
                 ::close(fd);
                 fail(MAPI_E_NETWORK_ERROR,
-                     QStringLiteral("The TLS handshake with %1 failed (does the server speak TLS on this port? "
-                                    "imap:// uses STARTTLS)")
+                     QStringLiteral(
+                         "The TLS handshake with %1 failed (does the server speak TLS on this port? "
+                         "imap:// uses STARTTLS)")
                          .arg(m_hostPort));
             }
             const QString why = verifyServer(stream, m_address.host(), caFile);
@@ -403,15 +405,17 @@ public:
             checkGreeting(greeting);
             if (greeting == MAILIMAP_NO_ERROR_AUTHENTICATED)
                 fail(MAPI_E_NETWORK_ERROR,
-                     QStringLiteral("%1 logged in before the connection was encrypted; Quorvel does not continue "
-                                    "unencrypted")
+                     QStringLiteral(
+                         "%1 logged in before the connection was encrypted; Quorvel does not continue "
+                         "unencrypted")
                          .arg(m_hostPort));
             readCapabilities();
             if (!hasCapability(QStringLiteral("STARTTLS")))
-                fail(MAPI_E_NETWORK_ERROR,
-                     QStringLiteral("%1 does not offer STARTTLS, and Quorvel never continues unencrypted (use "
-                                    "imaps:// when the server takes TLS from the start)")
-                         .arg(m_hostPort));
+                fail(
+                    MAPI_E_NETWORK_ERROR,
+                    QStringLiteral("%1 does not offer STARTTLS, and Quorvel never continues unencrypted (use "
+                                   "imaps:// when the server takes TLS from the start)")
+                        .arg(m_hostPort));
             const int started = mailimap_socket_starttls_with_callback(m_imap, setServerName, &serverName);
             if (started != MAILIMAP_NO_ERROR)
                 fail(MAPI_E_NETWORK_ERROR, QStringLiteral("STARTTLS with %1 failed").arg(m_hostPort),
@@ -450,14 +454,16 @@ public:
         if (result == MAILIMAP_ERROR_DONT_ACCEPT_CONNECTION)
             fail(MAPI_E_NETWORK_ERROR, QStringLiteral("%1 does not accept the connection").arg(m_hostPort),
                  serverText());
-        fail(MAPI_E_NETWORK_ERROR,
-             QStringLiteral("%1 sent no IMAP greeting within %2 seconds").arg(m_hostPort).arg(kConnectSeconds));
+        fail(MAPI_E_NETWORK_ERROR, QStringLiteral("%1 sent no IMAP greeting within %2 seconds")
+                                       .arg(m_hostPort)
+                                       .arg(kConnectSeconds));
     }
 
     void readCapabilities()
     {
         Capabilities capabilities;
-        check(mailimap_capability(m_imap, capabilities.out()), QStringLiteral("CAPABILITY"), MAPI_E_NETWORK_ERROR);
+        check(mailimap_capability(m_imap, capabilities.out()), QStringLiteral("CAPABILITY"),
+              MAPI_E_NETWORK_ERROR);
     }
 
     bool hasCapability(const QString& name) const
@@ -488,12 +494,14 @@ public:
         for (qsizetype i = 0; i < folder.size(); ++i) {
             const QString& part = folder[i];
             if (part.isEmpty())
-                fail(MAPI_E_INVALID_PARAMETER, QStringLiteral("%1 has an empty name").arg(store::folderText(folder)));
+                fail(MAPI_E_INVALID_PARAMETER,
+                     QStringLiteral("%1 has an empty name").arg(store::folderText(folder)));
             if ((m_delimiter != '\0' && part.contains(QLatin1Char(m_delimiter))) ||
                 part.contains(QLatin1Char('%')) || part.contains(QLatin1Char('*')))
                 fail(MAPI_E_INVALID_PARAMETER,
-                     QStringLiteral("The folder name \"%1\" contains \"%2\", \"%\" or \"*\", which this server's "
-                                    "folder names cannot hold")
+                     QStringLiteral(
+                         "The folder name \"%1\" contains \"%2\", \"%\" or \"*\", which this server's "
+                         "folder names cannot hold")
                          .arg(part, QString(QLatin1Char(m_delimiter))));
             if (i > 0)
                 name += m_delimiter;
@@ -564,8 +572,9 @@ public:
     {
         const QStringList wanted = normalized(folder);
         const QList<Listed> found = list(mailbox(folder));
-        return std::any_of(found.cbegin(), found.cend(),
-                           [&wanted](const Listed& entry) { return entry.selectable && entry.path == wanted; });
+        return std::any_of(found.cbegin(), found.cend(), [&wanted](const Listed& entry) {
+            return entry.selectable && entry.path == wanted;
+        });
     }
 
     QList<StoreFolder> subfolders(const QStringList& parent)
@@ -579,7 +588,8 @@ public:
         }
         QList<Listed> found = list(pattern);
         if (!parent.isEmpty() && found.isEmpty() && list(mailbox(parent)).isEmpty())
-            fail(MAPI_E_NOT_FOUND, QStringLiteral("%1 does not exist on %2").arg(store::folderText(parent), m_hostPort));
+            fail(MAPI_E_NOT_FOUND,
+                 QStringLiteral("%1 does not exist on %2").arg(store::folderText(parent), m_hostPort));
         if (parent.isEmpty() && std::none_of(found.cbegin(), found.cend(), [](const Listed& entry) {
                 return entry.path == QStringList{QStringLiteral("Inbox")};
             }))
@@ -668,12 +678,14 @@ public:
         const quint32 validity = select(folder);
         if (validity != parsed.validity)
             fail(MAPI_E_NOT_FOUND,
-                 QStringLiteral("Message \"%1\" is no longer in %2: the server renewed the folder (UIDVALIDITY "
-                                "is now %3)")
+                 QStringLiteral(
+                     "Message \"%1\" is no longer in %2: the server renewed the folder (UIDVALIDITY "
+                     "is now %3)")
                      .arg(key, store::folderText(folder))
                      .arg(validity));
         if (searchUids(parsed.uid, 0, {}).isEmpty())
-            fail(MAPI_E_NOT_FOUND, QStringLiteral("There is no message \"%1\" in %2").arg(key, store::folderText(folder)));
+            fail(MAPI_E_NOT_FOUND,
+                 QStringLiteral("There is no message \"%1\" in %2").arg(key, store::folderText(folder)));
         return parsed.uid;
     }
 
@@ -687,8 +699,8 @@ public:
             SearchKey both(mailimap_search_key_new_multiple_empty());
             mailimap_search_key_multiple_add(both.get(), uidKey);
             *key.out() = nullptr;
-            mailimap_search_key_multiple_add(both.get(),
-                                             mailimap_search_key_new_header(strdup("Message-ID"), strdup(id.constData())));
+            mailimap_search_key_multiple_add(
+                both.get(), mailimap_search_key_new_header(strdup("Message-ID"), strdup(id.constData())));
             return runSearch(both.get());
         }
         return runSearch(key.get());
@@ -749,8 +761,9 @@ public:
                 case MAILIMAP_MSG_ATT_BODY_SECTION:
                     if (att->att_data.att_body_section != nullptr &&
                         att->att_data.att_body_section->sec_body_part != nullptr)
-                        stored.header = QByteArray(att->att_data.att_body_section->sec_body_part,
-                                                   static_cast<qsizetype>(att->att_data.att_body_section->sec_length));
+                        stored.header =
+                            QByteArray(att->att_data.att_body_section->sec_body_part,
+                                       static_cast<qsizetype>(att->att_data.att_body_section->sec_length));
                     break;
                 default:
                     break;
@@ -762,7 +775,8 @@ public:
             listed.append({uid, stored});
         }
         std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) {
-            return a.second.arrival != b.second.arrival ? a.second.arrival < b.second.arrival : a.first < b.first;
+            return a.second.arrival != b.second.arrival ? a.second.arrival < b.second.arrival
+                                                        : a.first < b.first;
         });
         QList<StoredMessage> result2;
         for (const auto& entry : std::as_const(listed))
@@ -786,7 +800,8 @@ public:
                 const mailimap_msg_att_static* att = item->att_data.att_static;
                 if (att->att_type == MAILIMAP_MSG_ATT_UID)
                     found = att->att_data.att_uid;
-                else if (att->att_type == MAILIMAP_MSG_ATT_BODY_SECTION && att->att_data.att_body_section != nullptr)
+                else if (att->att_type == MAILIMAP_MSG_ATT_BODY_SECTION &&
+                         att->att_data.att_body_section != nullptr)
                     body = QByteArray(att->att_data.att_body_section->sec_body_part,
                                       static_cast<qsizetype>(att->att_data.att_body_section->sec_length));
             }
@@ -801,7 +816,8 @@ public:
         const quint32 uid = requireMessage(folder, key);
         const std::optional<QByteArray> body = fetch(uid, mailimap_section_new(nullptr));
         if (!body.has_value())
-            fail(MAPI_E_NOT_FOUND, QStringLiteral("There is no message \"%1\" in %2").arg(key, store::folderText(folder)));
+            fail(MAPI_E_NOT_FOUND,
+                 QStringLiteral("There is no message \"%1\" in %2").arg(key, store::folderText(folder)));
         return *body;
     }
 
@@ -844,7 +860,8 @@ public:
             fail(MAPI_E_INVALID_PARAMETER, QStringLiteral("An empty message cannot be stored"));
         const QByteArray name = mailbox(folder);
         if (!exists(folder))
-            fail(MAPI_E_NOT_FOUND, QStringLiteral("%1 does not exist on %2").arg(store::folderText(folder), m_hostPort));
+            fail(MAPI_E_NOT_FOUND,
+                 QStringLiteral("%1 does not exist on %2").arg(store::folderText(folder), m_hostPort));
         const bool uidPlus = mailimap_has_uidplus(m_imap) != 0;
         const quint32 uidNext = uidPlus ? 0 : status(name).first;
         FlagList flags(mailimap_flag_list_new_empty());
@@ -897,10 +914,7 @@ public:
         }
     }
 
-    void remove(const QStringList& folder, const QString& key)
-    {
-        expunge(requireMessage(folder, key));
-    }
+    void remove(const QStringList& folder, const QString& key) { expunge(requireMessage(folder, key)); }
 
     QString move(const QStringList& folder, const QString& key, const QStringList& target, bool seen)
     {
@@ -910,7 +924,8 @@ public:
             return key;
         }
         if (!exists(target))
-            fail(MAPI_E_NOT_FOUND, QStringLiteral("%1 does not exist on %2").arg(store::folderText(target), m_hostPort));
+            fail(MAPI_E_NOT_FOUND,
+                 QStringLiteral("%1 does not exist on %2").arg(store::folderText(target), m_hostPort));
         const bool uidPlus = mailimap_has_uidplus(m_imap) != 0;
         const quint32 uidNext = uidPlus ? 0 : status(targetName).first;
         const quint32 uid = requireMessage(folder, key);

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QMap>
 #include <QSet>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -76,7 +75,8 @@ public:
         dropMarker();
         if (result != MAILDIR_NO_ERROR) {
             maildir_free(m_maildir);
-            if (!isDirectory(m_path + QStringLiteral("/cur")) || !isDirectory(m_path + QStringLiteral("/new")))
+            if (!isDirectory(m_path + QStringLiteral("/cur")) ||
+                !isDirectory(m_path + QStringLiteral("/new")))
                 m_store.fail(MAPI_E_CORRUPT_STORE,
                              QStringLiteral("%1 (%2) is no maildir: it has no cur/ or new/ folder")
                                  .arg(folderText(), m_path));
@@ -138,9 +138,10 @@ public:
     {
         errno = 0;
         if (maildir_message_change_flags(m_maildir, encodedPath(key).constData(), flags) != MAILDIR_NO_ERROR)
-            m_store.fail(MAPI_E_DISK_ERROR,
-                         QStringLiteral("Cannot change the flags of message \"%1\" in %2").arg(key, folderText()),
-                         errno);
+            m_store.fail(
+                MAPI_E_DISK_ERROR,
+                QStringLiteral("Cannot change the flags of message \"%1\" in %2").arg(key, folderText()),
+                errno);
     }
 
     void remove(const QString& key) const
@@ -149,7 +150,8 @@ public:
         errno = 0;
         if (maildir_message_remove(m_maildir, encodedPath(key).constData()) != MAILDIR_NO_ERROR)
             m_store.fail(MAPI_E_DISK_ERROR,
-                         QStringLiteral("Cannot delete message \"%1\" from %2").arg(key, folderText()), errno);
+                         QStringLiteral("Cannot delete message \"%1\" from %2").arg(key, folderText()),
+                         errno);
     }
 
     // Adds the bytes (or the file fd when it is not -1) as a new message and returns its key.
@@ -158,12 +160,14 @@ public:
         m_maildir->mdir_counter = g_deliveryCounter.fetch_add(32);
         char uid[PATH_MAX + 1] = {};
         errno = 0;
-        const int result = fd >= 0 ? maildir_message_add_file_uid(m_maildir, fd, uid, PATH_MAX)
-                                   : maildir_message_add_uid(m_maildir, content.constData(),
-                                                             static_cast<size_t>(content.size()), uid, PATH_MAX);
+        const int result = fd >= 0
+                               ? maildir_message_add_file_uid(m_maildir, fd, uid, PATH_MAX)
+                               : maildir_message_add_uid(m_maildir, content.constData(),
+                                                         static_cast<size_t>(content.size()), uid, PATH_MAX);
         if (result != MAILDIR_NO_ERROR || uid[0] == '\0')
             m_store.fail(MAPI_E_DISK_ERROR,
-                         QStringLiteral("Cannot store the message in %1 (%2)").arg(folderText(), m_path), errno);
+                         QStringLiteral("Cannot store the message in %1 (%2)").arg(folderText(), m_path),
+                         errno);
         return QFile::decodeName(uid);
     }
 
@@ -213,7 +217,8 @@ void MaildirStore::checkRoot()
         for (const QString& part : m_root.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
             made += QLatin1Char('/') + part;
             if (::mkdir(encodedPath(made).constData(), 0700) != 0 && errno != EEXIST)
-                fail(MAPI_E_DISK_ERROR, QStringLiteral("Cannot create the Maildir folder %1").arg(made), errno);
+                fail(MAPI_E_DISK_ERROR, QStringLiteral("Cannot create the Maildir folder %1").arg(made),
+                     errno);
         }
         makeMaildir(m_root, false);
         return;
@@ -249,7 +254,8 @@ void MaildirStore::makeMaildir(const QString& path, bool subfolder)
         if (::mkdir(encodedPath(dir).constData(), 0700) != 0 && errno != EEXIST)
             fail(MAPI_E_DISK_ERROR, QStringLiteral("Cannot create the folder %1").arg(dir), errno);
         if (!isDirectory(dir))
-            fail(MAPI_E_CORRUPT_STORE, QStringLiteral("%1 is not a folder, so %2 is no maildir").arg(dir, path));
+            fail(MAPI_E_CORRUPT_STORE,
+                 QStringLiteral("%1 is not a folder, so %2 is no maildir").arg(dir, path));
     }
     if (subfolder) {
         const QString marker = path + QStringLiteral("/maildirfolder");
@@ -356,8 +362,8 @@ void MaildirStore::createFolder(const QStringList& path)
         struct stat info {};
         if (::stat(encodedPath(dir).constData(), &info) == 0) {
             if (!S_ISDIR(info.st_mode))
-                fail(MAPI_E_CORRUPT_STORE,
-                     QStringLiteral("%1 is not a folder, so %2 cannot be made").arg(dir, store::folderText(folder)));
+                fail(MAPI_E_CORRUPT_STORE, QStringLiteral("%1 is not a folder, so %2 cannot be made")
+                                               .arg(dir, store::folderText(folder)));
         } else if (::mkdir(encodedPath(dir).constData(), 0700) != 0 && errno != EEXIST) {
             fail(MAPI_E_DISK_ERROR,
                  QStringLiteral("Cannot create %1 (%2)").arg(store::folderText(folder), dir), errno);
@@ -462,8 +468,8 @@ QString MaildirStore::moveMessage(const QStringList& folder, const QString& key,
 
     const int fd = ::open(encodedPath(sourceFile).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        fail(MAPI_E_DISK_ERROR, QStringLiteral("Cannot read message \"%1\" of %2").arg(key, source.folderText()),
-             errno);
+        fail(MAPI_E_DISK_ERROR,
+             QStringLiteral("Cannot read message \"%1\" of %2").arg(key, source.folderText()), errno);
     struct stat info {};
     ::fstat(fd, &info);
     QString newKey;

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QUrl>
-
 #include <arpa/inet.h>
 
 namespace quorvel::transport::mapi {
@@ -105,7 +104,8 @@ QString StoreAddress::uri() const
 {
     if (m_kind == Kind::Maildir)
         return QStringLiteral("maildir:") + m_path;
-    const QString host = m_host.contains(QLatin1Char(':')) ? QLatin1Char('[') + m_host + QLatin1Char(']') : m_host;
+    const QString host =
+        m_host.contains(QLatin1Char(':')) ? QLatin1Char('[') + m_host + QLatin1Char(']') : m_host;
     return QStringLiteral("%1://%2@%3:%4")
         .arg(m_kind == Kind::Imaps ? QStringLiteral("imaps") : QStringLiteral("imap"), m_user, host)
         .arg(m_port);

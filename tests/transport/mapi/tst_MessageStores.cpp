@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <arpa/inet.h>
 #include <atomic>
 #include <functional>
@@ -56,8 +55,7 @@ QByteArray headerOf(const QByteArray& content)
 }
 
 // Runs a call expected to fail; returns the error.
-template <typename Call>
-MapiError failure(Call call)
+template <typename Call> MapiError failure(Call call)
 {
     try {
         call();
@@ -80,7 +78,8 @@ QStringList names(const QList<StoreFolder>& folders)
 {
     QStringList result;
     for (const StoreFolder& folder : folders)
-        result << folder.path.join(QLatin1Char('/')) + (folder.hasSubfolders ? QStringLiteral("+") : QString());
+        result << folder.path.join(QLatin1Char('/')) +
+                      (folder.hasSubfolders ? QStringLiteral("+") : QString());
     return result;
 }
 
@@ -182,8 +181,9 @@ private:
     std::unique_ptr<MessageStore> openStore(const QString& kind)
     {
         if (kind == QLatin1String("maildir")) {
-            const QString root = m_temp.path() + QStringLiteral("/") + QString::fromLatin1(QTest::currentDataTag()) +
-                                 QStringLiteral("-") + QString::fromLatin1(QTest::currentTestFunction());
+            const QString root = m_temp.path() + QStringLiteral("/") +
+                                 QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("-") +
+                                 QString::fromLatin1(QTest::currentTestFunction());
             QDir(root).removeRecursively();
             return StoreAddress::parse(QStringLiteral("maildir:") + root).open();
         }
@@ -238,8 +238,8 @@ private Q_SLOTS:
         QVERIFY(!store->folderExists({QStringLiteral("Missing")}));
         QVERIFY(!store->folderExists({QStringLiteral("Projects"), QStringLiteral("2025")}));
 
-        QCOMPARE(names(store->subfolders({})),
-                 QStringList({"Inbox", "Deleted Items", "Drafts", "Gehälter & Löhne", "Projects+", "Sent Items"}));
+        QCOMPARE(names(store->subfolders({})), QStringList({"Inbox", "Deleted Items", "Drafts",
+                                                            "Gehälter & Löhne", "Projects+", "Sent Items"}));
         QCOMPARE(names(store->subfolders({QStringLiteral("Projects")})), QStringList({"Projects/2026"}));
         QCOMPARE(names(store->subfolders(kNested)), QStringList());
         QCOMPARE(names(store->subfolders(kInbox)), QStringList());
@@ -277,7 +277,8 @@ private Q_SLOTS:
         QCOMPARE(one->seen, false);
         QCOMPARE(two->seen, true);
         QCOMPARE(one->arrival.timeSpec(), Qt::UTC);
-        QVERIFY2(one->arrival >= before && one->arrival <= after, qPrintable(one->arrival.toString(Qt::ISODate)));
+        QVERIFY2(one->arrival >= before && one->arrival <= after,
+                 qPrintable(one->arrival.toString(Qt::ISODate)));
         const QDateTime arrival = one->arrival;
 
         QCOMPARE(store->readMessage(kInbox, firstKey), first);
@@ -311,7 +312,8 @@ private Q_SLOTS:
         QVERIFY2(gone.text().contains(secondKey), qPrintable(gone.text()));
         QCOMPARE(failure([&] { store->setSeen(kInbox, secondKey, true); }).code(), MAPI_E_NOT_FOUND);
         QCOMPARE(failure([&] { store->deleteMessage(kInbox, secondKey); }).code(), MAPI_E_NOT_FOUND);
-        QCOMPARE(failure([&] { store->moveMessage(kInbox, secondKey, kSent, false); }).code(), MAPI_E_NOT_FOUND);
+        QCOMPARE(failure([&] { store->moveMessage(kInbox, secondKey, kSent, false); }).code(),
+                 MAPI_E_NOT_FOUND);
 
         // A move to the folder the message is in only sets its read state.
         QCOMPARE(store->moveMessage(kSent, movedKey, kSent, false), movedKey);
@@ -423,8 +425,7 @@ private Q_SLOTS:
         const QString uri = kind == QLatin1String("imaps") ? m_server->imapsUri(QStringLiteral("payroll"))
                                                            : m_server->imapUri(QStringLiteral("payroll"));
         const QString password = QStringLiteral("Wr0ng-Sesame-4711");
-        const MapiError error =
-            failure([&] { StoreAddress::parse(uri).open(password, m_server->caFile()); });
+        const MapiError error = failure([&] { StoreAddress::parse(uri).open(password, m_server->caFile()); });
         QCOMPARE(error.code(), MAPI_E_LOGON_FAILED);
         QVERIFY2(error.text().contains(QLatin1String("\"payroll\"")), qPrintable(error.text()));
         QVERIFY2(error.text().contains(QStringLiteral("127.0.0.1:")), qPrintable(error.text()));
@@ -481,8 +482,9 @@ private Q_SLOTS:
     {
         PlainOnlyServer server;
         const MapiError error = failure([&] {
-            ImapStore store(StoreAddress::parse(QStringLiteral("imap://payroll@127.0.0.1:%1").arg(server.port())),
-                            QStringLiteral("secret"));
+            ImapStore store(
+                StoreAddress::parse(QStringLiteral("imap://payroll@127.0.0.1:%1").arg(server.port())),
+                QStringLiteral("secret"));
         });
         QCOMPARE(error.code(), MAPI_E_NETWORK_ERROR);
         QVERIFY2(error.text().contains(QLatin1String("STARTTLS")), qPrintable(error.text()));
@@ -524,7 +526,8 @@ private Q_SLOTS:
         }
         m_server->handOver(user);
 
-        auto imap = StoreAddress::parse(m_server->imapsUri(user)).open(m_server->password(), m_server->caFile());
+        auto imap =
+            StoreAddress::parse(m_server->imapsUri(user)).open(m_server->password(), m_server->caFile());
         QCOMPARE(names(imap->subfolders({})), QStringList({"Inbox", "Projects+", "Sent Items"}));
         QCOMPARE(names(imap->subfolders({QStringLiteral("Projects")})), QStringList({"Projects/2026"}));
         const QList<StoredMessage> inbox = imap->messages(kInbox);

@@ -21,19 +21,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("uri");
         const int imap = int(StoreAddress::Kind::Imap);
         const int imaps = int(StoreAddress::Kind::Imaps);
-        QTest::newRow("imap") << "imap://payroll@mail.example.com" << imap << "payroll" << "mail.example.com" << 143
-                              << "imap://payroll@mail.example.com:143";
-        QTest::newRow("imaps") << "imaps://payroll@mail.example.com" << imaps << "payroll" << "mail.example.com"
-                               << 993 << "imaps://payroll@mail.example.com:993";
-        QTest::newRow("port") << "IMAP://payroll@127.0.0.1:1143/" << imap << "payroll" << "127.0.0.1" << 1143
-                              << "imap://payroll@127.0.0.1:1143";
+        QTest::newRow("imap") << "imap://payroll@mail.example.com" << imap << "payroll"
+                              << "mail.example.com" << 143 << "imap://payroll@mail.example.com:143";
+        QTest::newRow("imaps") << "imaps://payroll@mail.example.com" << imaps << "payroll"
+                               << "mail.example.com" << 993 << "imaps://payroll@mail.example.com:993";
+        QTest::newRow("port") << "IMAP://payroll@127.0.0.1:1143/" << imap << "payroll"
+                              << "127.0.0.1" << 1143 << "imap://payroll@127.0.0.1:1143";
         QTest::newRow("mail address as user")
             << "imaps://payroll@example.com@mail.example.com:10993" << imaps << "payroll@example.com"
             << "mail.example.com" << 10993 << "imaps://payroll@example.com@mail.example.com:10993";
-        QTest::newRow("percent-encoded user") << "imap://pay%40roll@host" << imap << "pay@roll" << "host" << 143
-                                              << "imap://pay@roll@host:143";
-        QTest::newRow("ipv6") << "imaps://payroll@[::1]:993" << imaps << "payroll" << "::1" << 993
-                              << "imaps://payroll@[::1]:993";
+        QTest::newRow("percent-encoded user") << "imap://pay%40roll@host" << imap << "pay@roll"
+                                              << "host" << 143 << "imap://pay@roll@host:143";
+        QTest::newRow("ipv6") << "imaps://payroll@[::1]:993" << imaps << "payroll"
+                              << "::1" << 993 << "imaps://payroll@[::1]:993";
     }
     void parses()
     {
@@ -60,28 +60,44 @@ private Q_SLOTS:
         QCOMPARE(address.path(), QStringLiteral("/srv/mail/payroll"));
         QCOMPARE(address.uri(), QStringLiteral("maildir:/srv/mail/payroll"));
         QVERIFY(!address.needsPassword());
-        QCOMPARE(StoreAddress::parse(QStringLiteral("maildir:~/Maildir")).path(), QDir::homePath() + "/Maildir");
-        QCOMPARE(StoreAddress::parse(QStringLiteral("maildir:Mail/../Maildir"), QStringLiteral("/srv/quorvel")).path(),
-                 QStringLiteral("/srv/quorvel/Maildir"));
+        QCOMPARE(StoreAddress::parse(QStringLiteral("maildir:~/Maildir")).path(),
+                 QDir::homePath() + "/Maildir");
+        QCOMPARE(
+            StoreAddress::parse(QStringLiteral("maildir:Mail/../Maildir"), QStringLiteral("/srv/quorvel"))
+                .path(),
+            QStringLiteral("/srv/quorvel/Maildir"));
     }
 
     void refuses_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("why");
-        QTest::newRow("empty") << "" << "maildir:, imap:// or imaps://";
-        QTest::newRow("pop3") << "pop3://payroll@host" << "maildir:, imap:// or imaps://";
-        QTest::newRow("relative maildir") << "maildir:Maildir" << "absolute";
-        QTest::newRow("no maildir path") << "maildir:" << "missing";
-        QTest::newRow("no user") << "imap://mail.example.com" << "user";
-        QTest::newRow("empty user") << "imap://@mail.example.com" << "user";
-        QTest::newRow("no host") << "imaps://payroll@" << "server";
-        QTest::newRow("no port") << "imaps://payroll@host:" << "port";
-        QTest::newRow("port zero") << "imaps://payroll@host:0" << "port";
-        QTest::newRow("port too big") << "imaps://payroll@host:70000" << "port";
-        QTest::newRow("port text") << "imaps://payroll@host:imap" << "port";
-        QTest::newRow("path") << "imaps://payroll@host/INBOX" << "server name";
-        QTest::newRow("bad ipv6") << "imaps://payroll@[nope]:993" << "IPv6";
+        QTest::newRow("empty") << ""
+                               << "maildir:, imap:// or imaps://";
+        QTest::newRow("pop3") << "pop3://payroll@host"
+                              << "maildir:, imap:// or imaps://";
+        QTest::newRow("relative maildir") << "maildir:Maildir"
+                                          << "absolute";
+        QTest::newRow("no maildir path") << "maildir:"
+                                         << "missing";
+        QTest::newRow("no user") << "imap://mail.example.com"
+                                 << "user";
+        QTest::newRow("empty user") << "imap://@mail.example.com"
+                                    << "user";
+        QTest::newRow("no host") << "imaps://payroll@"
+                                 << "server";
+        QTest::newRow("no port") << "imaps://payroll@host:"
+                                 << "port";
+        QTest::newRow("port zero") << "imaps://payroll@host:0"
+                                   << "port";
+        QTest::newRow("port too big") << "imaps://payroll@host:70000"
+                                      << "port";
+        QTest::newRow("port text") << "imaps://payroll@host:imap"
+                                   << "port";
+        QTest::newRow("path") << "imaps://payroll@host/INBOX"
+                              << "server name";
+        QTest::newRow("bad ipv6") << "imaps://payroll@[nope]:993"
+                                  << "IPv6";
     }
     void refuses()
     {
@@ -104,7 +120,8 @@ private Q_SLOTS:
         QTest::newRow("ascii") << "Sent Items" << QByteArray("Sent Items");
         QTest::newRow("ampersand") << "Tom & Jerry" << QByteArray("Tom &- Jerry");
         QTest::newRow("umlaut") << "Gehälter" << QByteArray("Geh&AOQ-lter");
-        QTest::newRow("rfc 3501") << "~peter/mail/台北/日本語" << QByteArray("~peter/mail/&U,BTFw-/&ZeVnLIqe-");
+        QTest::newRow("rfc 3501") << "~peter/mail/台北/日本語"
+                                  << QByteArray("~peter/mail/&U,BTFw-/&ZeVnLIqe-");
         QTest::newRow("astral") << "Post 📬" << QByteArray("Post &2D3c7A-");
     }
     void modifiedUtf7()
