@@ -520,6 +520,7 @@ private Q_SLOTS:
             MaildirStore maildir(m_server->mailDir(user));
             maildir.createFolder(kSent);
             maildir.createFolder(kNested);
+            maildir.createFolder({QStringLiteral("Gehälter")});
             unseenKey = maildir.appendMessage(kInbox, unseen, false);
             seenKey = maildir.appendMessage(kSent, seen, true);
             arrival = maildir.messages(kInbox).first().arrival;
@@ -528,7 +529,7 @@ private Q_SLOTS:
 
         auto imap =
             StoreAddress::parse(m_server->imapsUri(user)).open(m_server->password(), m_server->caFile());
-        QCOMPARE(names(imap->subfolders({})), QStringList({"Inbox", "Projects+", "Sent Items"}));
+        QCOMPARE(names(imap->subfolders({})), QStringList({"Inbox", "Gehälter", "Projects+", "Sent Items"}));
         QCOMPARE(names(imap->subfolders({QStringLiteral("Projects")})), QStringList({"Projects/2026"}));
         const QList<StoredMessage> inbox = imap->messages(kInbox);
         QCOMPARE(inbox.size(), 1);
