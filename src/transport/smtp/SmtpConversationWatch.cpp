@@ -53,6 +53,8 @@ void SmtpConversationWatch::replyReceived(const QByteArray& line, Clock::time_po
     if (!finalLine || !isNumber)
         return;
 
+    if (m_awaiting == Awaiting::Reply && m_awaitedReply == kEndOfMessage)
+        m_endOfMessageReply = line;
     if (code >= 400) {
         m_lastRefusal = line;
         if (code != 421 && m_stage != Stage::SessionSetUp)

@@ -48,6 +48,10 @@ public:
     // Delivers one message. A refusal - the server's, the network's, a TLS failure or a malformed address -
     // comes back as a failed result (see SendResult::refusalText); it does not throw.
     SendResult send(const MailMessage& message);
+    // Checks that a run could use the relay: connects, greets, upgrades with STARTTLS, logs in, says NOOP
+    // and leaves (QUIT) on a connection of its own; nothing is sent. A failure (after one silent retry,
+    // as for a message) says why, with relayFailure set.
+    SendResult checkRelay();
 
     const SmtpSettings& settings() const { return m_settings; }
 
