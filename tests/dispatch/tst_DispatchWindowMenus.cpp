@@ -1,17 +1,17 @@
 #include "app/CompanySession.h"
 #include "app/LoginResult.h"
-#include "widgets/TFormMsg.h"
+#include "common/IniFile.h"
 #include "data/Table.h"
 #include "dispatch/session/RecipientList.h"
 #include "dispatch/ui/TForm1.h"
 #include "passwords/BulkPasswordGeneration.h"
 #include "passwords/ui/TForm2.h"
-#include "common/IniFile.h"
 #include "settings/ui/TFormFileSetting.h"
 #include "settings/ui/TFormMailMessage.h"
 #include "settings/ui/TconfSmtp.h"
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
+#include "widgets/TFormMsg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -291,7 +291,7 @@ private Q_SLOTS:
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
-    void aRunThatStopsShowsWhatWasSent()
+    void aRelayThatCannotBeUsedStopsTheRunBeforeItStarts()
     {
         Window w(*m_site);
         settings::DispatchSettings& settings = w.settings();
@@ -306,10 +306,13 @@ private Q_SLOTS:
         w.trigger("EmployeePayslip1");
 
         const QStringList shown = w.op.takeShown();
+        // The check before the run finds it, before the first message and before the marks are reset.
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown.first().startsWith(QStringLiteral("error: The mail server cannot be used (")),
-                 qPrintable(shown.first()));
-        QVERIFY2(shown.first().endsWith(QStringLiteral("\n\n0 sent, 2 not sent (the run stopped early)")),
+        QVERIFY2(
+            shown.first().startsWith(QStringLiteral("error: The check before the run found problems that "
+                                                    "would refuse every message; nothing was sent.\n")),
+            qPrintable(shown.first()));
+        QVERIFY2(shown.first().contains(QStringLiteral("Mail server: 127.0.0.1:1 cannot be used: Error #7")),
                  qPrintable(shown.first()));
     }
 };
