@@ -34,9 +34,11 @@ PreflightDialog::PreflightDialog(const PreflightFindings& findings, QWidget* par
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* go = buttons->addButton(QStringLiteral("Continue"), QDialogButtonBox::AcceptRole);
     go->setObjectName(QStringLiteral("continueButton"));
-    buttons->addButton(QDialogButtonBox::Cancel);
+    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
     // Sending is the step that cannot be undone: Enter alone must not start it when there are problems.
-    go->setDefault(findings.problems.isEmpty());
+    QPushButton* byDefault = findings.problems.isEmpty() ? go : cancel;
+    byDefault->setDefault(true);
+    byDefault->setFocus();
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

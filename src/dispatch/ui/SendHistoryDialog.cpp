@@ -72,7 +72,7 @@ void SendHistoryDialog::refresh()
     m_table->setRowCount(int(entries.size()));
     for (int row = 0; row < entries.size(); ++row) {
         const SendJournalEntry& e = entries.at(row);
-        const QStringList cells{e.at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+        const QStringList cells{e.at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                                 e.employee,
                                 SendJournalEntry::kindName(e.kind),
                                 SendJournalEntry::outcomeName(e.outcome),
