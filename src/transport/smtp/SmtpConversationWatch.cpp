@@ -78,6 +78,16 @@ void SmtpConversationWatch::tlsRecordSent(Clock::time_point now)
         await(Awaiting::TlsHandshake, now);
 }
 
+void SmtpConversationWatch::tcpConnected(Clock::time_point now)
+{
+    if (m_seenConversation || m_awaiting != Awaiting::Connect)
+        return;
+    if (m_settings.security() == SmtpSecurity::ImplicitTls)
+        await(Awaiting::TlsHandshake, now);
+    else
+        await(Awaiting::Reply, now, kGreeting);
+}
+
 void SmtpConversationWatch::contentFinished(Clock::time_point now)
 {
     if (m_awaiting == Awaiting::Upload)

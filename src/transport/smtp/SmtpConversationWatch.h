@@ -35,6 +35,9 @@ public:
     // A TLS record went out: at connect (implicit TLS) that means the TCP connect is done. (libcurl's
     // connect time covers the TLS handshake as well.)
     void tlsRecordSent(Clock::time_point now = Clock::now());
+    // libcurl said that the TCP connection stands ("Connected to ..."). Only the OpenSSL flavour of
+    // libcurl reports TLS records, so this is what tells the GnuTLS flavour's connect from its handshake.
+    void tcpConnected(Clock::time_point now = Clock::now());
     // The whole content has been handed to libcurl; the server's answer to it is awaited.
     void contentFinished(Clock::time_point now = Clock::now());
 

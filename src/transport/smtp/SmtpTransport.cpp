@@ -332,6 +332,8 @@ private:
         auto* self = static_cast<Connection*>(userdata);
         if (type == CURLINFO_SSL_DATA_OUT)
             self->m_watch->tlsRecordSent();
+        if (type == CURLINFO_TEXT && QByteArrayView(data, qsizetype(size)).startsWith("Connected to "))
+            self->m_watch->tcpConnected();
         if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
             return 0;
         QByteArray& buffer = type == CURLINFO_HEADER_IN ? self->m_replyBuffer : self->m_commandBuffer;
