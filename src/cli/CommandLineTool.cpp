@@ -1,9 +1,11 @@
 #include "cli/CommandLineTool.h"
 
-#include "common/QuorvelError.h"
+#include "Version.h"
+#include "cli/CheckCommand.h"
 #include "cli/CompaniesCommand.h"
 #include "cli/ConfigCommand.h"
 #include "cli/DemoInstallCommand.h"
+#include "cli/JournalCommand.h"
 #include "cli/LoginCommand.h"
 #include "cli/MailboxCommand.h"
 #include "cli/LoginRefused.h"
@@ -12,8 +14,7 @@
 #include "cli/PreviewCommand.h"
 #include "cli/RecipientsCommand.h"
 #include "cli/SendCommand.h"
-
-#include "Version.h"
+#include "common/QuorvelError.h"
 
 #include <QCoreApplication>
 
@@ -69,7 +70,9 @@ void CommandLineTool::addCommands(std::vector<std::unique_ptr<CliCommand>>& comm
     commands.push_back(std::make_unique<RecipientsCommand>());
     commands.push_back(std::make_unique<PayslipCommand>());
     commands.push_back(std::make_unique<PreviewCommand>());
+    commands.push_back(std::make_unique<CheckCommand>());
     commands.push_back(std::make_unique<SendCommand>());
+    commands.push_back(std::make_unique<JournalCommand>());
     commands.push_back(std::make_unique<PasswordsCommand>());
     commands.push_back(std::make_unique<ConfigCommand>());
     commands.push_back(std::make_unique<MailboxCommand>());

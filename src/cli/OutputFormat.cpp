@@ -22,12 +22,21 @@ QJsonValue jsonCell(const QString& cell, bool isNumber)
     return ok ? QJsonValue(number) : QJsonValue(cell);
 }
 
+QString csvField(const QString& cell)
+{
+    if (!cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char('"')) &&
+        !cell.contains(QLatin1Char('\n')) && !cell.contains(QLatin1Char('\r')))
+        return cell;
+    return QLatin1Char('"') + QString(cell).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
 } // namespace
 
 const QCommandLineOption& OutputFormat::option()
 {
     static const QCommandLineOption format(QStringLiteral("format"),
-                                           QStringLiteral("text, tsv or json (default text)."),
+                                           QStringLiteral("text, tsv, json or csv (default text)."),
                                            QStringLiteral("FORMAT"), QStringLiteral("text"));
     return format;
 }
@@ -40,7 +49,9 @@ OutputFormat::Kind OutputFormat::parse(const QString& name)
         return Kind::Tsv;
     if (name == QLatin1String("json"))
         return Kind::Json;
-    throw UsageError(QStringLiteral("unknown format '%1' (text, tsv or json)").arg(name));
+    if (name == QLatin1String("csv"))
+        return Kind::Csv;
+    throw UsageError(QStringLiteral("unknown format '%1' (text, tsv, json or csv)").arg(name));
 }
 
 void OutputFormat::print(QTextStream& out, Kind kind, const QStringList& columns,
@@ -56,6 +67,18 @@ void OutputFormat::print(QTextStream& out, Kind kind, const QStringList& columns
             array.append(object);
         }
         out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        break;
+    }
+    case Kind::Csv: {
+        const auto printRow = [&out](const QStringList& row) {
+            QStringList cells;
+            for (const QString& cell : row)
+                cells << csvField(cell);
+            out << cells.join(QLatin1Char(',')) << "\r\n";
+        };
+        printRow(columns);
+        for (const QStringList& row : rows)
+            printRow(row);
         break;
     }
     case Kind::Tsv:

@@ -8,15 +8,16 @@
 
 namespace quorvel::cli {
 
-// Prints a table of rows as aligned text, tab-separated values or a JSON array of objects.
+// Prints a table of rows as aligned text, tab-separated values, a JSON array of objects or CSV (RFC 4180:
+// a header line, fields quoted when they hold a comma, quote or line break, CR LF line ends).
 class OutputFormat {
 public:
-    enum class Kind { Text, Tsv, Json };
+    enum class Kind { Text, Tsv, Json, Csv };
 
     // The --format option every command with tabular output declares.
     static const QCommandLineOption& option();
 
-    // "text", "tsv" or "json"; anything else is a UsageError.
+    // "text", "tsv", "json" or "csv"; anything else is a UsageError.
     static Kind parse(const QString& name);
 
     // numberColumns are written as JSON numbers (an empty cell as null); text and TSV show them as they are.

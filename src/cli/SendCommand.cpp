@@ -4,6 +4,8 @@
 #include "cli/OptionValues.h"
 #include "cli/OutputFormat.h"
 #include "cli/PasswordSource.h"
+#include "cli/ProgressBar.h"
+#include "cli/SendSelection.h"
 #include "common/QuorvelError.h"
 #include "dispatch/reports/SendListing.h"
 #include "dispatch/reports/SendListingPdfFile.h"
@@ -14,6 +16,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -22,20 +25,6 @@
 namespace quorvel::cli {
 
 namespace {
-const QCommandLineOption queryOption(QStringLiteral("query"),
-                                     QStringLiteral("Select by the preset query CODE, as \"&Select\" does."),
-                                     QStringLiteral("CODE"));
-const QCommandLineOption allOption(QStringLiteral("all"),
-                                   QStringLiteral("Select every row of the recipient list, as Ctrl+A does."));
-const QCommandLineOption empOption(QStringLiteral("emp"),
-                                   QStringLiteral("Add the employee's row to the selection list (repeatable; "
-                                                  "the order given is the order sent)."),
-                                   QStringLiteral("NO"));
-const QCommandLineOption noticesOption(QStringLiteral("notices"),
-                                       QStringLiteral("Send password notices (\"Payslip Password\")."));
-const QCommandLineOption eleaveOption(QStringLiteral("eleave"),
-                                      QStringLiteral("Send e-leave password notices through the user's mail "
-                                                     "profile."));
 const QCommandLineOption listingOption(QStringLiteral("listing"),
                                        QStringLiteral("Write the send listing to this PDF file as well."),
                                        QStringLiteral("FILE.pdf"));
@@ -48,6 +37,14 @@ const QCommandLineOption dryRunOption(QStringLiteral("dry-run"),
                                       QStringLiteral("Write every message to DIR/<employee>.eml instead of "
                                                      "sending it; nobody is recorded as sent."),
                                       QStringLiteral("DIR"));
+const QCommandLineOption
+    testToOption(QStringLiteral("test-to"),
+                 QStringLiteral("Send the --emp employee's exact message to ADDRESS instead, as a test; "
+                                "nothing is recorded for the employee."),
+                 QStringLiteral("ADDRESS"));
+const QCommandLineOption
+    noCheckOption(QStringLiteral("no-check"),
+                  QStringLiteral("Skip the check before the run (see quorvel-cli check)."));
 
 // Passes everything to the terminal's operator; other errors the run shows (a work file that cannot be
 // deleted) become one line each. The progress line is shown only to someone watching a terminal.
@@ -57,6 +54,7 @@ public:
         : m_terminal(terminal), m_err(err), m_showProgress(isatty(STDERR_FILENO) == 1)
     {
     }
+    ~SendRunOperator() override { endProgress(); }
 
     void inform(const QString& text, const QString& caption) override { m_terminal.inform(text, caption); }
     void warn(const QString& text, const QString& caption) override { m_terminal.warn(text, caption); }
@@ -69,16 +67,35 @@ public:
     {
         return m_terminal.askPassword(prompt, caption);
     }
+    // On a terminal, one line drawn over and over: the bar with count, rate and time left.
     void progress(qint64 done, qint64 total, const QString& status) override
     {
-        if (m_showProgress)
-            m_terminal.progress(done, total, status);
+        if (!m_showProgress || total <= 0)
+            return;
+        if (!m_clock.isValid() || done == 0)
+            m_clock.start();
+        if (!status.isEmpty())
+            m_status = status;
+        m_err << "\r\033[K" << ProgressBar::line(done, total, m_clock.elapsed()) << "  " << m_status;
+        m_err.flush();
+        m_barShown = true;
+    }
+    // Ends the bar's line, so that what follows starts on a line of its own.
+    void endProgress()
+    {
+        if (!m_barShown)
+            return;
+        m_err << '\n';
+        m_err.flush();
+        m_barShown = false;
     }
     void processEvents() override { m_terminal.processEvents(); }
 
     // One line of standard error, whatever the text holds.
     void line(const QString& text)
     {
+        if (m_barShown)
+            m_err << "\r\033[K"; // the bar comes back with the next step
         m_err << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified() << '\n';
         m_err.flush();
     }
@@ -87,6 +104,9 @@ private:
     Operator& m_terminal;
     QTextStream& m_err;
     bool m_showProgress;
+    bool m_barShown = false;
+    QElapsedTimer m_clock;
+    QString m_status;
 };
 
 TerminalOperator::Answers blankPasswordAnswers(const QCommandLineParser& parser)
@@ -106,45 +126,15 @@ TerminalOperator::Answers blankPasswordAnswers(const QCommandLineParser& parser)
         QStringLiteral("--blank-password takes ask, stop or skip, not '%1'").arg(parser.value(blankOption)));
 }
 
-void checkSelectionOptions(const QCommandLineParser& parser)
+void checkOptions(const QCommandLineParser& parser)
 {
-    if (parser.isSet(queryOption) && parser.isSet(allOption))
-        throw UsageError(QStringLiteral("give --query or --all, not both"));
-    if (parser.isSet(allOption) && parser.isSet(empOption))
-        throw UsageError(QStringLiteral("--all selects every row already; leave out --emp"));
-    if (!parser.isSet(queryOption) && !parser.isSet(allOption) && !parser.isSet(empOption))
-        throw UsageError(QStringLiteral("say whom to send to: --query CODE, --all or --emp NO"));
-    if (parser.isSet(noticesOption) && parser.isSet(eleaveOption))
-        throw UsageError(QStringLiteral("give --notices or --eleave, not both"));
-    if (!parser.positionalArguments().isEmpty())
-        throw UsageError(
-            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-}
-
-// Makes the selection list as the window would; false when the database refused the preset query
-// (already reported).
-bool select(const QCommandLineParser& parser, dispatch::DispatchSession& session)
-{
-    dispatch::RecipientList& list = session.recipients();
-    if (parser.isSet(queryOption)) {
-        session.chooseQuery(parser.value(queryOption));
-        if (!session.Select())
-            return false;
-    }
-    if (parser.isSet(allOption))
-        list.selectAll();
-    for (const QString& empNo : parser.values(empOption)) {
-        const int row = list.locate(empNo);
-        if (row < 0)
-            throw QuorvelError(
-                QStringLiteral("Employee %1 is not in the recipient list of user %2 for period %3 cycle %4: "
-                               "there is no payslip for that period and cycle within the user's scope, or "
-                               "the employee has no e-mail address")
-                    .arg(empNo, session.userid(), session.period(), session.cycle()));
-        if (!list.isSelected(row))
-            list.selectRow(row);
-    }
-    return true;
+    SendSelection::check(parser);
+    if (!parser.isSet(testToOption))
+        return;
+    if (SendSelection::employees(parser).size() != 1 || SendSelection::isUnsent(parser))
+        throw UsageError(QStringLiteral("--test-to sends one employee's message: give exactly one --emp NO"));
+    if (parser.isSet(dryRunOption))
+        throw UsageError(QStringLiteral("give --test-to or --dry-run, not both"));
 }
 
 } // namespace
@@ -152,13 +142,13 @@ bool select(const QCommandLineParser& parser, dispatch::DispatchSession& session
 void SendCommand::configure(QCommandLineParser& parser) const
 {
     m_options.addTo(parser);
-    parser.addOptions({queryOption, allOption, empOption, noticesOption, eleaveOption, listingOption,
-                       blankOption, dryRunOption});
+    SendSelection::addTo(parser);
+    parser.addOptions({listingOption, blankOption, dryRunOption, testToOption, noCheckOption});
 }
 
 int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
 {
-    checkSelectionOptions(parser);
+    checkOptions(parser);
     const TerminalOperator::Answers answers = blankPasswordAnswers(parser);
     const QString listingFile =
         parser.isSet(listingOption) ? OptionValues::outputFile(parser, listingOption) : QString();
@@ -177,8 +167,15 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
 
     DispatchWindowSession window(m_options.logIn(parser, context), context, answers);
     dispatch::DispatchSession& session = window.session();
-    if (!select(parser, session))
+    int alreadySent = 0;
+    if (!SendSelection::select(parser, session, &alreadySent))
         return exitcode::failed;
+    if (SendSelection::isUnsent(parser) && session.recipients().selection().empty()) {
+        context.out << "Nobody is left to send: " << alreadySent
+                    << " employee(s) of the selection have an accepted message of this kind for "
+                    << session.period() << ' ' << session.cycle() << " already.\n";
+        return exitcode::ok;
+    }
 
     SendRunOperator op(window.op(), context.err);
     dispatch::OperatorRunDisplay display(op);
@@ -188,6 +185,16 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
                               session.dispatchLogin());
     run.setPayslipEncrypted(session.isPayslipEncrypted());
     run.setDryRunFolder(dryRunFolder);
+    run.setTestAddress(parser.value(testToOption));
+    if (!parser.isSet(noCheckOption))
+        // The findings go to standard error before the first message, a clean check says nothing; findings
+        // that block the run end it with them as the error.
+        run.setPreflightGate([&op](const dispatch::PreflightFindings& findings) {
+            if (!findings.problems.isEmpty())
+                for (const QString& line : findings.lines())
+                    op.line(QStringLiteral("check: ") + line);
+            return true;
+        });
     // Each message not sent is one line that names the employee.
     run.setNotSentReporter(
         [&op](dispatch::DispatchRun::NotSentKind kind, const dispatch::DispatchRunReport::NotSent& notSent) {
@@ -199,6 +206,7 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
     dispatch::SendListing listing(session.statusQuery());
     dispatch::SendListingContent listed;
     run.setListing([&](const QString& heading) {
+        op.endProgress();
         listing.setHeadingText(heading);
         listed = listing.prepare({session.companyName(), session.userid(), session.period()},
                                  QDateTime::currentDateTime(), QLocale::system());
@@ -207,13 +215,14 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
     });
 
     try {
-        if (parser.isSet(noticesOption))
+        if (SendSelection::isNotices(parser))
             run.sendPasswordNotices();
-        else if (parser.isSet(eleaveOption))
+        else if (SendSelection::isELeave(parser))
             run.sendELeaveNotices();
         else
             run.sendPayslips();
     } catch (const dispatch::DispatchRunStopped& stopped) {
+        op.endProgress();
         // What went out before the stop, so that nobody has to guess whom to send again.
         context.out << '\n' << stopped.summary() << '\n';
         context.out.flush();
@@ -222,7 +231,12 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
 
     // The summary counts this run's messages, not the marks in the listing: an e-leave run's listing also
     // shows the marks of the user's previous run.
+    op.endProgress();
     const dispatch::DispatchRunReport& report = run.report();
+    if (report.cancelledAtCheck || report.test) {
+        context.out << report.summaryLine(dryRunFolder) << '\n';
+        return report.notSent() > 0 ? exitcode::notAllSent : exitcode::ok;
+    }
     context.out << listed.companyName << '\n' << listed.heading << '\n';
     OutputFormat::print(context.out, OutputFormat::Kind::Text, dispatch::SendListing::textColumns(),
                         dispatch::SendListing::textRows(listed.rows));

@@ -23,8 +23,8 @@ QString goldenPath(const QString& name)
 const QStringList kCommands{
     QStringLiteral("companies"),  QStringLiteral("demo-install"), QStringLiteral("login"),
     QStringLiteral("recipients"), QStringLiteral("payslip"),      QStringLiteral("preview"),
-    QStringLiteral("send"),       QStringLiteral("passwords"),    QStringLiteral("config"),
-    QStringLiteral("mailbox")};
+    QStringLiteral("check"),      QStringLiteral("send"),         QStringLiteral("journal"),
+    QStringLiteral("passwords"),  QStringLiteral("config"),       QStringLiteral("mailbox")};
 
 } // namespace
 

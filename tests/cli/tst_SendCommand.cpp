@@ -355,8 +355,9 @@ private Q_SLOTS:
         useServer(server);
         configure(QStringLiteral("PWD"), QStringLiteral("not-the-password"));
 
-        const Run run = send({QStringLiteral("--emp"), QStringLiteral("A-0001"), QStringLiteral("--emp"),
-                              QStringLiteral("A-0002")});
+        // Without the check before the run, which would find the refused login first.
+        const Run run = send({QStringLiteral("--no-check"), QStringLiteral("--emp"), QStringLiteral("A-0001"),
+                              QStringLiteral("--emp"), QStringLiteral("A-0002")});
 
         QVERIFY2(run.status == 1, qPrintable(run.out + run.err));
         QVERIFY2(run.out.contains(QStringLiteral("0 sent, 2 not sent (the run stopped early)")),
@@ -424,6 +425,11 @@ private Q_SLOTS:
         QTest::newRow("blank-password value") << QStringList{
             QStringLiteral("--all"), QStringLiteral("--blank-password"), QStringLiteral("maybe")};
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--all"), QStringLiteral("--everyone")};
+        QTest::newRow("test to everyone") << QStringList{QStringLiteral("--all"), QStringLiteral("--test-to"),
+                                                         QStringLiteral("me@demo.example")};
+        QTest::newRow("test to two") << QStringList{
+            QStringLiteral("--emp"),  QStringLiteral("A-0001"),    QStringLiteral("--emp"),
+            QStringLiteral("A-0002"), QStringLiteral("--test-to"), QStringLiteral("me@demo.example")};
     }
     void usageErrorsExitTwo()
     {

@@ -866,33 +866,36 @@ private Q_SLOTS:
 
     void aMarkThatCannotBeWrittenIsRetriedThenStopsTheRun_data()
     {
-        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("troubleMs");
         QTest::addColumn<QStringList>("handedOver");
         QTest::addColumn<QStringList>("marked");
         QTest::addColumn<QString>("error");
-        QTest::newRow("passing trouble") << 2 << numbers({1, 2, 3}) << numbers({1, 2, 3}) << QString();
+        QTest::newRow("passing trouble") << 150 << numbers({1, 2, 3}) << numbers({1, 2, 3}) << QString();
         QTest::newRow("lasting trouble")
-            << 1000 << numbers({1, 2}) << numbers({1})
+            << 600000 << numbers({1, 2}) << numbers({1})
             << QStringLiteral(
                    "The mail server accepted the message to A-0002, but it could not be recorded as "
                    "sent: ");
     }
     void aMarkThatCannotBeWrittenIsRetriedThenStopsTheRun()
     {
-        QFETCH(int, failures);
+        QFETCH(int, troubleMs);
         QFETCH(QStringList, handedOver);
         QFETCH(QStringList, marked);
         QFETCH(QString, error);
         Office office(numbers({1, 2, 3}));
         office.scriptHandOffs();
-        office.run->sendStatus().setRetry(3, std::chrono::milliseconds(1));
-        // The mark of A-0002 fails as a locked or full database would, `failures` times in a row.
-        office.execSql(QStringLiteral("create table MARKFAILURES (N integer)"));
-        office.execSql(QStringLiteral("insert into MARKFAILURES values (%1)").arg(failures));
+        // Tries at 0, 100, 300 and 700 ms.
+        office.run->sendStatus().setRetry(4, std::chrono::milliseconds(100));
+        // The mark of A-0002 fails as a locked or full database would, for troubleMs from the start. (A
+        // failed try rolls back everything it wrote, so the trouble is timed rather than counted.)
+        office.execSql(QStringLiteral("create table MARKFAILURES (UNTIL real)"));
+        office.execSql(QStringLiteral("insert into MARKFAILURES values (julianday('now') + %1 / 86400000.0)")
+                           .arg(troubleMs));
         office.execSql(
             QStringLiteral("create trigger FAILMARK before update on EMPSERV when new.EMP_NO='A-0002' and "
                            "new.EMPSTATUS='I' and "
-                           "(select N from MARKFAILURES) > 0 begin update MARKFAILURES set N = N - 1; "
+                           "julianday('now') < (select UNTIL from MARKFAILURES) begin "
                            "select raise(fail, 'database or disk is full'); end"));
 
         QString stopped;

@@ -173,16 +173,19 @@ private Q_SLOTS:
         QCOMPARE(
             captions(menu, true),
             (QStringList{QStringLiteral("Send"), QStringLiteral("Mail Server Setting"),
-                         QStringLiteral("Payslip Preview"), QStringLiteral("Quorvel Password"),
-                         QStringLiteral("Edit Mail Message"), QStringLiteral("Edit Password File Message"),
-                         QStringLiteral("Payslip File Type"), QStringLiteral("-"), QStringLiteral("Exit")}));
+                         QStringLiteral("Payslip Preview"), QStringLiteral("Send History"),
+                         QStringLiteral("Quorvel Password"), QStringLiteral("Edit Mail Message"),
+                         QStringLiteral("Edit Password File Message"), QStringLiteral("Payslip File Type"),
+                         QStringLiteral("-"), QStringLiteral("Exit")}));
         QCOMPARE(captions(menu, false),
                  (QStringList{QStringLiteral("Mail Server Account"), QStringLiteral("Lotus Note"),
                               QStringLiteral("Generate password for all employees"),
                               QStringLiteral("Temporary Directory")}));
         const QMenu* send = w.form.menuAction(QStringLiteral("Send1"))->menu();
         QCOMPARE(captions(send, true),
-                 (QStringList{QStringLiteral("Payslip Advice"), QStringLiteral("Payslip Password")}));
+                 (QStringList{QStringLiteral("Payslip Advice"), QStringLiteral("Payslip Password"),
+                              QStringLiteral("-"), QStringLiteral("Send to those not yet sent"),
+                              QStringLiteral("Send test to...")}));
         QCOMPARE(captions(send, false), QStringList{QStringLiteral("E.Leave Password")});
         QVERIFY(w.form.menuAction(QStringLiteral("Exit1"))->isEnabled());
 

@@ -1,17 +1,20 @@
 #include "app/CompanySession.h"
 #include "app/LoginResult.h"
-#include "widgets/TFormMsg.h"
+#include "common/IniFile.h"
 #include "data/Table.h"
+#include "dispatch/run/DispatchRun.h"
+#include "dispatch/run/SendJournal.h"
 #include "dispatch/session/RecipientList.h"
+#include "dispatch/ui/SendHistoryDialog.h"
 #include "dispatch/ui/TForm1.h"
 #include "passwords/BulkPasswordGeneration.h"
 #include "passwords/ui/TForm2.h"
-#include "common/IniFile.h"
 #include "settings/ui/TFormFileSetting.h"
 #include "settings/ui/TFormMailMessage.h"
 #include "settings/ui/TconfSmtp.h"
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
+#include "widgets/TFormMsg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,6 +27,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -84,6 +88,48 @@ void whenModalOpens(std::function<void(QWidget*)> check)
             modal->close();
     });
 }
+
+// Answers every modal window while a command runs: the check's dialog with Continue or Cancel, any other
+// (the send listing) by closing it. Counts the checks.
+class ModalAnswerer {
+public:
+    explicit ModalAnswerer(bool proceed) : m_proceed(proceed)
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            if (modal->objectName() == QLatin1String("PreflightDialog")) {
+                ++checks;
+                auto* dialog = static_cast<QDialog*>(modal);
+                m_proceed ? dialog->accept() : dialog->reject();
+            } else {
+                modal->close();
+            }
+        });
+        m_timer.start();
+    }
+    int checks = 0;
+
+private:
+    bool m_proceed;
+    QTimer m_timer;
+};
+
+// A hand-off that accepts everything and remembers to whom.
+class AcceptingHandOff final : public transport::MailHandOff {
+public:
+    explicit AcceptingHandOff(QStringList* handed) : m_handed(handed) {}
+    Result handOff(const QString& employeeNumber, const transport::MailMessage& message) override
+    {
+        *m_handed << employeeNumber + QLatin1Char(' ') + message.to;
+        return {Outcome::Accepted, {}, QStringLiteral("250 2.0.0 Ok: queued as 77")};
+    }
+
+private:
+    QStringList* m_handed;
+};
 
 QString readFile(const QString& path)
 {
@@ -291,7 +337,79 @@ private Q_SLOTS:
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
-    void aRunThatStopsShowsWhatWasSent()
+    void theUnsentAreSentAfterTheCheckAndTheHistoryShowsThem()
+    {
+        Window w(*m_site);
+        settings::DispatchSettings& settings = w.settings();
+        settings.smtpip = QStringLiteral("relay.example");
+        settings.MAIL_port = QStringLiteral("25");
+        settings.SSLMODE = QStringLiteral("None");
+        settings.emailusr = QStringLiteral("payroll@demo.example");
+        settings.encryptedPDF = QStringLiteral("NO");
+        QStringList handed;
+        DispatchRun& run = w.form.dispatchRun();
+        run.setHandOffFactory([&handed](MailProtocol, const settings::DispatchSettings&) {
+            return std::make_unique<AcceptingHandOff>(&handed);
+        });
+        run.setRelayCheck([](const transport::SmtpSettings&) { return transport::SendResult::success(); });
+        RecipientList& list = w.form.session().recipients();
+        const int rows = list.rowCount();
+        list.selectRow(list.locate(QStringLiteral("A-0001")));
+        {
+            ModalAnswerer answerer(true);
+            w.trigger("EmployeePayslip1");
+            QCOMPARE(w.op.takeShown(), QStringList());
+            QCOMPARE(answerer.checks, 1);
+        }
+        QCOMPARE(handed.size(), 1);
+
+        {
+            // Cancelled at the check: nothing goes.
+            ModalAnswerer answerer(false);
+            w.trigger("SendUnsent1");
+            QCOMPARE(answerer.checks, 1);
+            QCOMPARE(handed.size(), 1);
+        }
+        {
+            ModalAnswerer answerer(true);
+            w.trigger("SendUnsent1");
+        }
+        QCOMPARE(handed.size(), rows);
+        QVERIFY(!handed.mid(1).join(QLatin1Char(',')).contains(QStringLiteral("A-0001")));
+
+        // A test of A-0002 goes to the address typed, and does not count as A-0002's message.
+        list.selectRow(list.locate(QStringLiteral("A-0002")));
+        QTimer::singleShot(0, [] {
+            auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            QVERIFY(input);
+            input->setTextValue(QStringLiteral("clerk@demo.example"));
+            input->accept();
+        });
+        {
+            ModalAnswerer answerer(true);
+            w.trigger("SendTest1");
+        }
+        QCOMPARE(handed.last(), QStringLiteral("A-0002 clerk@demo.example"));
+        QCOMPARE(SendJournal(w.session.connection())
+                     .acceptedEmployees(QStringLiteral("202612"), QStringLiteral("E"),
+                                        SendJournalEntry::Kind::Payslip)
+                     .size(),
+                 rows);
+
+        ui::SendHistoryDialog history(w.session.connection(), QStringLiteral("202612"), &w.form);
+        QCOMPARE(history.table()->rowCount(), rows + 1);
+        QCOMPARE(history.table()->item(0, 2)->text(), QStringLiteral("test")); // the latest first
+        history.employeeFilter()->setText(QStringLiteral("a-0001"));
+        history.refresh();
+        QCOMPARE(history.table()->rowCount(), 1);
+        QCOMPARE(history.table()->item(0, 3)->text(), QStringLiteral("accepted"));
+        QVERIFY(history.table()->item(0, 8)->text().contains(QStringLiteral("queued as 77")));
+        history.periodFilter()->setText(QStringLiteral("202611"));
+        history.refresh();
+        QCOMPARE(history.table()->rowCount(), 0);
+    }
+
+    void aRelayThatCannotBeUsedStopsTheRunBeforeItStarts()
     {
         Window w(*m_site);
         settings::DispatchSettings& settings = w.settings();
@@ -306,10 +424,13 @@ private Q_SLOTS:
         w.trigger("EmployeePayslip1");
 
         const QStringList shown = w.op.takeShown();
+        // The check before the run finds it, before the first message and before the marks are reset.
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown.first().startsWith(QStringLiteral("error: The mail server cannot be used (")),
-                 qPrintable(shown.first()));
-        QVERIFY2(shown.first().endsWith(QStringLiteral("\n\n0 sent, 2 not sent (the run stopped early)")),
+        QVERIFY2(
+            shown.first().startsWith(QStringLiteral("error: The check before the run found problems that "
+                                                    "would refuse every message; nothing was sent.\n")),
+            qPrintable(shown.first()));
+        QVERIFY2(shown.first().contains(QStringLiteral("Mail server: 127.0.0.1:1 cannot be used: Error #7")),
                  qPrintable(shown.first()));
     }
 };

@@ -163,7 +163,7 @@ class Handler:
         say(f"MESSAGE {self.count}")
         server.messages_on_connection += 1
         replacement = await self.faults.reply_for("data-end")
-        return replacement or "250 Message accepted for delivery"
+        return replacement or f"250 2.0.0 Ok: queued as Q{self.count:05d}"
 
 
 class CountingSMTP(SMTP):

@@ -27,8 +27,11 @@
 #include "transport/smtp/MailAddressList.h"
 #include "transport/smtp/SmtpHandOff.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QSet>
+#include <QUuid>
 
 namespace quorvel::dispatch {
 
@@ -50,6 +53,17 @@ QStringList distinctEmployees(const QStringList& selection)
         }
     }
     return distinct;
+}
+
+// The attachment as the journal keeps it: SHA-256 in hex and the size; nothing when there is no file.
+std::pair<QString, qint64> attachmentDigest(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return {QString::fromLatin1(hash.result().toHex()), file.size()};
 }
 
 } // namespace
@@ -132,25 +146,43 @@ public:
         m_run.m_fOutBondName = files.attachmentFile();
         op.processEvents();
 
-        message.to = employee.asString(QStringLiteral("EMAIL_AC_NO"));
+        const bool isTest = !m_run.m_testAddress.isEmpty();
+        message.to = isTest ? m_run.m_testAddress : employee.asString(QStringLiteral("EMAIL_AC_NO"));
         message.attachmentPath = files.attachmentFile();
+        SendJournalEntry entry = journalEntry(employeeNumber, message);
         const transport::MailHandOff::Result result = m_handOff->handOff(employeeNumber, message);
+        entry.at = QDateTime::currentDateTime();
+        entry.messageId = result.messageId;
+        entry.reply =
+            result.outcome == transport::MailHandOff::Outcome::Accepted ? result.reply : result.refusal;
+        entry.queueId = SendJournalEntry::queueIdOf(result.reply);
         DispatchRunReport& report = m_run.m_report;
         switch (result.outcome) {
         case transport::MailHandOff::Outcome::Accepted:
             ++report.accepted;
-            record(employeeNumber);
+            entry.outcome = SendJournalEntry::Outcome::Accepted;
+            // A test message is no employee's: it leaves the marks alone.
+            if (isTest)
+                m_run.m_journal.append(entry);
+            else
+                record(employeeNumber, entry);
             break;
         case transport::MailHandOff::Outcome::Refused:
             report.refused.append({employeeNumber, result.refusal});
+            entry.outcome = SendJournalEntry::Outcome::Refused;
+            m_run.m_journal.append(entry);
             m_run.reportNotSent(NotSentKind::Refused, employeeNumber, result.refusal);
             break;
         case transport::MailHandOff::Outcome::Kept:
             ++report.accepted;
+            entry.outcome = SendJournalEntry::Outcome::Kept;
+            m_run.m_journal.append(entry);
             break;
         case transport::MailHandOff::Outcome::RelayFailed:
             // The relay's fault, not the employee's: every later message would fail the same way (and
             // each failed login counts against the relay account), so the run stops here.
+            entry.outcome = SendJournalEntry::Outcome::Refused;
+            m_run.m_journal.append(entry);
             throw QuorvelError(relayFailedText(employeeNumber, result.refusal));
         }
         op.processEvents();
@@ -163,14 +195,32 @@ public:
 private:
     // The send mark of a message the relay accepted. When it cannot be written the run stops: going on
     // would deliver more messages that the next run would send again.
-    void record(const QString& employeeNumber)
+    void record(const QString& employeeNumber, const SendJournalEntry& entry)
     {
         try {
-            m_run.m_status.recordSent(employeeNumber);
+            m_run.m_status.recordSent(employeeNumber, [this, &entry] { m_run.m_journal.append(entry); });
         } catch (const QuorvelError& error) {
             m_run.m_report.deliveredNotRecorded << employeeNumber;
             throw QuorvelError(notRecordedText(m_run.m_report.deliveredNotRecorded, error.text()));
         }
+    }
+
+    SendJournalEntry journalEntry(const QString& employeeNumber, const transport::MailMessage& message) const
+    {
+        const DispatchLogin& login = m_run.m_login;
+        SendJournalEntry entry;
+        entry.runId = m_run.m_runId;
+        entry.companyCode = login.companyCode;
+        entry.userId = login.userId;
+        entry.period = login.period;
+        entry.cycle = login.cycle;
+        entry.kind = m_run.journalKind(m_isPassword);
+        entry.employee = employeeNumber;
+        entry.address = message.to;
+        const auto [sha256, size] = attachmentDigest(message.attachmentPath);
+        entry.attachmentSha256 = sha256;
+        entry.attachmentSize = size;
+        return entry;
     }
 
     static QString relayFailedText(const QString& employeeNumber, const QString& refusal)
@@ -284,7 +334,8 @@ public:
         m_gaugeHidden = true;
         m_parts.recipients.clearSelection();
         m_selectionCleared = true;
-        if (m_run.m_listing)
+        // A test send records nothing, so the listing of the marks would only show the last real run.
+        if (m_run.m_listing && m_run.m_testAddress.isEmpty())
             m_run.m_listing(m_run.m_listingHeading);
         m_parts.recipients.switchRecordFilterOff();
         if (m_displaySuspended) {
@@ -331,7 +382,7 @@ private:
 
 DispatchRun::DispatchRun(Parts parts, DispatchLogin login, QObject* parent)
     : QObject(parent), m_parts(parts), m_login(std::move(login)), m_status(parts.company, m_login.userId),
-      m_pacer(parts.settings.relayInterval, parts.settings.isRelayTimerActive)
+      m_pacer(parts.settings.relayInterval, parts.settings.isRelayTimerActive), m_journal(parts.company)
 {
 }
 
@@ -368,6 +419,77 @@ QString DispatchRun::notRecordedText(const QStringList& employees, const QString
                           "%2\nThe run was stopped so that no more messages go out unrecorded. Delivered but "
                           "not recorded: %1.")
         .arg(employees.join(QStringLiteral(", ")), cause);
+}
+
+QString DispatchRun::blockedByCheckText(const PreflightFindings& findings)
+{
+    return QStringLiteral("The check before the run found problems that would refuse every message; nothing "
+                          "was sent.\n") +
+           findings.lines().join(QLatin1Char('\n'));
+}
+
+SendJournalEntry::Kind DispatchRun::journalKind(bool isPassword) const
+{
+    if (!m_testAddress.isEmpty())
+        return SendJournalEntry::Kind::Test;
+    if (!isPassword)
+        return SendJournalEntry::Kind::Payslip;
+    return m_isELeave ? SendJournalEntry::Kind::ELeaveNotice : SendJournalEntry::Kind::PasswordNotice;
+}
+
+std::optional<transport::SmtpSettings> DispatchRun::relayToCheck(MailProtocol protocol,
+                                                                 bool profileFound) const
+{
+    switch (protocol) {
+    case MailProtocol::Exchange:
+        return std::nullopt;
+    case MailProtocol::Lotus:
+        if (!profileFound || m_parts.settings.smtpip.isEmpty())
+            return std::nullopt;
+        break;
+    case MailProtocol::Smtp:
+        break;
+    }
+    return smtpSettings();
+}
+
+PreflightFindings DispatchRun::preflight(bool isPassword)
+{
+    const QStringList employees = distinctEmployees(m_parts.recipients.selectedEmployees());
+    const MailProtocol protocol =
+        m_inProgress ? m_protocol : (m_isELeave ? MailProtocol::Lotus : chosenProtocol());
+    PreflightCheck::Setup setup{
+        m_parts.company, m_parts.settings,     m_login.period,           m_login.cycle,
+        isPassword,      m_isPayslipEncrypted, m_login.pdfOwnerPassword, std::nullopt};
+    // A dry run hands nothing to a relay.
+    if (m_dryRunFolder.isEmpty())
+        setup.relay = relayToCheck(protocol, m_inProgress ? m_profileFound : true);
+    PreflightCheck check(setup, m_relayCheck);
+    PreflightFindings findings = check.run(m_parts.recipients, employees);
+    if (!m_testAddress.isEmpty() && !transport::MailAddressList::isValidAddress(m_testAddress))
+        findings.senderProblem +=
+            (findings.senderProblem.isEmpty() ? QString() : QStringLiteral("; ")) +
+            QStringLiteral("the test address '%1' is not an e-mail address").arg(m_testAddress);
+    return findings;
+}
+
+bool DispatchRun::prepareRun(bool isPassword)
+{
+    // Before anything changes: a run that could not record what it sends must not send it.
+    m_journal.prepare();
+    if (m_preflightGate) {
+        const PreflightFindings findings = preflight(isPassword);
+        if (findings.blocksRun())
+            throw QuorvelError(blockedByCheckText(findings));
+        if (!m_preflightGate(findings)) {
+            m_report.cancelledAtCheck = true;
+            return false;
+        }
+    }
+    if (m_resetPending && m_testAddress.isEmpty())
+        resetStatusUnlessDryRun();
+    m_resetPending = false;
+    return true;
 }
 
 void DispatchRun::checkSender() const
@@ -439,7 +561,7 @@ void DispatchRun::sendPayslips()
     const LockScope lock(*this);
     m_listingHeading = QStringLiteral("Quorvel for the month ");
     checkSender();
-    resetStatusUnlessDryRun();
+    m_resetPending = true;
     m_parts.display.setGaugeLabel(QStringLiteral("Connecting to Mail Server"));
     SendMail(chosenProtocol(), false);
 }
@@ -450,7 +572,7 @@ void DispatchRun::sendPasswordNotices()
     const LockScope lock(*this);
     m_listingHeading = QStringLiteral("Password Report");
     checkSender();
-    resetStatusUnlessDryRun();
+    m_resetPending = true;
     m_isELeave = false;
     SendMail(chosenProtocol(), true);
 }
@@ -528,16 +650,27 @@ void DispatchRun::SendMail(MailProtocol protocol, bool isPassword)
     setInProgress(true);
     struct Done {
         DispatchRun& run;
-        ~Done() { run.setInProgress(false); }
+        ~Done()
+        {
+            run.setInProgress(false);
+            run.m_resetPending = false;
+        }
     } done{*this};
+    m_protocol = protocol;
+    m_runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
 
     settings::DispatchSettings& settings = m_parts.settings;
     bool profileFound = false;
     if (protocol == MailProtocol::Lotus)
         profileFound = settings::GetMailProfile(m_parts.company, m_login.userId, settings);
+    m_profileFound = profileFound;
     m_report = DispatchRunReport();
     m_report.dryRun = !m_dryRunFolder.isEmpty();
+    m_report.test = !m_testAddress.isEmpty();
     checkSender();
+    if (!m_testAddress.isEmpty() && !transport::MailAddressList::isValidAddress(m_testAddress))
+        throw QuorvelError(QStringLiteral("The test address '%1' is not an e-mail address; nothing was sent.")
+                               .arg(m_testAddress));
     // An unset work folder falls back to the settings folder's own default, a per-user folder, not the
     // root of a drive.
     if (settings.tempDir.isEmpty())
@@ -560,6 +693,8 @@ void DispatchRun::SendMail(MailProtocol protocol, bool isPassword)
             }
         }
     }
+    if (!prepareRun(isPassword))
+        return;
     m_parts.display.showGauge(int(selection.size()));
     Ending ending(*this);
     m_logo.reload(m_login.programFolder, m_login.companyCode);

@@ -4,7 +4,10 @@
 #include "dispatch/run/DispatchRunDocuments.h"
 #include "dispatch/run/DispatchRunReport.h"
 #include "dispatch/run/DispatchRunValues.h"
+#include "dispatch/run/PreflightCheck.h"
+#include "dispatch/run/PreflightFindings.h"
 #include "dispatch/run/RelayPacer.h"
+#include "dispatch/run/SendJournal.h"
 #include "dispatch/run/SendStatus.h"
 #include "transport/smtp/MailHandOff.h"
 #include "transport/smtp/SmtpSettings.h"
@@ -49,6 +52,9 @@ class DispatchRunLock;
 // Each employee gets at most one message per run, whatever the selection holds; an employee with several
 // payslip rows for the period and cycle gets none. Only one run at a time may work for a company and user
 // (DispatchRunLock), and a run never starts without a sender address.
+//
+// Every hand-off goes into the company's send journal (SendJournal); an accepted message's entry is
+// written in one transaction with its send mark. A run whose journal cannot be written does not start.
 class DispatchRun : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool inProgress READ isInProgress NOTIFY inProgressChanged)
@@ -64,6 +70,9 @@ public:
     // payslips for the period. The window shows refusals in an error box; the command line prints lines.
     enum class NotSentKind { Refused, DuplicatePayslips };
     using NotSentReporter = std::function<void(NotSentKind kind, const DispatchRunReport::NotSent& notSent)>;
+    // Shown the findings of the check before the first message; false cancels the run with nothing
+    // changed. Findings that block the run never reach it: the run stops with them as its error.
+    using PreflightGate = std::function<bool(const PreflightFindings& findings)>;
 
     // What the run works with; all of it must outlive the run object.
     struct Parts {
@@ -113,12 +122,29 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
     // Replaces the operator's error box (refusals) and warning (duplicate payslips).
     void setNotSentReporter(NotSentReporter reporter) { m_notSentReporter = std::move(reporter); }
+    // Checks the run before its first message (PreflightCheck) and asks the gate; none: no check.
+    void setPreflightGate(PreflightGate gate) { m_preflightGate = std::move(gate); }
+    // The relay check of the pre-flight check; tests replace it.
+    void setRelayCheck(PreflightCheck::RelayCheck check) { m_relayCheck = std::move(check); }
+    // A test send: each selected employee's message, exactly as it would go, goes to this address instead.
+    // Nothing is recorded for the employee: no send mark, no reset of the marks, and the journal keeps it
+    // as a "test", which never counts as the employee's message. Empty switches it off.
+    void setTestAddress(const QString& address) { m_testAddress = address; }
+    const QString& testAddress() const { return m_testAddress; }
+
+    // The check before a run, on the current selection, for payslips or password notices; sends nothing.
+    PreflightFindings preflight(bool isPassword);
+    // The company's send journal.
+    SendJournal& journal() { return m_journal; }
+    // The journal kind of the messages of a run of this sort.
+    SendJournalEntry::Kind journalKind(bool isPassword) const;
 
     // The messages the operator sees when a run cannot start.
     static QString alreadyRunningText();
     static QString noProfileServerText(const QString& userId);
     static QString senderMissingText(const QString& sender);
     static QString notRecordedText(const QStringList& employees, const QString& cause);
+    static QString blockedByCheckText(const PreflightFindings& findings);
 
 Q_SIGNALS:
     void inProgressChanged(bool inProgress);
@@ -136,6 +162,10 @@ private:
     void refuseWhileInProgress() const;
     void checkSender() const;
     void resetStatusUnlessDryRun();
+    // Journal, check and reset: what happens after the selection is known and before the first message.
+    // False when the operator cancelled at the check.
+    bool prepareRun(bool isPassword);
+    std::optional<transport::SmtpSettings> relayToCheck(MailProtocol protocol, bool profileFound) const;
     void reportNotSent(NotSentKind kind, const QString& employee, const QString& reason);
     // Says which employees the run leaves out for several payslip rows, before the first message.
     void reportDuplicates();
@@ -153,11 +183,20 @@ private:
     HandOffFactory m_handOffFactory;
     Clock m_clock;
     NotSentReporter m_notSentReporter;
+    PreflightGate m_preflightGate;
+    PreflightCheck::RelayCheck m_relayCheck;
+    SendJournal m_journal;
     DispatchRunReport m_report;
     std::unique_ptr<DispatchRunLock> m_lock;
     transport::SmtpSettings m_smtpTuning;
     DispatchRunDocuments::Tuning m_documentTuning;
     QString m_dryRunFolder;
+    QString m_testAddress;
+    QString m_runId;
+    MailProtocol m_protocol = MailProtocol::Smtp;
+    bool m_profileFound = false;
+    // Set by the payslip and password commands: the marks are reset once the run is sure to start.
+    bool m_resetPending = false;
     QString m_listingHeading = QStringLiteral("Quorvel for the month");
     QString m_fOutBondName;
     bool m_isELeave = false;

@@ -16,10 +16,11 @@ QStringList reasons(const QList<DispatchRunReport::NotSent>& notSent)
 
 QString DispatchRunReport::summaryLine(const QString& dryRunFolder) const
 {
-    QString line =
-        QString::number(accepted) +
-        (dryRun ? QStringLiteral(" written to %1, ").arg(dryRunFolder) : QStringLiteral(" sent, ")) +
-        QString::number(notSent()) + QStringLiteral(" not sent");
+    QString line = QString::number(accepted) +
+                   (dryRun ? QStringLiteral(" written to %1, ").arg(dryRunFolder)
+                    : test ? QStringLiteral(" test message(s) sent, ")
+                           : QStringLiteral(" sent, ")) +
+                   QString::number(notSent()) + QStringLiteral(" not sent");
     QStringList why;
     // A few refusals are named in full; many are each on their own line already.
     if (!refused.isEmpty() && refused.size() <= 3)
@@ -34,6 +35,8 @@ QString DispatchRunReport::summaryLine(const QString& dryRunFolder) const
         why << QStringLiteral("%1 skipped for a blank password").arg(blankSkipped);
     if (!stoppedAt.isEmpty())
         why << QStringLiteral("the run was stopped at: %1").arg(stoppedAt);
+    if (cancelledAtCheck)
+        why << QStringLiteral("the run was cancelled after the check");
     if (!stoppedBecause.isEmpty())
         why << QStringLiteral("the run stopped early");
     if (notSent() > 0 && !why.isEmpty())

@@ -27,6 +27,8 @@ struct DispatchRunReport {
     // Employees whose message was accepted but whose send mark could not be written.
     QStringList deliveredNotRecorded;
     bool dryRun = false;
+    bool cancelledAtCheck = false; // the operator cancelled after the check before the run
+    bool test = false;             // a test send: nothing counts as the employees' messages
 
     int notSent() const { return selected - accepted; }
     // "3 sent, 2 not sent (1 refused: ...; 1 skipped for a blank password)".

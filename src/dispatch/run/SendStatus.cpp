@@ -1,9 +1,11 @@
 #include "dispatch/run/SendStatus.h"
 
 #include "common/QuorvelError.h"
+#include "data/Connection.h"
 #include "data/Query.h"
 
 #include <QThread>
+#include <optional>
 
 namespace quorvel::dispatch {
 
@@ -42,12 +44,21 @@ void SendStatus::UPDATE_STATUS(const QString& EMP_NO)
     }
 }
 
-void SendStatus::recordSent(const QString& EMP_NO)
+void SendStatus::recordSent(const QString& EMP_NO, const std::function<void()>& alongside)
 {
     std::chrono::milliseconds pause = m_firstPause;
     for (int attempt = 1;; ++attempt) {
         try {
+            // Inside a caller's transaction the caller decides; otherwise the mark and what goes with it
+            // are committed together, so a crash between them cannot leave one without the other.
+            std::optional<data::Transaction> transaction;
+            if (!m_company.inTransaction())
+                transaction.emplace(m_company);
             UPDATE_STATUS(EMP_NO);
+            if (alongside)
+                alongside();
+            if (transaction)
+                transaction->commit();
             return;
         } catch (const QuorvelError&) {
             if (attempt >= m_attempts)

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
 
 namespace quorvel::data {
 class Connection;
@@ -26,7 +27,8 @@ public:
     // UPDATE_STATUS for a message the relay has accepted: a mark that cannot be written at once (the
     // database locked past its busy time-out, a full disk) is tried again for a while, since losing it
     // would have the employee mailed again by the next run. Throws the last error when every try failed.
-    void recordSent(const QString& EMP_NO);
+    // alongside (the journal entry) is written in the same transaction as the mark: both or neither.
+    void recordSent(const QString& EMP_NO, const std::function<void()>& alongside = {});
 
     // How often and how far apart recordSent tries; the first pause doubles up to the last try.
     void setRetry(int attempts, std::chrono::milliseconds firstPause)

@@ -11,11 +11,14 @@
 #include "dispatch/session/CloseSequence.h"
 #include "dispatch/session/RecipientListSelection.h"
 #include "dispatch/session/ShowSequence.h"
+#include "dispatch/session/UnsentSelection.h"
 #include "dispatch/ui/DesktopFileOpener.h"
 #include "dispatch/ui/ListingPreviewWindow.h"
 #include "dispatch/ui/PayslipPreviewWindow.h"
+#include "dispatch/ui/PreflightDialog.h"
 #include "dispatch/ui/RecipientGrid.h"
 #include "dispatch/ui/RecipientModel.h"
+#include "dispatch/ui/SendHistoryDialog.h"
 #include "dispatch/ui/WindowRunDisplay.h"
 #include "passwords/BulkPasswordGeneration.h"
 #include "passwords/EmployeePasswordTable.h"
@@ -28,6 +31,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +124,9 @@ void TForm1::buildMenu()
     addEntry(send, "EmployeePayslip1", QStringLiteral("Payslip Advice"));
     addEntry(send, "EmployeePassword1", QStringLiteral("Payslip Password"));
     addEntry(send, "PayslipViewerSetup1", QStringLiteral("E.Leave Password"), false);
+    send->addSeparator();
+    addEntry(send, "SendUnsent1", QStringLiteral("Send to those not yet sent"));
+    addEntry(send, "SendTest1", QStringLiteral("Send test to..."));
     QMenu* account =
         addSubmenu(m_administrator, "MailServerAccount1", QStringLiteral("Mail Server Account"), false);
     addEntry(account, "SMTPServer1", QStringLiteral("SMTP/MAPI Server Account"));
@@ -128,6 +135,7 @@ void TForm1::buildMenu()
     lotus->addSeparator()->setVisible(false);
     addEntry(m_administrator, "SMTPServerSetting1", QStringLiteral("Mail Server Setting"));
     addEntry(m_administrator, "Preview1", QStringLiteral("Payslip Preview"));
+    addEntry(m_administrator, "SendHistory1", QStringLiteral("Send History"));
     addEntry(m_administrator, "MailPassword1", QStringLiteral("Quorvel Password"));
     addEntry(m_administrator, "GeneratePasswordforallemployees1",
              QStringLiteral("Generate password for all employees"), false);
@@ -172,6 +180,9 @@ void TForm1::connectCommands()
     command("EmployeePassword1", &TForm1::EmployeePassword1Click);
     command("PayslipViewerSetup1", &TForm1::PayslipViewerSetup1Click);
     command("Preview1", &TForm1::Preview1Click);
+    command("SendUnsent1", &TForm1::SendUnsent1Click);
+    command("SendTest1", &TForm1::SendTest1Click);
+    command("SendHistory1", &TForm1::SendHistory1Click);
 }
 
 TForm1::~TForm1() = default;
@@ -188,6 +199,11 @@ DispatchRun& TForm1::dispatchRun()
                                                                  m_operator},
                                               m_session.dispatchLogin());
         connect(m_run.get(), &DispatchRun::inProgressChanged, this, &TForm1::runInProgress);
+        // The findings before the first message; problems of the sender or relay stop the run by themselves.
+        m_run->setPreflightGate([this](const PreflightFindings& findings) {
+            ui::PreflightDialog dialog(findings, this);
+            return dialog.exec() == QDialog::Accepted;
+        });
         m_run->setListing([this](const QString& heading) {
             SendListing listing(m_session.statusQuery());
             listing.setHeadingText(heading);
@@ -217,7 +233,8 @@ void TForm1::startRun(void (DispatchRun::*command)())
 void TForm1::runInProgress(bool inProgress)
 {
     // A second command started while the run yields to the message loop would walk the same selection.
-    for (const char* name : {"EmployeePayslip1", "EmployeePassword1", "PayslipViewerSetup1", "Preview1"})
+    for (const char* name : {"EmployeePayslip1", "EmployeePassword1", "PayslipViewerSetup1", "Preview1",
+                             "SendUnsent1", "SendTest1"})
         menuAction(QLatin1String(name))->setEnabled(!inProgress);
 }
 
@@ -251,6 +268,60 @@ void TForm1::Preview1Click()
     const QString previewFile = preview.show(*m_selection, setup);
     if (!previewFile.isEmpty())
         m_session.vFileName() << previewFile;
+}
+
+void TForm1::SendUnsent1Click()
+{
+    RecipientList& list = m_session.recipients();
+    list.clearSelection();
+    const UnsentSelection::Result result =
+        UnsentSelection::apply(list, SendJournal(m_session.connection()), m_session.period(),
+                               m_session.cycle(), SendJournalEntry::Kind::Payslip);
+    if (result.selected == 0) {
+        list.clearSelection();
+        m_operator.inform(QStringLiteral("Everyone in the list has been sent the payslip for %1 %2 already; "
+                                         "nothing to send.")
+                              .arg(m_session.period(), m_session.cycle()));
+        return;
+    }
+    startRun(&DispatchRun::sendPayslips);
+}
+
+void TForm1::SendTest1Click()
+{
+    if (!m_selection)
+        m_selection = std::make_unique<RecipientListSelection>(m_session);
+    const QStringList selected = m_selection->selectedEmployees();
+    if (selected.size() != 1) {
+        m_operator.warn(
+            QStringLiteral("Select the one employee whose payslip message is to be sent as a test."));
+        return;
+    }
+    bool ok = false;
+    const QString address =
+        QInputDialog::getText(
+            this, QStringLiteral("Send test to"),
+            QStringLiteral(
+                "The payslip message of %1 goes to this address instead; nothing is recorded for the "
+                "employee.\nAddress:")
+                .arg(selected.first()),
+            QLineEdit::Normal, m_session.settings().emailusr, &ok)
+            .trimmed();
+    if (!ok || address.isEmpty())
+        return;
+    DispatchRun& run = dispatchRun();
+    run.setTestAddress(address);
+    const auto back = qScopeGuard([&run] { run.setTestAddress({}); });
+    startRun(&DispatchRun::sendPayslips);
+    if (run.report().accepted > 0)
+        m_operator.inform(
+            QStringLiteral("The test message of %1 went to %2.").arg(selected.first(), address));
+}
+
+void TForm1::SendHistory1Click()
+{
+    ui::SendHistoryDialog dialog(m_session.connection(), m_session.period(), this);
+    dialog.exec();
 }
 
 void TForm1::buildControls()

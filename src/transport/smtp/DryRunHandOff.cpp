@@ -2,8 +2,8 @@
 
 #include "MimeMessageBuilder.h"
 #include "SendResult.h"
-#include "common/QuorvelError.h"
 #include "common/OwnerOnlyFile.h"
+#include "common/QuorvelError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,10 +39,10 @@ MailHandOff::Result DryRunHandOff::handOff(const QString& employeeNumber, const 
         mail = MimeMessageBuilder::build(message, m_clock());
     } catch (const QuorvelError& error) {
         // The same refusal the transport would report for this message.
-        return {Outcome::Refused, SendResult::refusalText(0, error.text(), message.to)};
+        return {Outcome::Refused, SendResult::refusalText(0, error.text(), message.to), {}, {}};
     }
     OwnerOnlyFile::write(fileFor(employeeNumber), mail.content);
-    return {Outcome::Kept, {}};
+    return {Outcome::Kept, {}, {}, mail.messageId};
 }
 
 } // namespace quorvel::transport

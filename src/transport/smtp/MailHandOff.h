@@ -19,8 +19,19 @@ public:
         RelayFailed,
     };
     struct Result {
+        // Not an aggregate, so that hand-offs that know no reply (a dry run) need not name the fields.
+        Result(Outcome outcome_ = Outcome::Refused, QString refusal_ = {}, QString reply_ = {},
+               QString messageId_ = {})
+            : outcome(outcome_), refusal(std::move(refusal_)), reply(std::move(reply_)),
+              messageId(std::move(messageId_))
+        {
+        }
         Outcome outcome = Outcome::Refused;
         QString refusal;
+        // What the relay answered to the message's end, when it accepted it (with the queue id when the
+        // relay gives one); empty for hand-offs without a relay.
+        QString reply;
+        QString messageId; // the Message-ID the message went out with; empty when none was written
     };
 
     virtual ~MailHandOff() = default;

@@ -94,7 +94,9 @@ MimeMessageBuilder::Result MimeMessageBuilder::build(const MailMessage& message,
     out += header("To", result.recipients.join(QLatin1String(",\r\n ")).toLatin1());
     out += header("Subject", MimeEncoding::headerText(message.subject, 7));
     out += header("Date", dateHeader(now));
-    out += header("Message-ID", "<" + uuidHex() + "@" + domain + ">");
+    const QByteArray messageId = "<" + uuidHex() + "@" + domain + ">";
+    result.messageId = QString::fromLatin1(messageId);
+    out += header("Message-ID", messageId);
     out += header("MIME-Version", "1.0");
     out += header("Content-Type", "multipart/mixed;\r\n boundary=\"" + boundary + "\"");
     out += "\r\nThis is a multi-part message in MIME format.\r\n";

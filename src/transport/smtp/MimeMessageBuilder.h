@@ -22,6 +22,7 @@ public:
         QString sender;         // the envelope sender
         QStringList recipients; // the envelope recipients
         bool attached = false;  // false when there was an attachment path but its file could not be read
+        QString messageId;      // the Message-ID header's value, angle brackets included
     };
 
     // Throws QuorvelError for a malformed sender or recipient address or attachment content type.

@@ -16,11 +16,16 @@ struct SendResult {
     // True when the relay itself failed (connect, TLS, greeting, login), not this message, and did so
     // again on a second attempt over a new connection: a later message would fail the same way.
     bool relayFailure = false;
+    // When accepted: the server's last reply, to the end of the message (e.g. "250 2.0.0 Ok: queued as
+    // 4F2A1"), which names the server's queue entry when it keeps one.
+    QString reply;
+    // The message's Message-ID header, angle brackets included; empty when no message was written.
+    QString messageId;
 
-    static SendResult success() { return {true, 0, {}, false}; }
+    static SendResult success() { return {true, 0, {}, false, {}, {}}; }
     static SendResult failure(long code, const QString& description)
     {
-        return {false, code, description, false};
+        return {false, code, description, false, {}, {}};
     }
 
     // The operator's message for a refused message:

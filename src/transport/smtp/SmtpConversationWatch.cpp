@@ -53,6 +53,8 @@ void SmtpConversationWatch::replyReceived(const QByteArray& line, Clock::time_po
     if (!finalLine || !isNumber)
         return;
 
+    if (m_awaiting == Awaiting::Reply && m_awaitedReply == kEndOfMessage)
+        m_endOfMessageReply = line;
     if (code >= 400) {
         m_lastRefusal = line;
         if (code != 421 && m_stage != Stage::SessionSetUp)
@@ -74,6 +76,16 @@ void SmtpConversationWatch::tlsRecordSent(Clock::time_point now)
 {
     if (!m_seenConversation && m_awaiting == Awaiting::Connect)
         await(Awaiting::TlsHandshake, now);
+}
+
+void SmtpConversationWatch::tcpConnected(Clock::time_point now)
+{
+    if (m_seenConversation || m_awaiting != Awaiting::Connect)
+        return;
+    if (m_settings.security() == SmtpSecurity::ImplicitTls)
+        await(Awaiting::TlsHandshake, now);
+    else
+        await(Awaiting::Reply, now, kGreeting);
 }
 
 void SmtpConversationWatch::contentFinished(Clock::time_point now)

@@ -35,6 +35,9 @@ public:
     // A TLS record went out: at connect (implicit TLS) that means the TCP connect is done. (libcurl's
     // connect time covers the TLS handshake as well.)
     void tlsRecordSent(Clock::time_point now = Clock::now());
+    // libcurl said that the TCP connection stands ("Connected to ..."). Only the OpenSSL flavour of
+    // libcurl reports TLS records, so this is what tells the GnuTLS flavour's connect from its handshake.
+    void tcpConnected(Clock::time_point now = Clock::now());
     // The whole content has been handed to libcurl; the server's answer to it is awaited.
     void contentFinished(Clock::time_point now = Clock::now());
 
@@ -51,6 +54,9 @@ public:
     // True when the server refused a step of the message itself (MAIL FROM, RCPT TO, DATA) with the
     // connection still open; a 421 ("closing the connection") is no refusal of the message.
     bool messageRefused() const { return m_messageRefused; }
+    // The server's final reply line to the end of the message ("250 2.0.0 Ok: queued as 4F2A1"); empty
+    // until it came.
+    const QByteArray& endOfMessageReply() const { return m_endOfMessageReply; }
     QString timeoutText() const { return m_timeoutText; }
 
 private:
@@ -69,6 +75,7 @@ private:
     bool m_seenConversation = false;
     QByteArray m_lastRefusal;
     bool m_messageRefused = false;
+    QByteArray m_endOfMessageReply;
     QString m_timeoutText;
 
     // Upload speed: bytes uploaded at the start of the current measuring window.

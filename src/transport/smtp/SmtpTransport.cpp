@@ -133,8 +133,33 @@ public:
         m_commandBuffer.clear(); // may hold a part of the login
         if (rc == CURLE_OK) {
             ++m_messagesDelivered;
-            return {SendResult::success(), m_watch->stage(), false};
+            SendResult accepted = SendResult::success();
+            accepted.reply = QString::fromUtf8(m_watch->endOfMessageReply());
+            return {accepted, m_watch->stage(), false};
         }
+        return {scrubbed(failure(rc)), m_watch->stage(), m_watch->messageRefused()};
+    }
+
+    // Sets up a session as send() would and leaves it without a message.
+    Attempt check()
+    {
+        if (!m_handle)
+            return {SendResult::failure(
+                CURLE_FAILED_INIT, QStringLiteral("The mail library could not create a connection handle"))};
+        m_upload.clear();
+        m_uploaded = 0;
+        m_replyBuffer.clear();
+        m_commandBuffer.clear();
+        m_errorText[0] = '\0';
+        m_watch.emplace(m_settings);
+        CURL* curl = m_handle.get();
+        curl_easy_reset(curl);
+        CURLcode rc = applyOptions(curl, {}, nullptr);
+        if (rc == CURLE_OK)
+            rc = curl_easy_perform(curl);
+        m_commandBuffer.clear();
+        if (rc == CURLE_OK)
+            return {SendResult::success(), m_watch->stage(), false};
         return {scrubbed(failure(rc)), m_watch->stage(), m_watch->messageRefused()};
     }
 
@@ -211,12 +236,19 @@ private:
             apply(set(CURLOPT_SASL_IR, 1L));
         }
 
-        apply(set(CURLOPT_MAIL_FROM, sender.constData()));
-        apply(set(CURLOPT_MAIL_RCPT, recipients));
-        apply(set(CURLOPT_UPLOAD, 1L));
-        apply(set(CURLOPT_READFUNCTION, &Connection::readUpload));
-        apply(set(CURLOPT_READDATA, this));
-        apply(set(CURLOPT_INFILESIZE_LARGE, curl_off_t(m_upload.size())));
+        if (recipients) {
+            apply(set(CURLOPT_MAIL_FROM, sender.constData()));
+            apply(set(CURLOPT_MAIL_RCPT, recipients));
+            apply(set(CURLOPT_UPLOAD, 1L));
+            apply(set(CURLOPT_READFUNCTION, &Connection::readUpload));
+            apply(set(CURLOPT_READDATA, this));
+            apply(set(CURLOPT_INFILESIZE_LARGE, curl_off_t(m_upload.size())));
+        } else {
+            // A check of the relay: the session is set up as for a message (greeting, EHLO, STARTTLS,
+            // login), then one NOOP instead of a message; the QUIT follows when the handle goes.
+            apply(set(CURLOPT_CUSTOMREQUEST, "NOOP"));
+            apply(set(CURLOPT_NOBODY, 1L));
+        }
 
         // The debug stream is the only place libcurl shows the conversation; the watch follows it. Of the
         // outgoing lines (which include the login) only the command names are kept.
@@ -300,6 +332,8 @@ private:
         auto* self = static_cast<Connection*>(userdata);
         if (type == CURLINFO_SSL_DATA_OUT)
             self->m_watch->tlsRecordSent();
+        if (type == CURLINFO_TEXT && QByteArrayView(data, qsizetype(size)).startsWith("Connected to "))
+            self->m_watch->tcpConnected();
         if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
             return 0;
         QByteArray& buffer = type == CURLINFO_HEADER_IN ? self->m_replyBuffer : self->m_commandBuffer;
@@ -365,9 +399,30 @@ SendResult SmtpTransport::sendPrepared(const MimeMessageBuilder::Result& mail)
     Attempt attempt = attemptOnce(mail);
     if (!attempt.result.ok && worthAnotherAttempt(attempt))
         attempt = attemptOnce(mail);
+    attempt.result.messageId = mail.messageId;
     // The second attempt failed before the server even let us begin a message: the relay is down,
     // refuses connections or our login; every further message would fail the same way.
     if (!attempt.result.ok && attempt.stage == SmtpConversationWatch::Stage::SessionSetUp)
+        attempt.result.relayFailure = true;
+    return attempt.result;
+}
+
+SendResult SmtpTransport::checkRelay()
+{
+    // A connection of its own, dropped (with QUIT) at once: the check leaves no session behind that a
+    // run could find stale.
+    const auto checkOnce = [this] {
+        Connection connection(m_settings, m_url);
+        Attempt attempt = connection.check();
+        // As after a failed message: a stalled server is not waited for once more for its QUIT.
+        if (!attempt.result.ok)
+            connection.abandon();
+        return attempt;
+    };
+    Attempt attempt = checkOnce();
+    if (!attempt.result.ok && worthAnotherAttempt(attempt))
+        attempt = checkOnce();
+    if (!attempt.result.ok)
         attempt.result.relayFailure = true;
     return attempt.result;
 }

@@ -51,6 +51,10 @@ public:
     // Sends a message already written out (content, envelope sender and recipients) as it stands, for
     // callers that keep a copy of exactly what went out.
     SendResult sendPrepared(const MimeMessageBuilder::Result& mail);
+    // Checks that a run could use the relay: connects, greets, upgrades with STARTTLS, logs in, says NOOP
+    // and leaves (QUIT) on a connection of its own; nothing is sent. A failure (after one silent retry,
+    // as for a message) says why, with relayFailure set.
+    SendResult checkRelay();
 
     const SmtpSettings& settings() const { return m_settings; }
 

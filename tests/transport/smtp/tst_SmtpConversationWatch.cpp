@@ -74,6 +74,33 @@ private Q_SLOTS:
         QCOMPARE(watch.stage(), Stage::Content);
     }
 
+    // libcurl's GnuTLS flavour reports no TLS records and its connect time only once TLS is up: the
+    // "Connected to" line tells the TCP connect from the handshake, so an overdue step is named right.
+    void connectLineEndsTheConnectStep_data()
+    {
+        QTest::addColumn<QString>("sslMode");
+        QTest::addColumn<QString>("overdue");
+        QTest::newRow("implicit TLS")
+            << "Dedicated Port"
+            << "The TLS handshake with mail.example.com:587 did not finish within 15 s";
+        QTest::newRow("plain")
+            << "None"
+            << "The SMTP server mail.example.com:587 did not send its greeting within 60 s";
+    }
+    void connectLineEndsTheConnectStep()
+    {
+        QFETCH(QString, sslMode);
+        QFETCH(QString, overdue);
+        SmtpSettings settings = relay();
+        settings.SSLMODE = sslMode;
+        const auto t0 = SmtpConversationWatch::Clock::now();
+        SmtpConversationWatch watch(settings, t0);
+        watch.tcpConnected(t0 + 10s);
+        QVERIFY(watch.withinTimeLimits(std::nullopt, std::nullopt, 0, t0 + 20s));
+        QVERIFY(!watch.withinTimeLimits(std::nullopt, std::nullopt, 0, t0 + 80s));
+        QCOMPARE(watch.timeoutText(), overdue);
+    }
+
     // While the content goes out the low-speed rule applies; once it is out, only the reply time-out.
     void uploadAndItsAnswer_data()
     {

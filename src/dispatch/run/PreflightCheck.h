@@ -1,0 +1,57 @@
+#pragma once
+
+#include "dispatch/run/PreflightFindings.h"
+#include "transport/smtp/SendResult.h"
+#include "transport/smtp/SmtpSettings.h"
+
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace quorvel::data {
+class Connection;
+}
+namespace quorvel::settings {
+struct DispatchSettings;
+}
+
+namespace quorvel::dispatch {
+
+class DispatchRecipients;
+
+// The check before a run: everything that would otherwise turn up one employee at a time, or as hundreds
+// of identical refusals, found at once. It sends nothing and changes nothing.
+//
+// For the run: the sender address, and the relay (connect, TLS verified, login accepted) unless the
+// messages go through the mail-store profile. For every employee: a valid address, a password where the
+// run needs one that the PDF protection can carry, exactly one payslip row, and a stored PDF that is there
+// and can be read.
+class PreflightCheck {
+public:
+    struct Setup {
+        data::Connection& company;
+        const settings::DispatchSettings& settings;
+        QString period;
+        QString cycle;
+        bool isPassword = false;         // password notices: no payslip, no protection
+        bool isPayslipEncrypted = false; // the stored PDFs come protected already
+        QString pdfOwnerPassword;
+        // The relay to check; nothing when the messages go through the mail-store profile.
+        std::optional<transport::SmtpSettings> relay;
+    };
+    // Tests put in a relay that answers as told; by default SmtpTransport::checkRelay.
+    using RelayCheck = std::function<transport::SendResult(const transport::SmtpSettings&)>;
+
+    explicit PreflightCheck(Setup setup, RelayCheck relayCheck = {});
+
+    PreflightFindings run(DispatchRecipients& recipients, const QStringList& employees);
+
+    // "" when the sender address can be used, else why not.
+    static QString senderProblem(const QString& sender);
+
+private:
+    Setup m_setup;
+    RelayCheck m_relayCheck;
+};
+
+} // namespace quorvel::dispatch
