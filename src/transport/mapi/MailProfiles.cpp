@@ -70,7 +70,7 @@ MailProfile MailProfiles::get(const QString& name) const
     info.component = QStringLiteral("Mail profiles");
     info.text =
         QStringLiteral("There is no mail profile \"%1\" in %2.").arg(name, QDir::toNativeSeparators(m_path));
-    throw MapiError(MAPI_E_UNCONFIGURED, info);
+    throw MapiError(MAPI_E_LOGON_FAILED, info);
 }
 
 void MailProfiles::save(const MailProfile& profile)

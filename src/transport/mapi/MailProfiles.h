@@ -25,7 +25,7 @@ public:
     const QString& path() const { return m_path; }
     QStringList names() const;
     std::optional<MailProfile> find(const QString& name) const;
-    // Raises MapiError (MAPI_E_UNCONFIGURED) naming the profile and the file when there is none of that
+    // Raises MapiError (MAPI_E_LOGON_FAILED) naming the profile and the file when there is none of that
     // name.
     MailProfile get(const QString& name) const;
 

@@ -33,9 +33,10 @@ public:
 
     // Logs on to the named profile. When its store or its submission needs a password that the profile
     // does not hold, the operator is asked (a password dialog in the window, a prompt without echo on a
-    // terminal). Throws MapiError: MAPI_E_UNCONFIGURED for a profile that does not exist or names no
-    // store, MAPI_E_USER_CANCEL when the password question was cancelled, and the store's own errors
-    // (MAPI_E_LOGON_FAILED for refused credentials, MAPI_E_NETWORK_ERROR for an unreachable server).
+    // terminal). Throws MapiError: MAPI_E_LOGON_FAILED for a profile that does not exist,
+    // MAPI_E_UNCONFIGURED for one that names no store, MAPI_E_USER_CANCEL when the password question was
+    // cancelled, and the store's own errors (MAPI_E_LOGON_FAILED for refused credentials,
+    // MAPI_E_NETWORK_ERROR for an unreachable server).
     static std::unique_ptr<MapiSession> logon(const MailProfiles& profiles, const QString& profileName,
                                               Operator& op, const StoreOpener& opener);
     // The opener for real stores (Maildir, IMAP).

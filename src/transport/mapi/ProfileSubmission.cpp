@@ -66,7 +66,12 @@ ProfileSubmission::~ProfileSubmission() = default;
 SendResult ProfileSubmission::submit(const QByteArray& content, const QString& sender,
                                      const QStringList& recipients)
 {
-    return m_transport->sendPrepared({content, sender, recipients, true});
+    MimeMessageBuilder::Result mail;
+    mail.content = content;
+    mail.sender = sender;
+    mail.recipients = recipients;
+    mail.attached = true;
+    return m_transport->sendPrepared(mail);
 }
 
 } // namespace quorvel::transport::mapi

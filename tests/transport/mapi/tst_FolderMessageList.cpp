@@ -3,6 +3,8 @@
 #include "transport/mapi/FolderMessageList.h"
 #include "transport/mapi/MapiSession.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QTest>
 
@@ -17,6 +19,21 @@ std::unique_ptr<MapiSession> logOn(const MailStoreFixture& fixture)
     ScriptedOperator op;
     return MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op,
                               MapiSession::realStores());
+}
+
+// Sets when the Maildir says a message arrived (its file's modification time).
+void setArrival(const MailStoreFixture& fixture, const QString& key, const QDateTime& when)
+{
+    for (const char* sub : {"cur", "new"}) {
+        const QDir dir(fixture.mailDir() + QLatin1Char('/') + QLatin1String(sub));
+        for (const QString& name : dir.entryList({key + QLatin1Char('*')}, QDir::Files)) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+            return;
+        }
+    }
+    QFAIL("message file not found");
 }
 
 QStringList subjects(const FolderMessageList& list)
@@ -114,17 +131,22 @@ private Q_SLOTS:
         MailStoreFixture fixture;
         auto session = logOn(fixture);
         MessageStore& store = session->store();
-        store.appendMessage({MapiSession::kInbox},
-                            MailStoreFixture::message(QStringLiteral("beta"), day, QByteArray(5000, 'b')),
-                            true);
-        store.appendMessage({MapiSession::kInbox},
-                            MailStoreFixture::message(QStringLiteral("Alpha"), day.addSecs(60), "a",
-                                                      QStringLiteral("slip.pdf"), QByteArray(100, 'p')),
-                            false);
-        store.appendMessage(
+        // Written on 1 December, arrived (delivery time) in another order; the date column sorts by arrival.
+        const QString beta = store.appendMessage(
+            {MapiSession::kInbox},
+            MailStoreFixture::message(QStringLiteral("beta"), day, QByteArray(5000, 'b')), true);
+        const QString alpha =
+            store.appendMessage({MapiSession::kInbox},
+                                MailStoreFixture::message(QStringLiteral("Alpha"), day.addSecs(60), "a",
+                                                          QStringLiteral("slip.pdf"), QByteArray(100, 'p')),
+                                false);
+        const QString gamma = store.appendMessage(
             {MapiSession::kInbox},
             MailStoreFixture::message(QStringLiteral("gamma"), day.addSecs(120), QByteArray(3000, 'g')),
             true);
+        setArrival(fixture, gamma, day.addDays(1));
+        setArrival(fixture, beta, day.addDays(2));
+        setArrival(fixture, alpha, day.addDays(2).addSecs(30)); // the same minute as beta: equal
         list.load(*session, session->folderId({MapiSession::kInbox}));
         QCOMPARE(subjects(list), (QStringList{"beta", "Alpha", "gamma"}));
 
@@ -143,10 +165,10 @@ private Q_SLOTS:
         QCOMPARE(subjects(list), (QStringList{"gamma", "beta", "Alpha"}));
         list.sortByColumn(3); // size
         QCOMPARE(subjects(list), (QStringList{"Alpha", "gamma", "beta"}));
-        list.sortByColumn(4); // date
-        QCOMPARE(subjects(list), (QStringList{"beta", "Alpha", "gamma"}));
+        list.sortByColumn(4); // delivery date, to the minute
+        QCOMPARE(subjects(list).constFirst(), QStringLiteral("gamma"));
         list.sortBy(4, true);
-        QCOMPARE(subjects(list), (QStringList{"gamma", "Alpha", "beta"}));
+        QCOMPARE(subjects(list).constLast(), QStringLiteral("gamma"));
         FolderMessageList::resetSortState();
     }
 
