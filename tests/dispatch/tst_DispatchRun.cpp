@@ -11,9 +11,11 @@
 #include "settings/DispatchSettings.h"
 #include "settings/SettingsFolder.h"
 #include "support/DemoSite.h"
+#include "support/DovecotTestServer.h"
 #include "support/MailStoreFixture.h"
 #include "support/ScriptedOperator.h"
 #include "support/SmtpTestServer.h"
+#include "support/TestFiles.h"
 #include "transport/mapi/FolderMessageList.h"
 #include "transport/mapi/MailProfiles.h"
 #include "transport/mapi/MapiSession.h"
@@ -30,6 +32,7 @@
 #include <optional>
 #include <qpdf/QPDF.hh>
 
+// QUORVEL_NEEDS_DOVECOT: the mail-store runs go through an IMAP mailbox too.
 using namespace quorvel;
 using namespace quorvel::dispatch;
 using quorvel::test::DemoSite;
@@ -620,17 +623,40 @@ private Q_SLOTS:
 
     // No SMTP server set: the run goes through the mail store of the "Default" mail profile; each sent copy
     // lands in Sent Items with its attachment, a refused one stays in the Outbox and is not marked.
+    void exchangeRunDeliversThroughTheMailStore_data()
+    {
+        QTest::addColumn<bool>("imap");
+        QTest::newRow("Maildir") << false;
+        QTest::newRow("IMAP (Dovecot)") << true;
+    }
     void exchangeRunDeliversThroughTheMailStore()
     {
+        QFETCH(bool, imap);
         const DemoPayroll::Employee refused = demoEmployee(2);
-        SmtpTestServer server(starttlsWithLogin({refused.email}));
+        // The store and the submission server take the profile's one password.
+        SmtpTestServer::Options options = starttlsWithLogin({refused.email});
+        options.user = QStringLiteral("payroll");
+        options.password = QStringLiteral("secret");
+        SmtpTestServer server(options);
         test::MailStoreFixture store;
-        transport::mapi::MailProfile profile = store.profiles().get(transport::mapi::MailProfiles::kDefaultProfile);
-        profile.submit = QStringLiteral("smtp://%1@%2:%3").arg(kSmtpUser, server.host()).arg(server.port());
+        transport::mapi::MailProfile profile =
+            store.profiles().get(transport::mapi::MailProfiles::kDefaultProfile);
+        profile.submit = QStringLiteral("smtp://payroll@%1:%2").arg(server.host()).arg(server.port());
         profile.caFile = server.certificateFile();
-        profile.password = kSmtpPassword;
+        profile.password = QStringLiteral("secret");
+        std::optional<test::DovecotTestServer> dovecot;
+        if (imap) {
+            dovecot.emplace();
+            dovecot->resetMailbox(QStringLiteral("payroll"));
+            profile.store = dovecot->imapUri(QStringLiteral("payroll"));
+            // One CA file for both servers' certificates.
+            profile.caFile = store.mailDir() + QStringLiteral("-ca.pem");
+            test::writeBytes(profile.caFile,
+                             test::readBytes(server.certificateFile()) + test::readBytes(dovecot->caFile()));
+        }
         store.saveProfile(profile);
-        const test::ScopedEnvironment profiles(transport::mapi::MailProfiles::kFileVariable, store.profilesPath());
+        const test::ScopedEnvironment profiles(transport::mapi::MailProfiles::kFileVariable,
+                                               store.profilesPath());
         Office office(numbers({9, 1, 2}));
         office.settings.smtpip.clear();
 
@@ -647,7 +673,7 @@ private Q_SLOTS:
 
         ScriptedOperator op;
         auto session = transport::mapi::MapiSession::logon(store.profiles(), profile.name, op,
-                                                          transport::mapi::MapiSession::realStores());
+                                                           transport::mapi::MapiSession::realStores());
         transport::mapi::FolderMessageList sent;
         sent.load(*session, session->sentItemsId());
         QCOMPARE(sent.size(), 2);
@@ -656,7 +682,8 @@ private Q_SLOTS:
             QVERIFY(copy.isRead());
             const auto message = session->openMessage(*transport::mapi::EntryId::fromBytes(copy.entryId));
             QCOMPARE(message.attachments.size(), 1);
-            QVERIFY(message.attachments.at(0).properties.string(transport::mapi::PR_ATTACH_FILENAME_W)
+            QVERIFY(message.attachments.at(0)
+                        .properties.string(transport::mapi::PR_ATTACH_FILENAME_W)
                         .endsWith(QStringLiteral("_payadvice_202612.pdf")));
         }
         transport::mapi::FolderMessageList outbox;
@@ -668,7 +695,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const test::ScopedEnvironment profiles(transport::mapi::MailProfiles::kFileVariable,
-                                         dir.filePath(QStringLiteral("profiles.ini")));
+                                               dir.filePath(QStringLiteral("profiles.ini")));
         Office office(numbers({1, 2}));
         office.settings.smtpip.clear();
         const QString error = office.runError([&] { office.run->sendPayslips(); });
