@@ -7,7 +7,8 @@ namespace quorvel::transport::mapi {
 
 namespace {
 // Four bytes of flags (0, as in mail clients' identifiers), then our own provider mark and version.
-const QByteArray kPrefix = QByteArray(4, '\0') + QByteArrayLiteral("QVRL\x01");
+const QByteArray kPrefix = QByteArray(4, '\0') + QByteArrayLiteral("QVRL\x02");
+constexpr QChar kFolderSeparator = QChar(0x1F);
 } // namespace
 
 QByteArray EntryId::toBytes() const
@@ -15,7 +16,8 @@ QByteArray EntryId::toBytes() const
     QByteArray bytes = kPrefix;
     QDataStream out(&bytes, QIODevice::Append);
     out.setVersion(QDataStream::Qt_6_0);
-    out << storeUri << folder << messageKey;
+    // UTF-8 keeps the printed form short; the folder names are joined by a character no name holds.
+    out << storeUri.toUtf8() << folder.join(kFolderSeparator).toUtf8() << messageKey.toUtf8();
     return bytes;
 }
 
@@ -25,8 +27,13 @@ std::optional<EntryId> EntryId::fromBytes(const QByteArray& bytes)
         return std::nullopt;
     QDataStream in(bytes.mid(kPrefix.size()));
     in.setVersion(QDataStream::Qt_6_0);
-    EntryId id;
-    in >> id.storeUri >> id.folder >> id.messageKey;
+    QByteArray store;
+    QByteArray folder;
+    QByteArray key;
+    in >> store >> folder >> key;
+    EntryId id{QString::fromUtf8(store), {}, QString::fromUtf8(key)};
+    if (!folder.isEmpty())
+        id.folder = QString::fromUtf8(folder).split(kFolderSeparator);
     if (in.status() != QDataStream::Ok || !in.atEnd() || id.storeUri.isEmpty())
         return std::nullopt;
     return id;

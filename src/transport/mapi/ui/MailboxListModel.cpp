@@ -2,17 +2,46 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 
 namespace quorvel::transport::mapi::ui {
+
+namespace {
+
+// A small envelope: closed for an unread message, opened for a read one.
+QIcon envelope(bool opened)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x55, 0x3c, 0x8b), 1.2));
+    painter.setBrush(opened ? QColor(0xf4, 0xf0, 0xfa) : QColor(0xe8, 0xd8, 0x8a));
+    const QRectF body(1.5, opened ? 6.5 : 3.5, 13, opened ? 8 : 9);
+    painter.drawRect(body);
+    if (opened) {
+        painter.drawLine(QPointF(1.5, 6.5), QPointF(8, 1.5));
+        painter.drawLine(QPointF(8, 1.5), QPointF(14.5, 6.5));
+        painter.drawLine(QPointF(1.5, 6.5), QPointF(8, 11));
+        painter.drawLine(QPointF(8, 11), QPointF(14.5, 6.5));
+    } else {
+        painter.drawLine(body.topLeft(), QPointF(8, 8.5));
+        painter.drawLine(QPointF(8, 8.5), body.topRight());
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 MailboxListModel::MailboxListModel(FolderMessageList& records, QObject* parent)
     : QAbstractTableModel(parent), m_records(records)
 {
     QStyle* style = QApplication::style();
     m_attachment = style->standardIcon(QStyle::SP_FileIcon);
-    m_read = style->standardIcon(QStyle::SP_DialogOpenButton);
-    m_unread = style->standardIcon(QStyle::SP_MessageBoxInformation);
+    m_read = envelope(true);
+    m_unread = envelope(false);
 }
 
 int MailboxListModel::rowCount(const QModelIndex& parent) const

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -97,7 +98,12 @@ TfrmMain::TfrmMain(Operator& op, MailProfiles profiles, QString profileName, Map
     header->resizeSection(0, 30);
     header->resizeSection(1, 30);
     header->setSectionResizeMode(2, QHeaderView::Stretch);
-    header->resizeSection(4, 130);
+    // At least 130 pixels, and room for a date and time of this locale on one line.
+    m_list->setWordWrap(false);
+    const QString sampleDate = FolderMessageList::dateText(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)));
+    QFont bold = m_list->font(); // unread rows are bold
+    bold.setBold(true);
+    header->resizeSection(4, std::max(130, QFontMetrics(bold).horizontalAdvance(sampleDate) + 24));
 
     auto* splitter = new QSplitter;
     splitter->addWidget(m_tree);
