@@ -2,34 +2,45 @@
 
 namespace quorvel::transport::mapi {
 
+// The values are put in place rather than converted into the variant: GCC's flow analysis otherwise
+// warns (falsely) about the variant's unused alternatives in optimised sanitizer builds.
+template <typename T>
+PropertyValue PropertyValue::make(PropertyTag tag, const T& value)
+{
+    PropertyValue result;
+    result.m_tag = tag;
+    result.m_value.emplace<T>(value);
+    return result;
+}
+
 PropertyValue PropertyValue::error(PropertyTag requested, HResult code)
 {
-    return {changeType(requested, PT_ERROR), code};
+    return make<qint32>(changeType(requested, PT_ERROR), code);
 }
 
 PropertyValue PropertyValue::boolean(PropertyTag tag, bool value)
 {
-    return {tag, value};
+    return make(tag, value);
 }
 
 PropertyValue PropertyValue::integer(PropertyTag tag, qint32 value)
 {
-    return {tag, value};
+    return make(tag, value);
 }
 
 PropertyValue PropertyValue::time(PropertyTag tag, const QDateTime& utc)
 {
-    return {tag, utc.toUTC()};
+    return make(tag, utc.toUTC());
 }
 
 PropertyValue PropertyValue::string(PropertyTag tag, const QString& value)
 {
-    return {tag, value};
+    return make(tag, value);
 }
 
 PropertyValue PropertyValue::binary(PropertyTag tag, const QByteArray& value)
 {
-    return {tag, value};
+    return make(tag, value);
 }
 
 HResult PropertyValue::errorCode() const

@@ -38,7 +38,8 @@ public:
 
 private:
     using Value = std::variant<std::monostate, bool, qint32, QDateTime, QString, QByteArray>;
-    PropertyValue(PropertyTag tag, Value value) : m_tag(tag), m_value(std::move(value)) {}
+    template <typename T>
+    static PropertyValue make(PropertyTag tag, const T& value);
 
     PropertyTag m_tag = changeType(0, PT_ERROR);
     Value m_value;
