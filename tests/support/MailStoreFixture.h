@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScriptedOperator.h"
 #include "transport/mapi/MailProfiles.h"
 #include "transport/mapi/MapiSession.h"
 
@@ -52,6 +53,14 @@ public:
     QString mailDir() const { return m_dir.filePath(QStringLiteral("mail")); }
     const QString& profilesPath() const { return m_profilesPath; }
     transport::mapi::MailProfiles profiles() const { return transport::mapi::MailProfiles(m_profilesPath); }
+
+    // A session on the fixture's "Default" profile; nothing is asked.
+    std::unique_ptr<transport::mapi::MapiSession> logOn() const
+    {
+        ScriptedOperator quiet;
+        return transport::mapi::MapiSession::logon(profiles(), transport::mapi::MailProfiles::kDefaultProfile,
+                                                   quiet, transport::mapi::MapiSession::realStores());
+    }
 
     void saveProfile(const transport::mapi::MailProfile& profile) const
     {

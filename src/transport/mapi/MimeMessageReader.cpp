@@ -7,6 +7,7 @@
 
 #include "CompressedRtf.h"
 #include "GMimeLibrary.h"
+#include "GObjectPointers.h"
 #include "MapiError.h"
 #include "TnefReader.h"
 
@@ -16,20 +17,6 @@
 namespace quorvel::transport::mapi {
 
 namespace {
-
-struct GObjectUnref {
-    void operator()(gpointer object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GFree {
-    void operator()(gpointer memory) const { g_free(memory); }
-};
-using GString8 = std::unique_ptr<char, GFree>;
 
 // Nested multiparts deeper than this are not walked: no real message comes near, and a crafted one must
 // not exhaust the stack.

@@ -6,6 +6,7 @@
 #include "MimeMessageWriter.h"
 
 #include "GMimeLibrary.h"
+#include "GObjectPointers.h"
 #include "MapiError.h"
 #include "transport/smtp/MailAddressList.h"
 
@@ -15,19 +16,6 @@
 namespace quorvel::transport::mapi {
 
 namespace {
-
-struct GObjectUnref {
-    void operator()(gpointer object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GFree {
-    void operator()(gpointer memory) const { g_free(memory); }
-};
 
 struct FormatOptionsFree {
     void operator()(GMimeFormatOptions* options) const { g_mime_format_options_free(options); }

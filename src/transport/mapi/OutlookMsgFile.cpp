@@ -1,6 +1,7 @@
 // libgsf pulls in GLib, whose "signals" members clash with Qt's keyword macro: it comes first.
 #include "OutlookMsgFile.h"
 
+#include "GObjectPointers.h"
 #include "MapiError.h"
 #include "MsgPropertyStream.h"
 #include "common/OwnerOnlyFile.h"
@@ -29,10 +30,7 @@ namespace {
     throw MapiError(code, info);
 }
 
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T> using GPtr = std::unique_ptr<T, GObjectUnref>;
+template <typename T> using GPtr = GObjectPtr<T>;
 
 struct GErrorFree {
     void operator()(GError* error) const { g_error_free(error); }

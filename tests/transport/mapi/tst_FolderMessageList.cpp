@@ -14,13 +14,6 @@ using namespace quorvel::transport::mapi;
 
 namespace {
 
-std::unique_ptr<MapiSession> logOn(const MailStoreFixture& fixture)
-{
-    ScriptedOperator op;
-    return MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op,
-                              MapiSession::realStores());
-}
-
 // Sets when the Maildir says a message arrived (its file's modification time).
 void setArrival(const MailStoreFixture& fixture, const QString& key, const QDateTime& when)
 {
@@ -71,7 +64,7 @@ private Q_SLOTS:
     void loadsAFolderInDateOrderWithItsStatusTexts()
     {
         MailStoreFixture fixture;
-        auto session = logOn(fixture);
+        auto session = fixture.logOn();
         MessageStore& store = session->store();
         const QDateTime base(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC);
         // Sixty messages stored newest first: the listing reads them by their Date header, in batches.
@@ -103,7 +96,7 @@ private Q_SLOTS:
     void emptyFolderAndMissingFolder()
     {
         MailStoreFixture fixture;
-        auto session = logOn(fixture);
+        auto session = fixture.logOn();
         FolderMessageList list;
         list.load(*session, session->folderId({MapiSession::kSentItems}));
         QCOMPARE(list.countText(), QStringLiteral("0 Messages"));
@@ -129,7 +122,7 @@ private Q_SLOTS:
         FolderMessageList list;
         // Records are set through a load in real use; a session-free list is sorted here through a store.
         MailStoreFixture fixture;
-        auto session = logOn(fixture);
+        auto session = fixture.logOn();
         MessageStore& store = session->store();
         // Written on 1 December, arrived (delivery time) in another order; the date column sorts by arrival.
         const QString beta = store.appendMessage(

@@ -15,13 +15,6 @@ using namespace quorvel::transport::mapi;
 
 namespace {
 
-std::unique_ptr<MapiSession> logOn(const MailStoreFixture& fixture)
-{
-    ScriptedOperator op;
-    return MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op,
-                              MapiSession::realStores());
-}
-
 QStringList subjectsIn(MapiSession& session, const QString& folder)
 {
     FolderMessageList list;
@@ -83,7 +76,7 @@ private Q_SLOTS:
     void missingSubjectOrRecipientSavesNothing()
     {
         MailStoreFixture fixture;
-        auto session = logOn(fixture);
+        auto session = fixture.logOn();
         OutboxMessage message(*session);
         QCOMPARE(message.save(QStringLiteral("  \t"), QStringLiteral("a@x.example"), {}, {}, {}),
                  OutboxMessage::SaveOutcome::MissingSubject);
@@ -95,7 +88,7 @@ private Q_SLOTS:
     void attachmentLines()
     {
         MailStoreFixture fixture;
-        auto session = logOn(fixture);
+        auto session = fixture.logOn();
         QTemporaryDir dir;
         const QString small = dir.filePath(QStringLiteral("small.pdf"));
         const QString large = dir.filePath(QStringLiteral("large.pdf"));
@@ -120,7 +113,7 @@ private Q_SLOTS:
         SmtpTestServer server(submissionServer({QStringLiteral("refused@demo.example")}));
         MailStoreFixture fixture;
         fixture.saveProfile(submittingProfile(fixture, server));
-        auto session = logOn(fixture);
+        auto session = fixture.logOn();
         ProfileSubmission submission(session->profile(), session->password());
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("A-0001.pdf"));
