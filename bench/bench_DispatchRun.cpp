@@ -2,13 +2,14 @@
 // look-ups, subject and body, the Dot Matrix payslip drawn and protected, the attachment file, the hand-off
 // over one STARTTLS connection with login, the status mark and the clean-up.
 //
-//   bench_DispatchRun [--at-turn] [--dry-run] [count ...]     (default 1000 10000)
+//   bench_DispatchRun [--at-turn] [--dry-run] [--graphical] [--batch N] [count ...]  (default 1000 10000)
 //
 // --dry-run writes each message as an .eml file instead of sending it: the run's own cost without the
 // server, which on a busy machine is the slowest part (the "server ceiling" line shows what it takes).
 // --at-turn makes each payslip document at its employee's turn on the run's thread, one PDF writer each,
 // instead of ahead on the second core (see DocumentLookAhead): the run as it was before.
 //
+// --batch N draws N Dot Matrix payslips to one PDF writer, 2N ahead (DocumentLookAhead).
 // --graphical sends the stored ("Graphical") payslip PDFs instead of drawing Dot Matrix pages.
 //
 // Prints payslips per second and memory: the resident size before the run, the highest seen during it and
@@ -255,6 +256,7 @@ double referenceRate(const BenchServer& server, int count, QTextStream& out)
 }
 
 struct Options {
+    int batch = 0; // 0: the run's own choice
     bool atTurn = false;
     bool dryRun = false;
     bool graphical = false;
@@ -312,6 +314,8 @@ double benchmark(int count, const Options& options, const BenchServer& server, Q
     run.setSmtpTuning(tuning);
     if (atTurn)
         run.setDocumentTuning({0, 1});
+    else if (options.batch > 0)
+        run.setDocumentTuning({2 * options.batch, options.batch});
     if (dryRun) {
         QDir(dir.path()).mkpath(QStringLiteral("eml"));
         run.setDryRunFolder(dir.filePath(QStringLiteral("eml")));
@@ -348,6 +352,8 @@ int main(int argc, char** argv)
             options.dryRun = true;
         else if (QByteArray(argv[i]) == "--graphical")
             options.graphical = true;
+        else if (QByteArray(argv[i]) == "--batch" && i + 1 < argc)
+            options.batch = std::atoi(argv[++i]);
         else
             counts << std::atoi(argv[i]);
     }
