@@ -169,8 +169,10 @@ public:
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         arguments << QStringLiteral("--port") << QString::number(port) << QStringLiteral("--cafile")
-                  << certFile() << QStringLiteral("--user") << kUser << QStringLiteral("--password") << kPassword;
-        process.start(QStringLiteral("/usr/bin/python3"), QStringList{QDir(kit).filePath(script)} + arguments);
+                  << certFile() << QStringLiteral("--user") << kUser << QStringLiteral("--password")
+                  << kPassword;
+        process.start(QStringLiteral("/usr/bin/python3"),
+                      QStringList{QDir(kit).filePath(script)} + arguments);
         process.waitForFinished(-1);
         for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
             if (!line.startsWith(lineStart))
@@ -197,8 +199,8 @@ private:
 double serverCeiling(const BenchServer& server, QTextStream& out)
 {
     if (!server.kit.isEmpty()) {
-        const double rate =
-            server.kitRate(QStringLiteral("ceiling.py"), {QStringLiteral("--n"), QStringLiteral("1000")}, "ceiling ");
+        const double rate = server.kitRate(QStringLiteral("ceiling.py"),
+                                           {QStringLiteral("--n"), QStringLiteral("1000")}, "ceiling ");
         out << "sink ceiling (kit's ceiling.py, pre-built messages, one connection): "
             << QString::number(rate, 'f', 0) << " messages/second\n";
         out.flush();
@@ -246,9 +248,9 @@ double serverCeiling(const BenchServer& server, QTextStream& out)
 // The kit's reference script over the same server: count payslips drawn, protected and sent.
 double referenceRate(const BenchServer& server, int count, QTextStream& out)
 {
-    const double rate = server.kitRate(QStringLiteral("python_baseline.py"),
-                                       {QStringLiteral("--reuse"), QStringLiteral("--n"), QString::number(count)},
-                                       "baseline ");
+    const double rate = server.kitRate(
+        QStringLiteral("python_baseline.py"),
+        {QStringLiteral("--reuse"), QStringLiteral("--n"), QString::number(count)}, "baseline ");
     out << "reference script (reportlab + pikepdf + smtplib, one connection), " << count
         << " payslips: " << QString::number(rate, 'f', 0) << " payslips/second\n";
     out.flush();

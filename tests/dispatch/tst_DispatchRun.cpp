@@ -21,6 +21,7 @@
 #include "transport/mapi/MapiSession.h"
 #include "transport/smtp/DryRunHandOff.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -28,7 +29,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QDeadlineTimer>
 #include <QThread>
 #include <atomic>
 #include <functional>

@@ -3,8 +3,8 @@
 #include "common/QuorvelError.h"
 #include "data/Connection.h"
 #include "data/DatabaseEngine.h"
-#include "data/ResultCursor.h"
 #include "data/Query.h"
+#include "data/ResultCursor.h"
 #include "dispatch/run/MarkGroup.h"
 #include "dispatch/run/SendJournal.h"
 #include "dispatch/run/SendStatus.h"
@@ -146,7 +146,8 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(QuorvelError, group.add([&] {
             SendStatus status(run, QStringLiteral("ADMIN"));
             status.setRetry(1, std::chrono::milliseconds(1));
-            status.recordSent(empNo(2), [] { throw QuorvelError(QStringLiteral("database or disk is full")); });
+            status.recordSent(empNo(2),
+                              [] { throw QuorvelError(QStringLiteral("database or disk is full")); });
         }));
         markSent(run, group, 3);
         group.commit();
@@ -188,7 +189,8 @@ private Q_SLOTS:
         data::Connection company;
         site.connectCompany(company);
         if (!onServer)
-            QCOMPARE(column(company, QStringLiteral("pragma integrity_check")), QStringList{QStringLiteral("ok")});
+            QCOMPARE(column(company, QStringLiteral("pragma integrity_check")),
+                     QStringList{QStringLiteral("ok")});
         QCOMPARE(marked(company), numbers({1, 2}));
         QCOMPARE(journaled(company), numbers({1, 2}));
     }

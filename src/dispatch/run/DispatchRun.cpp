@@ -137,7 +137,10 @@ public:
     }
 
     // Commits the marks written so far; a run that stops or ends calls this last.
-    void commitMarks() { commitMarksWith([this] { m_marks.commit(); }); }
+    void commitMarks()
+    {
+        commitMarksWith([this] { m_marks.commit(); });
+    }
 
 private:
     // A message handed to the lane whose result the run has not taken yet.
@@ -148,7 +151,10 @@ private:
         bool isTest = false;
     };
 
-    void commitMarksIfDue() { commitMarksWith([this] { m_marks.commitIfDue(); }); }
+    void commitMarksIfDue()
+    {
+        commitMarksWith([this] { m_marks.commitIfDue(); });
+    }
 
     template <typename Commit> void commitMarksWith(Commit commit)
     {
@@ -347,8 +353,8 @@ private:
 
     // The payslip attachment of the employee whose turn it is; the returned object deletes the employee's
     // files when it goes, also when a later step fails.
-    EmployeeFiles ProducePayslipFile(qsizetype index, const DispatchRecipientRow& row, const QString& password,
-                                     QByteArray& content)
+    EmployeeFiles ProducePayslipFile(qsizetype index, const DispatchRecipientRow& row,
+                                     const QString& password, QByteArray& content)
     {
         const PayslipSettings& payslip = m_documents->settings();
         PayslipDocumentWriter::requireWorkFolder(payslip.workFolder, row.employeeNumber);
