@@ -2,16 +2,25 @@
 // look-ups, subject and body, the Dot Matrix payslip drawn and protected, the attachment file, the hand-off
 // over one STARTTLS connection with login, the status mark and the clean-up.
 //
-//   bench_DispatchRun [--at-turn] [--dry-run] [count ...]     (default 1000 10000)
+//   bench_DispatchRun [--at-turn] [--dry-run] [--graphical] [--batch N] [count ...]  (default 1000 10000)
 //
 // --dry-run writes each message as an .eml file instead of sending it: the run's own cost without the
 // server, which on a busy machine is the slowest part (the "server ceiling" line shows what it takes).
 // --at-turn makes each payslip document at its employee's turn on the run's thread, one PDF writer each,
 // instead of ahead on the second core (see DocumentLookAhead): the run as it was before.
 //
+// --batch N draws N Dot Matrix payslips to one PDF writer, 2N ahead (DocumentLookAhead).
+// --graphical sends the stored ("Graphical") payslip PDFs instead of drawing Dot Matrix pages.
+//
 // Prints payslips per second and memory: the resident size before the run, the highest seen during it and
 // at its end, so a run that grows with its length shows here. Needs Debian's /usr/bin/python3 with
 // python3-aiosmtpd (tests/support/smtp_server.py) and openssl.
+//
+// Comparison: when a folder ../shared/bench beside the source tree holds the comparison kit (smtp_sink.py,
+// ceiling.py, python_baseline.py; needs python3-reportlab and python3-pikepdf too), the runs go to its sink
+// instead, the kit's ceiling (pre-built messages on one connection) and its reference script (reportlab +
+// pikepdf + smtplib, one connection) run against the same sink, and each Quorvel run prints its ratio to
+// both. Without the kit the server ceiling is measured with Quorvel's own transport.
 
 #include "app/DemoInstaller.h"
 #include "app/DemoPayroll.h"
@@ -45,6 +54,15 @@ namespace {
 
 const QString kUser = QStringLiteral("bench");
 const QString kPassword = QStringLiteral("bench-secret");
+
+QString comparisonKit()
+{
+    const QString kit = QDir::cleanPath(QStringLiteral(QUORVEL_SOURCE_DIR "/../shared/bench"));
+    for (const char* script : {"smtp_sink.py", "ceiling.py", "python_baseline.py"})
+        if (!QFileInfo::exists(QDir(kit).filePath(QLatin1String(script))))
+            return {};
+    return kit;
+}
 
 qint64 residentKiB()
 {
@@ -90,21 +108,36 @@ public:
 
 class BenchServer {
 public:
-    BenchServer()
+    explicit BenchServer(const QString& kit) : kit(kit)
     {
-        const QString script = QStringLiteral(QUORVEL_SOURCE_DIR "/tests/support/smtp_server.py");
+        const QString script = kit.isEmpty()
+                                   ? QStringLiteral(QUORVEL_SOURCE_DIR "/tests/support/smtp_server.py")
+                                   : QDir(kit).filePath(QStringLiteral("smtp_sink.py"));
         QDir(m_dir.path()).mkpath(QStringLiteral("cert"));
         // The server reports every connection and message on its output; a pipe nobody reads during the
         // run would fill up and stall it, so the output goes to a file.
         const QString log = m_dir.filePath(QStringLiteral("server.log"));
         m_process.setStandardOutputFile(log);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {script, QStringLiteral("--mode"), QStringLiteral("starttls"),
-                         QStringLiteral("--auth"), QStringLiteral("required"), QStringLiteral("--user"),
-                         kUser, QStringLiteral("--password"), kPassword, QStringLiteral("--port"),
-                         QStringLiteral("0"), QStringLiteral("--cert-dir"), certDir(),
-                         QStringLiteral("--max-seconds"), QStringLiteral("3600")});
+        QStringList arguments{script,
+                              QStringLiteral("--mode"),
+                              QStringLiteral("starttls"),
+                              QStringLiteral("--auth"),
+                              QStringLiteral("required"),
+                              QStringLiteral("--user"),
+                              kUser,
+                              QStringLiteral("--password"),
+                              kPassword,
+                              QStringLiteral("--port"),
+                              QStringLiteral("0"),
+                              QStringLiteral("--cert-dir"),
+                              certDir(),
+                              QStringLiteral("--max-seconds"),
+                              QStringLiteral("3600")};
+        if (!kit.isEmpty())
+            arguments << QStringLiteral("--maildir") << m_dir.filePath(QStringLiteral("Maildir"))
+                      << QStringLiteral("--stats") << m_dir.filePath(QStringLiteral("stats.json"));
+        m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
         for (int tries = 0; tries < 400; ++tries) {
             QFile file(log);
             if (file.open(QIODevice::ReadOnly)) {
@@ -127,7 +160,32 @@ public:
         m_process.waitForFinished(3000);
     }
     QString certDir() const { return m_dir.filePath(QStringLiteral("cert")); }
+    QString certFile() const { return QDir(certDir()).filePath(QStringLiteral("cert.pem")); }
 
+    // Runs one of the kit's scripts against this server and returns the number after "per_second=" on
+    // the line starting with lineStart; 0 when it failed.
+    double kitRate(const QString& script, QStringList arguments, const char* lineStart) const
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        arguments << QStringLiteral("--port") << QString::number(port) << QStringLiteral("--cafile")
+                  << certFile() << QStringLiteral("--user") << kUser << QStringLiteral("--password")
+                  << kPassword;
+        process.start(QStringLiteral("/usr/bin/python3"),
+                      QStringList{QDir(kit).filePath(script)} + arguments);
+        process.waitForFinished(-1);
+        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+            if (!line.startsWith(lineStart))
+                continue;
+            for (const QByteArray& field : line.split(' '))
+                if (field.startsWith("per_second="))
+                    return field.mid(11).toDouble();
+        }
+        std::fprintf(stderr, "%s gave no figure\n", qPrintable(script));
+        return 0;
+    }
+
+    QString kit;
     QString host;
     int port = 0;
 
@@ -138,13 +196,21 @@ private:
 
 // What the server itself takes: the same message, with an attachment of a payslip's size, sent over and
 // over on one connection. A run cannot go faster than this.
-void serverCeiling(const BenchServer& server, QTextStream& out)
+double serverCeiling(const BenchServer& server, QTextStream& out)
 {
+    if (!server.kit.isEmpty()) {
+        const double rate = server.kitRate(QStringLiteral("ceiling.py"),
+                                           {QStringLiteral("--n"), QStringLiteral("1000")}, "ceiling ");
+        out << "sink ceiling (kit's ceiling.py, pre-built messages, one connection): "
+            << QString::number(rate, 'f', 0) << " messages/second\n";
+        out.flush();
+        return rate;
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("A0001_payadvice_202612.pdf"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return;
+        return 0;
     QByteArray bytes(13500, '\0');
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char((i * 7919) % 251);
@@ -158,7 +224,7 @@ void serverCeiling(const BenchServer& server, QTextStream& out)
     settings.loginRequired = QStringLiteral("true");
     settings.username = kUser;
     settings.UserPass = kPassword;
-    settings.caFile = QDir(server.certDir()).filePath(QStringLiteral("cert.pem"));
+    settings.caFile = server.certFile();
     transport::SmtpTransport transport(settings);
     transport::MailMessage message{QStringLiteral("payroll@demo.example"),
                                    QStringLiteral("staff@demo.example"),
@@ -176,16 +242,38 @@ void serverCeiling(const BenchServer& server, QTextStream& out)
     out << "server ceiling: " << QString::number(sent / seconds, 'f', 0)
         << " messages/second with a 13.5 KB attachment on one connection\n";
     out.flush();
+    return sent / seconds;
 }
 
-void benchmark(int count, bool atTurn, bool dryRun, const BenchServer& server, QTextStream& out)
+// The kit's reference script over the same server: count payslips drawn, protected and sent.
+double referenceRate(const BenchServer& server, int count, QTextStream& out)
 {
+    const double rate = server.kitRate(
+        QStringLiteral("python_baseline.py"),
+        {QStringLiteral("--reuse"), QStringLiteral("--n"), QString::number(count)}, "baseline ");
+    out << "reference script (reportlab + pikepdf + smtplib, one connection), " << count
+        << " payslips: " << QString::number(rate, 'f', 0) << " payslips/second\n";
+    out.flush();
+    return rate;
+}
+
+struct Options {
+    int batch = 0; // 0: the run's own choice
+    bool atTurn = false;
+    bool dryRun = false;
+    bool graphical = false;
+};
+
+double benchmark(int count, const Options& options, const BenchServer& server, QTextStream& out)
+{
+    const bool atTurn = options.atTurn;
+    const bool dryRun = options.dryRun;
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("site"));
-    DemoInstaller::Options options;
-    options.folder = folder;
-    options.employees = count;
-    DemoInstaller(options).install();
+    DemoInstaller::Options demo;
+    demo.folder = folder;
+    demo.employees = count;
+    DemoInstaller(demo).install();
     const Installation inst =
         Installation::locate(QString(), QDir(folder).filePath(QStringLiteral("VORTAN.ini")));
     QDir(dir.path()).mkpath(QStringLiteral("work"));
@@ -212,7 +300,7 @@ void benchmark(int count, bool atTurn, bool dryRun, const BenchServer& server, Q
     settings.emailusr = QStringLiteral("payroll@demo.example");
     settings.fileType = QStringLiteral("PDF");
     settings.encryptedPDF = QStringLiteral("YES");
-    settings.PdfFormat = QStringLiteral("DOSMODE");
+    settings.PdfFormat = options.graphical ? QStringLiteral("PDF") : QStringLiteral("DOSMODE");
     settings.tempDir = dir.filePath(QStringLiteral("work"));
 
     DispatchTemplates templates;
@@ -224,10 +312,12 @@ void benchmark(int count, bool atTurn, bool dryRun, const BenchServer& server, Q
                      QStringLiteral("DEMO"), QStringLiteral("Demo Trading Sdn Bhd"), inst.programFolder(),
                      inst.settings().pdfOwnerPassword});
     transport::SmtpSettings tuning;
-    tuning.caFile = QDir(server.certDir()).filePath(QStringLiteral("cert.pem"));
+    tuning.caFile = server.certFile();
     run.setSmtpTuning(tuning);
     if (atTurn)
         run.setDocumentTuning({0, 1});
+    else if (options.batch > 0)
+        run.setDocumentTuning({2 * options.batch, options.batch});
     if (dryRun) {
         QDir(dir.path()).mkpath(QStringLiteral("eml"));
         run.setDryRunFolder(dir.filePath(QStringLiteral("eml")));
@@ -245,6 +335,7 @@ void benchmark(int count, bool atTurn, bool dryRun, const BenchServer& server, Q
         << " s, " << op.errors << " refused), resident MiB before " << before / 1024 << ", peak during "
         << std::max(display.peakKiB, after) / 1024 << ", after " << after / 1024 << "\n";
     out.flush();
+    return display.advanced / seconds;
 }
 
 } // namespace
@@ -255,27 +346,39 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QList<int> counts;
-    bool atTurn = false;
-    bool dryRun = false;
+    Options options;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--at-turn")
-            atTurn = true;
+            options.atTurn = true;
         else if (QByteArray(argv[i]) == "--dry-run")
-            dryRun = true;
+            options.dryRun = true;
+        else if (QByteArray(argv[i]) == "--graphical")
+            options.graphical = true;
+        else if (QByteArray(argv[i]) == "--batch" && i + 1 < argc)
+            options.batch = std::atoi(argv[++i]);
         else
             counts << std::atoi(argv[i]);
     }
     if (counts.isEmpty())
         counts = {1000, 10000};
 
-    BenchServer server;
+    const QString kit = options.dryRun ? QString() : comparisonKit();
+    BenchServer server(kit);
     QTextStream out(stdout);
-    out << "Dot Matrix, protected, STARTTLS + login to " << server.host << ":" << server.port
-        << (atTurn ? ", documents made at each turn" : ", documents made ahead")
-        << (dryRun ? ", dry run (.eml files, nothing sent)\n" : "\n");
-    if (!dryRun)
-        serverCeiling(server, out);
-    for (int count : counts)
-        benchmark(count, atTurn, dryRun, server, out);
+    out << (options.graphical ? "Graphical" : "Dot Matrix") << ", protected, STARTTLS + login to "
+        << server.host << ":" << server.port
+        << (kit.isEmpty() ? QString() : QStringLiteral(" (the comparison kit's sink)"))
+        << (options.atTurn ? ", documents made at each turn" : ", documents made ahead")
+        << (options.dryRun ? ", dry run (.eml files, nothing sent)\n" : "\n");
+    const double ceiling = options.dryRun ? 0 : serverCeiling(server, out);
+    for (int count : counts) {
+        const double reference = kit.isEmpty() ? 0 : referenceRate(server, count, out);
+        const double rate = benchmark(count, options, server, out);
+        if (ceiling > 0)
+            out << "  ratio to the sink's ceiling: " << QString::number(rate / ceiling, 'f', 2) << "\n";
+        if (reference > 0)
+            out << "  ratio to the reference script: " << QString::number(rate / reference, 'f', 2) << "\n";
+        out.flush();
+    }
     return 0;
 }

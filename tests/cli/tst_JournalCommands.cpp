@@ -151,6 +151,9 @@ private Q_SLOTS:
                         loginOptions() + selection);
         QVERIFY(first.waitForStarted());
         QVERIFY(server.waitForMessages(3, 60000));
+        // The run commits its marks in groups, at most a moment after the relay accepted them: while the
+        // relay holds the third message they reach the database, and the kill then loses none of them.
+        QTRY_COMPARE_WITH_TIMEOUT(journal().size(), 2, 10000);
         ::kill(pid_t(first.processId()), SIGKILL);
         QVERIFY(first.waitForFinished());
 

@@ -21,6 +21,7 @@
 #include "transport/mapi/MapiSession.h"
 #include "transport/smtp/DryRunHandOff.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -28,6 +29,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <qpdf/QPDF.hh>
@@ -121,6 +124,40 @@ public:
 private:
     QList<Result> m_answers;
     QStringList* m_handedOver;
+};
+
+// What a hand-off off the run's thread saw.
+struct LaneLog {
+    QStringList handedOver;
+    std::atomic<bool> onRunsThread{false};
+};
+
+// Like the SMTP transport, a hand-off that runs on a thread of its own: it answers each message from a
+// script (then accepts) and runs `during` while it holds the message, as a slow relay would.
+class LaneHandOff final : public transport::MailHandOff {
+public:
+    LaneHandOff(QList<Result> answers, LaneLog* log, std::function<void()> during, QThread* runsThread)
+        : m_answers(std::move(answers)), m_log(log), m_during(std::move(during)), m_runsThread(runsThread)
+    {
+    }
+    Result handOff(const QString& employeeNumber, const transport::MailMessage& message) override
+    {
+        if (QThread::currentThread() == m_runsThread)
+            m_log->onRunsThread = true;
+        if (!QFile::exists(message.attachmentPath))
+            return {Outcome::Refused, QStringLiteral("the attachment was gone")};
+        if (m_during)
+            m_during();
+        m_log->handedOver << employeeNumber;
+        return m_answers.isEmpty() ? Result{Outcome::Accepted, {}} : m_answers.takeFirst();
+    }
+    bool runsOffThread() const override { return true; }
+
+private:
+    QList<Result> m_answers;
+    LaneLog* m_log;
+    std::function<void()> m_during;
+    QThread* m_runsThread;
 };
 
 // Runs a poppler tool on a protected PDF with the user password; returns its output.
@@ -965,6 +1002,83 @@ private Q_SLOTS:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files),
                  (QStringList{QStringLiteral("A-0001.eml"), QStringLiteral("A-0002.eml")}));
         QCOMPARE(office.statusI(), numbers({9}));
+    }
+
+    // A hand-off on a thread of its own (as the SMTP transport's) changes nothing the operator sees: the
+    // same questions, boxes, statuses and gauge steps in the same order, the same marks, and no file goes
+    // before its message has.
+    void aHandOffOnItsOwnThreadKeepsTheRunsOrder()
+    {
+        using Outcome = transport::MailHandOff::Outcome;
+        const QList<transport::MailHandOff::Result> answers{
+            {Outcome::Accepted, {}}, {Outcome::Refused, QStringLiteral("550 5.1.1 no such user")}};
+        struct Seen {
+            QStringList events, shown, marked, handedOver, workFiles;
+        };
+        const auto runWith = [&](bool ownThread) {
+            Office office(numbers({1, 2, 3, 4, 5}));
+            office.op.answerNext(false); // A-0004's blank password: go on without it
+            LaneLog log;
+            if (ownThread)
+                office.run->setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
+                    return std::make_unique<LaneHandOff>(answers, &log, std::function<void()>(),
+                                                         QThread::currentThread());
+                });
+            else
+                office.scriptHandOffs(answers);
+            office.run->sendPayslips();
+            if (ownThread) {
+                [&] { QVERIFY(!log.onRunsThread); }();
+                office.handedOver = log.handedOver;
+            }
+            return Seen{office.display.events, office.op.shown(), office.statusI(), office.handedOver,
+                        office.workFiles()};
+        };
+
+        const Seen onRunsThread = runWith(false);
+        const Seen onOwnThread = runWith(true);
+        QCOMPARE(onOwnThread.handedOver, numbers({1, 2, 3, 5}));
+        QCOMPARE(onOwnThread.marked, numbers({1, 3, 5}));
+        QCOMPARE(onOwnThread.events, onRunsThread.events);
+        QCOMPARE(onOwnThread.shown, onRunsThread.shown);
+        QCOMPARE(onOwnThread.marked, onRunsThread.marked);
+        QCOMPARE(onOwnThread.workFiles, QStringList());
+    }
+
+    // While the relay holds a message, the run's thread keeps going through its events (where the window
+    // answers a key press): the relay here answers only once it has.
+    void aSlowRelayLeavesTheRunsThreadAnswering()
+    {
+        Office office(numbers({1, 2}));
+        std::atomic<bool> holding{false};
+        std::atomic<bool> answered{false};
+        std::atomic<int> heldUntilAnswered{0};
+        office.op.onProcessEvents = [&] {
+            if (holding)
+                answered = true;
+        };
+        LaneLog log;
+        office.run->setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
+            return std::make_unique<LaneHandOff>(
+                QList<transport::MailHandOff::Result>{}, &log,
+                [&] {
+                    answered = false;
+                    holding = true;
+                    QDeadlineTimer deadline(10000); // a run that waited blind would hold it this long
+                    while (!answered && !deadline.hasExpired())
+                        QThread::msleep(2);
+                    holding = false;
+                    if (answered)
+                        ++heldUntilAnswered;
+                },
+                QThread::currentThread());
+        });
+
+        office.run->sendPayslips();
+
+        QCOMPARE(heldUntilAnswered.load(), 2);
+        QCOMPARE(log.handedOver, numbers({1, 2}));
+        QCOMPARE(office.statusI(), numbers({1, 2}));
     }
 
     void aRelayThatCannotBeUsedStopsTheRunWithOneMessage()

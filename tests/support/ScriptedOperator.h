@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 namespace quorvel::test {
 
@@ -30,7 +31,14 @@ public:
             return std::nullopt;
         return m_passwords.takeFirst();
     }
-    void processEvents() override { ++m_eventRuns; }
+    void processEvents() override
+    {
+        ++m_eventRuns;
+        if (onProcessEvents)
+            onProcessEvents();
+    }
+    // Called at each processEvents(): where a window would answer a key press.
+    std::function<void()> onProcessEvents;
 
     const QStringList& shown() const { return m_shown; }
     QStringList takeShown()

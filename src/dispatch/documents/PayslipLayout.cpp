@@ -2,6 +2,7 @@
 
 #include "common/QuorvelError.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -66,14 +67,52 @@ qsizetype lastContentEnd(const QString& text, qsizetype end)
     return end;
 }
 
+// The drawn width of a line. Measuring a line shapes it, which is most of a payslip's layout time; in a
+// fixed-pitch font a line of printable ASCII is as wide as its length times one advance, so such lines are
+// counted instead. That holds only when the font measures so (no kerning, one advance for all of them),
+// which is checked once per layout on a line of every such character.
+class LineWidth {
+public:
+    explicit LineWidth(const QFont& font, const QFontMetricsF& metrics) : m_metrics(metrics)
+    {
+        QString probe;
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            probe += QChar(c);
+        m_advance = metrics.horizontalAdvance(QLatin1Char('M'));
+        m_counted = font.fixedPitch() && QFontInfo(font).fixedPitch() &&
+                    metrics.horizontalAdvance(probe) == probe.size() * m_advance &&
+                    metrics.horizontalAdvance(probe + probe) == 2 * probe.size() * m_advance;
+    }
+
+    qreal operator()(QStringView text) const
+    {
+        if (m_counted && isPrintableAscii(text))
+            return text.size() * m_advance;
+        return m_metrics.horizontalAdvance(text.toString());
+    }
+
+private:
+    static bool isPrintableAscii(QStringView text)
+    {
+        for (const QChar c : text)
+            if (c.unicode() < 0x20 || c.unicode() >= 0x7F)
+                return false;
+        return true;
+    }
+
+    const QFontMetricsF& m_metrics;
+    qreal m_advance = 0;
+    bool m_counted = false;
+};
+
 // The longest prefix length whose drawing fits the width (advances grow with the length).
-qsizetype fittingLength(const QString& text, const QFontMetricsF& metrics, qreal width)
+qsizetype fittingLength(const QString& text, const LineWidth& metrics, qreal width)
 {
     qsizetype low = 0;
     qsizetype high = text.size();
     while (low < high) {
         const qsizetype middle = (low + high + 1) / 2;
-        if (metrics.horizontalAdvance(text.left(middle)) <= width) {
+        if (metrics(QStringView(text).left(middle)) <= width) {
             low = middle;
         } else {
             high = middle - 1;
@@ -84,10 +123,10 @@ qsizetype fittingLength(const QString& text, const QFontMetricsF& metrics, qreal
 
 // Breaks at blanks only. A word wider than the whole line keeps its own line and runs over the edge, as a
 // word is never split; the blanks at a break belong to neither line.
-void appendWrapped(const QString& line, const QFontMetricsF& metrics, qreal width, QStringList& out)
+void appendWrapped(const QString& line, const LineWidth& metrics, qreal width, QStringList& out)
 {
     QString rest = line;
-    while (metrics.horizontalAdvance(rest) > width) {
+    while (metrics(rest) > width) {
         const qsizetype fit = fittingLength(rest, metrics, width);
         qsizetype cut = -1;
         if (fit < rest.size() && isBlank(rest.at(fit)) && lastContentEnd(rest, fit) > 0) {
@@ -162,9 +201,10 @@ PayslipLayout::Pagination PayslipLayout::paginate(const QString& text, const QPa
     result.headerHeight = std::max(toDevice(headerHeightMm, dpiY), result.logoBox.bottom());
 
     const qreal width = toDevice(textWidthMm, dpiX);
+    const LineWidth lineWidth(m_font, metrics);
     QStringList lines;
     for (const QString& line : splitLines(text)) {
-        appendWrapped(line, metrics, width, lines);
+        appendWrapped(line, lineWidth, width, lines);
     }
 
     const qreal room = toDevice(textHeightMm, dpiY) - result.headerHeight;

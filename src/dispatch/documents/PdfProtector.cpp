@@ -44,13 +44,7 @@ QByteArray PdfProtector::protect(const QByteArray& pdf, const QString& userPassw
                     QStringLiteral("The payslip PDF to protect is empty (0 bytes); a stored payslip PDF may "
                                    "have been saved without content."));
     }
-    std::string userBytes;
-    if (!PdfPasswordEncoding::encode(userPassword, userBytes)) {
-        throw Error(PasswordNotEncodable, fileName,
-                    QStringLiteral("The employee's password holds the character %1, which a PDF password "
-                                   "cannot carry; give the employee a password without it.")
-                        .arg(PdfPasswordEncoding::characterItCannotCarry(userPassword)));
-    }
+    const std::string userBytes = userPasswordBytes(userPassword, fileName);
 
     QPDF document;
     document.setSuppressWarnings(true); // nothing may reach the console; damage that qpdf repairs is fine
@@ -61,10 +55,34 @@ QByteArray PdfProtector::protect(const QByteArray& pdf, const QString& userPassw
                     QStringLiteral("The payslip is not a PDF that can be read without a password: ") +
                         QString::fromStdString(e.what()));
     }
+    return write(document, userBytes, fileName, false);
+}
 
+QByteArray PdfProtector::protect(QPDF& document, const QString& userPassword, const QString& fileName) const
+{
+    return write(document, userPasswordBytes(userPassword, fileName), fileName, true);
+}
+
+std::string PdfProtector::userPasswordBytes(const QString& userPassword, const QString& fileName) const
+{
+    std::string userBytes;
+    if (!PdfPasswordEncoding::encode(userPassword, userBytes)) {
+        throw Error(PasswordNotEncodable, fileName,
+                    QStringLiteral("The employee's password holds the character %1, which a PDF password "
+                                   "cannot carry; give the employee a password without it.")
+                        .arg(PdfPasswordEncoding::characterItCannotCarry(userPassword)));
+    }
+    return userBytes;
+}
+
+QByteArray PdfProtector::write(QPDF& document, const std::string& userBytes, const QString& fileName,
+                               bool streamsAsTheyAre) const
+{
     try {
         QPDFWriter writer(document);
         writer.setOutputMemory();
+        if (streamsAsTheyAre)
+            writer.setDecodeLevel(qpdf_dl_none);
         // qpdf sets the accessibility bit for R4 whatever is asked; ISO 32000-2 tells readers to ignore
         // that bit, so nothing more is granted in practice than printing.
         writer.setR4EncryptionParametersInsecure(userBytes.c_str(), m_ownerPassword.c_str(),

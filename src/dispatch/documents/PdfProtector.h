@@ -6,6 +6,8 @@
 #include <QString>
 #include <string>
 
+class QPDF;
+
 namespace quorvel::dispatch {
 
 // Puts the payslip protection on a PDF: 128-bit AES (R4/V4, AESV2, the file becomes PDF 1.6), the
@@ -53,12 +55,21 @@ public:
     QByteArray protect(const QByteArray& pdf, const QString& userPassword,
                        const QString& fileName = {}) const;
 
+    // The same protection for a document the caller has built in memory (a payslip cut out of a batch),
+    // written once instead of being written plain, read back and written again. Its streams go out as they
+    // are (still compressed, now encrypted): the caller's are compressed already.
+    QByteArray protect(QPDF& document, const QString& userPassword, const QString& fileName = {}) const;
+
     // Protects and writes the result to outPath, readable by the owner only (mode 0600). The document is
     // written beside outPath under a temporary name and then renamed over it, so a failure at any step
     // leaves neither a partial file nor the temporary one behind.
     void protectFileTo(const QByteArray& pdf, const QString& userPassword, const QString& outPath) const;
 
 private:
+    std::string userPasswordBytes(const QString& userPassword, const QString& fileName) const;
+    QByteArray write(QPDF& document, const std::string& userBytes, const QString& fileName,
+                     bool streamsAsTheyAre) const;
+
     std::string m_ownerPassword; // already in PDFDocEncoding
 };
 

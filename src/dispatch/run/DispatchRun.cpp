@@ -16,6 +16,8 @@
 #include "dispatch/run/DispatchRunLock.h"
 #include "dispatch/run/DispatchRunStopped.h"
 #include "dispatch/run/DuplicatePayslips.h"
+#include "dispatch/run/HandOffLane.h"
+#include "dispatch/run/MarkGroup.h"
 #include "dispatch/run/TableLookup.h"
 #include "dispatch/templates/ELeaveNotice.h"
 #include "dispatch/templates/MessageComposer.h"
@@ -66,6 +68,12 @@ std::pair<QString, qint64> attachmentDigest(const QString& path)
     return {QString::fromLatin1(hash.result().toHex()), file.size()};
 }
 
+std::pair<QString, qint64> digestOf(const QByteArray& content)
+{
+    return {QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()),
+            content.size()};
+}
+
 } // namespace
 
 // Everything one run sets up at its start and drops at its end.
@@ -78,7 +86,7 @@ public:
         : m_run(run), m_parts(run.m_parts), m_isPassword(isPassword), m_handOff(std::move(handOff)),
           m_employees(m_parts.company, QStringLiteral("employee.ADT"), QStringLiteral("EMP_NO")),
           m_internetPasswords(m_parts.company, QStringLiteral("INTPASS.ADT"), QStringLiteral("ID")),
-          m_composer(m_context, m_parts.op)
+          m_composer(m_context, m_parts.op), m_marks(m_parts.company), m_lane(*m_handOff)
     {
         m_context.period = run.m_login.period;
         m_context.cycle = run.m_login.cycle;
@@ -103,8 +111,74 @@ public:
 
     Next send(qsizetype index, const QString& employeeNumber)
     {
+        try {
+            return prepareAndSend(index, employeeNumber);
+        } catch (...) {
+            // The message in flight went before this employee: its result (and its mark) comes first, and
+            // so does its error.
+            complete();
+            throw;
+        }
+    }
+
+    // Takes the result of the message in flight, if any, and records it: called before the next message
+    // goes, before the operator is asked anything and at the end of the run.
+    void complete()
+    {
+        if (!m_inFlight)
+            return;
+        while (!m_lane.waitFor(std::min(m_marks.waitLeft(), std::chrono::milliseconds(100)))) {
+            commitMarksIfDue();
+            m_parts.op.processEvents();
+        }
+        InFlight flight = std::move(*m_inFlight);
+        m_inFlight.reset();
+        finishHandOff(flight, m_lane.take());
+    }
+
+    // Commits the marks written so far; a run that stops or ends calls this last.
+    void commitMarks()
+    {
+        commitMarksWith([this] { m_marks.commit(); });
+    }
+
+private:
+    // A message handed to the lane whose result the run has not taken yet.
+    struct InFlight {
+        QString employeeNumber;
+        EmployeeFiles files;
+        SendJournalEntry entry;
+        bool isTest = false;
+    };
+
+    void commitMarksIfDue()
+    {
+        commitMarksWith([this] { m_marks.commitIfDue(); });
+    }
+
+    template <typename Commit> void commitMarksWith(Commit commit)
+    {
+        const QStringList pending = m_pendingMarks;
+        try {
+            commit();
+        } catch (const QuorvelError& error) {
+            m_pendingMarks.clear();
+            m_run.m_report.deliveredNotRecorded << pending;
+            throw QuorvelError(notRecordedText(m_run.m_report.deliveredNotRecorded, error.text()));
+        }
+        if (!m_marks.isOpen())
+            m_pendingMarks.clear();
+    }
+
+    Next prepareAndSend(qsizetype index, const QString& employeeNumber)
+    {
         const settings::DispatchSettings& settings = m_parts.settings;
         Operator& op = m_parts.op;
+        if (settings.isRelayEnabled) {
+            // The pause between messages counts from the last one's end; the operator may wait there long.
+            complete();
+            commitMarks();
+        }
         m_run.m_pacer.waitForTurn(settings.isRelayEnabled, op);
 
         m_parts.recipients.moveTo(employeeNumber);
@@ -124,12 +198,12 @@ public:
         message.body = m_isPassword ? QString() : m_composer.payslipBody(recipient, m_parts.templates.vMsg);
         message.subject = m_composer.subject(recipient, m_isPassword, settings.vSubject);
 
-        m_parts.display.setGaugeLabel(QStringLiteral("Sending to ") + employeeNumber);
-        m_parts.display.setStatus(QStringLiteral("Sending To Employee(") + EMP_NO + QLatin1Char(')'));
-
         const QString password = employee.asString(QStringLiteral("E_PASS"));
         if (password.isEmpty() && (m_isPassword || settings.fileType != QLatin1String("PDF") ||
                                    settings.encryptedPDF != QLatin1String("NO"))) {
+            complete();
+            commitMarks();
+            showSending(employeeNumber, EMP_NO);
             // Yes cancels the rest of the run (which still ends with the listing); No skips this one.
             const QString question = QStringLiteral("Password for ") + EMP_NO +
                                      QStringLiteral(" is blank. ") + QStringLiteral("Cancel Operation?");
@@ -141,16 +215,42 @@ public:
             return cancel ? Next::Stop : Next::Continue;
         }
 
-        EmployeeFiles files =
-            m_isPassword ? passwordNotice(recipient, message) : ProducePayslipFile(index, *row, password);
-        m_run.m_fOutBondName = files.attachmentFile();
-        op.processEvents();
+        // A password notice goes out of one file, rewritten for each employee: the message before must
+        // be gone first.
+        if (m_isPassword)
+            complete();
+        QByteArray content;
+        EmployeeFiles files = m_isPassword ? passwordNotice(recipient, message)
+                                           : ProducePayslipFile(index, *row, password, content);
 
         const bool isTest = !m_run.m_testAddress.isEmpty();
         message.to = isTest ? m_run.m_testAddress : employee.asString(QStringLiteral("EMAIL_AC_NO"));
         message.attachmentPath = files.attachmentFile();
-        SendJournalEntry entry = journalEntry(employeeNumber, message);
-        const transport::MailHandOff::Result result = m_handOff->handOff(employeeNumber, message);
+        SendJournalEntry entry = journalEntry(employeeNumber, message, m_isPassword ? nullptr : &content);
+
+        complete();
+        showSending(employeeNumber, EMP_NO);
+        m_run.m_fOutBondName = files.attachmentFile();
+        op.processEvents();
+        m_inFlight = InFlight{employeeNumber, std::move(files), std::move(entry), isTest};
+        m_lane.submit(employeeNumber, message);
+        // A hand-off on this thread is done already: its result is taken at once, as it always was.
+        if (m_lane.waitFor(std::chrono::milliseconds(0)) && !m_lane.threaded())
+            complete();
+        return Next::Continue;
+    }
+
+    void showSending(const QString& employeeNumber, const QString& EMP_NO)
+    {
+        m_parts.display.setGaugeLabel(QStringLiteral("Sending to ") + employeeNumber);
+        m_parts.display.setStatus(QStringLiteral("Sending To Employee(") + EMP_NO + QLatin1Char(')'));
+    }
+
+    void finishHandOff(InFlight& flight, const transport::MailHandOff::Result& result)
+    {
+        const QString& employeeNumber = flight.employeeNumber;
+        SendJournalEntry& entry = flight.entry;
+        Operator& op = m_parts.op;
         entry.at = QDateTime::currentDateTime();
         entry.messageId = result.messageId;
         entry.reply =
@@ -162,7 +262,7 @@ public:
             ++report.accepted;
             entry.outcome = SendJournalEntry::Outcome::Accepted;
             // A test message is no employee's: it leaves the marks alone.
-            if (isTest)
+            if (flight.isTest)
                 m_run.m_journal.append(entry);
             else
                 record(employeeNumber, entry);
@@ -171,6 +271,8 @@ public:
             report.refused.append({employeeNumber, result.refusal});
             entry.outcome = SendJournalEntry::Outcome::Refused;
             m_run.m_journal.append(entry);
+            // The operator's box waits for an answer: what was accepted before is committed first.
+            commitMarks();
             m_run.reportNotSent(NotSentKind::Refused, employeeNumber, result.refusal);
             break;
         case transport::MailHandOff::Outcome::Kept:
@@ -185,27 +287,31 @@ public:
             m_run.m_journal.append(entry);
             throw QuorvelError(relayFailedText(employeeNumber, result.refusal));
         }
+        commitMarksIfDue();
         op.processEvents();
 
-        files.removeMailFiles(op);
+        flight.files.removeMailFiles(op);
         m_parts.display.advanceGauge();
-        return Next::Continue;
     }
 
-private:
     // The send mark of a message the relay accepted. When it cannot be written the run stops: going on
     // would deliver more messages that the next run would send again.
     void record(const QString& employeeNumber, const SendJournalEntry& entry)
     {
         try {
-            m_run.m_status.recordSent(employeeNumber, [this, &entry] { m_run.m_journal.append(entry); });
+            m_marks.add([&] {
+                m_run.m_status.recordSent(employeeNumber, [this, &entry] { m_run.m_journal.append(entry); });
+            });
+            m_pendingMarks << employeeNumber;
         } catch (const QuorvelError& error) {
             m_run.m_report.deliveredNotRecorded << employeeNumber;
             throw QuorvelError(notRecordedText(m_run.m_report.deliveredNotRecorded, error.text()));
         }
     }
 
-    SendJournalEntry journalEntry(const QString& employeeNumber, const transport::MailMessage& message) const
+    // content: the attachment as it was written, when at hand, so that it is not read back.
+    SendJournalEntry journalEntry(const QString& employeeNumber, const transport::MailMessage& message,
+                                  const QByteArray* content) const
     {
         const DispatchLogin& login = m_run.m_login;
         SendJournalEntry entry;
@@ -217,7 +323,7 @@ private:
         entry.kind = m_run.journalKind(m_isPassword);
         entry.employee = employeeNumber;
         entry.address = message.to;
-        const auto [sha256, size] = attachmentDigest(message.attachmentPath);
+        const auto [sha256, size] = content ? digestOf(*content) : attachmentDigest(message.attachmentPath);
         entry.attachmentSha256 = sha256;
         entry.attachmentSize = size;
         return entry;
@@ -248,15 +354,14 @@ private:
     // The payslip attachment of the employee whose turn it is; the returned object deletes the employee's
     // files when it goes, also when a later step fails.
     EmployeeFiles ProducePayslipFile(qsizetype index, const DispatchRecipientRow& row,
-                                     const QString& password)
+                                     const QString& password, QByteArray& content)
     {
         const PayslipSettings& payslip = m_documents->settings();
         PayslipDocumentWriter::requireWorkFolder(payslip.workFolder, row.employeeNumber);
         const QDateTime now = m_run.m_clock ? m_run.m_clock() : QDateTime::currentDateTime();
         const PayslipFileNames names(payslip.workFolder, row.employeeNumber, m_run.m_login.period, now);
         EmployeeFiles files(names.workFile(), names.attachmentFile());
-        const QByteArray content =
-            m_documents->take(index, {row.employeeNumber, password, {}, row.storedPdf});
+        content = m_documents->take(index, {row.employeeNumber, password, {}, row.storedPdf});
         try {
             OwnerOnlyFile::write(names.attachmentFile(), content);
         } catch (const QuorvelError& error) {
@@ -293,6 +398,12 @@ private:
     std::unique_ptr<DispatchRunDocuments> m_documents;
     QString m_employeeKey;
     std::optional<data::Record> m_employee;
+    MarkGroup m_marks;
+    QStringList m_pendingMarks; // the employees of the open group of marks
+    std::optional<InFlight> m_inFlight;
+    // Declared after what the hand-off reads (the message's files among it), so that it goes first and
+    // waits for the message in flight.
+    HandOffLane m_lane;
 };
 
 // Puts the window back however the run ends: the gauge hidden, the list's display resumed, the selection
@@ -708,9 +819,18 @@ void DispatchRun::SendMail(MailProtocol protocol, bool isPassword)
             if (session.send(i, selection.at(i)) == Session::Next::Stop)
                 break;
         }
+        session.complete();
+        session.commitMarks();
     } catch (const QuorvelError& error) {
-        m_report.stoppedBecause = error.text();
-        throw DispatchRunStopped(error.text(), m_report.summaryLine(m_dryRunFolder));
+        QString text = error.text();
+        try {
+            // What was accepted before the error is recorded before the run says where it stopped.
+            session.commitMarks();
+        } catch (const QuorvelError& notRecorded) {
+            text = notRecorded.text();
+        }
+        m_report.stoppedBecause = text;
+        throw DispatchRunStopped(text, m_report.summaryLine(m_dryRunFolder));
     }
     ending.finish();
 }

@@ -55,6 +55,12 @@ class DispatchRunLock;
 //
 // Every hand-off goes into the company's send journal (SendJournal); an accepted message's entry is
 // written in one transaction with its send mark. A run whose journal cannot be written does not start.
+//
+// Throughput: the SMTP and dry-run hand-offs run on a thread of their own (HandOffLane), one message at a
+// time, while the run's thread prepares the next employee's message and keeps the window's events going;
+// the run still takes each result in order before the next message goes, and asks, shows and deletes
+// everything itself in the run's order. The marks are committed in groups (MarkGroup): a process killed
+// mid-run loses at most the marks of the last moment's accepted messages, never a mark without its entry.
 class DispatchRun : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool inProgress READ isInProgress NOTIFY inProgressChanged)

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <qpdf/Buffer.hh>
@@ -47,9 +48,12 @@ QByteArray bytesOf(QPDFWriter& writer)
 // its own pages, the embedded font subset they use and the document information (title "Quorvel Preview").
 class BatchRenderer {
 public:
+    // Writes the document cut out for entry index of the batch; the plain writer when there is none.
+    using Write = std::function<QByteArray(QPDF& document, size_t index)>;
+
     explicit BatchRenderer(const PayslipLayout& layout) : m_layout(layout) {}
 
-    std::vector<QByteArray> render(const QStringList& texts) const
+    std::vector<QByteArray> render(const QStringList& texts, const Write& write = {}) const
     {
         QByteArray pdf;
         std::vector<int> pageCounts;
@@ -81,11 +85,12 @@ public:
                 throw QuorvelError(
                     QStringLiteral("The payslip cannot be printed: the output could not be finished."));
         }
-        return split(SubsetFontNames::tag(pdf), pageCounts);
+        return split(SubsetFontNames::tag(pdf), pageCounts, write);
     }
 
 private:
-    static std::vector<QByteArray> split(const QByteArray& pdf, const std::vector<int>& pageCounts)
+    static std::vector<QByteArray> split(const QByteArray& pdf, const std::vector<int>& pageCounts,
+                                         const Write& write)
     {
         QPDF batch;
         batch.setSuppressWarnings(true);
@@ -104,6 +109,11 @@ private:
                 singlePages.addPage(pages.at(next++), false);
             if (info.isDictionary())
                 single.getTrailer().replaceKey("/Info", single.copyForeignObject(info));
+            // The copied streams are read from the batch while it is written: it must still be there.
+            if (write) {
+                documents.push_back(write(single, documents.size()));
+                continue;
+            }
             QPDFWriter writer(single);
             writer.setOutputMemory();
             writer.setDecodeLevel(qpdf_dl_none); // the streams are compressed already
@@ -245,9 +255,24 @@ private:
             for (const Job& job : batch)
                 texts << job.input.payslipText;
             std::vector<QByteArray> documents;
+            // Protected as each is cut out: written once, not written plain, read back and written again.
+            std::vector<std::exception_ptr> unprotected(batch.size());
+            BatchRenderer::Write protect;
+            if (m_settings.protectionApplies())
+                protect = [&](QPDF& document, size_t index) {
+                    if (index >= batch.size())
+                        return QByteArray();
+                    try {
+                        return m_protector.protect(document, batch[index].input.password,
+                                                   attachmentName(batch[index].input));
+                    } catch (...) {
+                        unprotected[index] = std::current_exception();
+                        return QByteArray();
+                    }
+                };
             std::exception_ptr failed;
             try {
-                documents = BatchRenderer(layout).render(texts);
+                documents = BatchRenderer(layout).render(texts, protect);
             } catch (...) {
                 failed = std::current_exception();
             }
@@ -255,6 +280,10 @@ private:
                 if (failed || i >= documents.size())
                     made.push_back(
                         makeOne(batch[i].input, layout)); // each on its own, so each gets its own error
+                else if (unprotected[i])
+                    made.push_back({batch[i].input, {}, unprotected[i]});
+                else if (protect)
+                    made.push_back({batch[i].input, documents[i], {}});
                 else
                     made.push_back(finish(batch[i].input, documents[i]));
             }
@@ -287,15 +316,19 @@ private:
         }
     }
 
+    // The attachment's name, as protection errors give it.
+    QString attachmentName(const Input& input) const
+    {
+        return PayslipFileNames(m_settings.workFolder, input.employeeNumber, m_period, QDateTime())
+            .attachmentFile();
+    }
+
     Made finish(const Input& input, const QByteArray& document) const
     {
         try {
             if (!m_settings.protectionApplies())
                 return {input, document, {}};
-            const QString attachment =
-                PayslipFileNames(m_settings.workFolder, input.employeeNumber, m_period, QDateTime())
-                    .attachmentFile();
-            return {input, m_protector.protect(document, input.password, attachment), {}};
+            return {input, m_protector.protect(document, input.password, attachmentName(input)), {}};
         } catch (...) {
             return {input, {}, std::current_exception()};
         }

@@ -3,6 +3,7 @@
 #include "common/QuorvelError.h"
 #include "data/Connection.h"
 #include "data/Query.h"
+#include "data/Savepoint.h"
 
 #include <QThread>
 #include <optional>
@@ -51,14 +52,21 @@ void SendStatus::recordSent(const QString& EMP_NO, const std::function<void()>& 
         try {
             // Inside a caller's transaction the caller decides; otherwise the mark and what goes with it
             // are committed together, so a crash between them cannot leave one without the other.
+            // Inside a caller's transaction (a group of marks) a failed try is undone to its savepoint, so
+            // the next try starts clean and the marks before it stay.
             std::optional<data::Transaction> transaction;
-            if (!m_company.inTransaction())
+            std::optional<data::Savepoint> savepoint;
+            if (m_company.inTransaction())
+                savepoint.emplace(m_company, QStringLiteral("QUORVEL_MARK_TRY"));
+            else
                 transaction.emplace(m_company);
             UPDATE_STATUS(EMP_NO);
             if (alongside)
                 alongside();
             if (transaction)
                 transaction->commit();
+            else
+                savepoint->release();
             return;
         } catch (const QuorvelError&) {
             if (attempt >= m_attempts)

@@ -21,6 +21,7 @@ public:
     explicit DryRunHandOff(QString folder, Clock clock = {});
 
     Result handOff(const QString& employeeNumber, const MailMessage& message) override;
+    bool runsOffThread() const override { return true; }
 
     QString fileFor(const QString& employeeNumber) const;
 

@@ -38,6 +38,10 @@ public:
 
     // employeeNumber names the message for hand-offs that keep it; transports ignore it.
     virtual Result handOff(const QString& employeeNumber, const MailMessage& message) = 0;
+
+    // True when handOff may run on a thread other than the run's (it asks the operator nothing and
+    // touches nothing of the run's), so the run can prepare the next message meanwhile.
+    virtual bool runsOffThread() const { return false; }
 };
 
 } // namespace quorvel::transport

@@ -13,6 +13,7 @@ public:
     explicit SmtpHandOff(SmtpSettings settings);
 
     Result handOff(const QString& employeeNumber, const MailMessage& message) override;
+    bool runsOffThread() const override { return true; }
 
 private:
     SmtpTransport m_transport;
