@@ -100,23 +100,20 @@ void FolderMessageList::clear()
 
 void FolderMessageList::sortByColumn(int column)
 {
-    g_sortReversed = column == g_sortColumn ? !g_sortReversed : false;
-    g_sortColumn = column;
-    if (column < 0 || column > 4)
-        return;
-    const bool reversed = g_sortReversed;
-    std::sort(m_records.begin(), m_records.end(),
-              [column, reversed](const FolderMessage& a, const FolderMessage& b) {
-                  const int order = compareRecords(column, a, b);
-                  return reversed ? order > 0 : order < 0;
-              });
+    sortBy(column, column == g_sortColumn ? !g_sortReversed : false);
 }
 
 void FolderMessageList::sortBy(int column, bool reversed)
 {
     g_sortColumn = column;
-    g_sortReversed = !reversed; // the click on the same column flips it back
-    sortByColumn(column);
+    g_sortReversed = reversed;
+    if (column < 0 || column > 4)
+        return;
+    std::sort(m_records.begin(), m_records.end(),
+              [column, reversed](const FolderMessage& a, const FolderMessage& b) {
+                  const int order = compareRecords(column, a, b);
+                  return reversed ? order > 0 : order < 0;
+              });
 }
 
 int FolderMessageList::sortColumn()

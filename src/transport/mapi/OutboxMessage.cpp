@@ -186,9 +186,9 @@ OutboxMessage::SaveOutcome OutboxMessage::save(const QString& subject, const QSt
             *resolveFailure = error;
     }
 
-    const QByteArray content = MimeMessageWriter::write(m_message, m_created);
+    m_saved = MimeMessageWriter::compose(m_message, m_created);
     MessageStore& store = m_session.store();
-    const QString key = store.appendMessage({MapiSession::kOutbox}, content, false);
+    const QString key = store.appendMessage({MapiSession::kOutbox}, m_saved.content, false);
     if (!m_entry.messageKey.isEmpty())
         store.deleteMessage(m_entry.folder, m_entry.messageKey);
     m_entry = {store.uri(), {MapiSession::kOutbox}, key};
@@ -201,9 +201,8 @@ void OutboxMessage::submit(ProfileSubmission& submission)
         throw MapiError(MAPI_E_INVALID_OBJECT,
                         info(QStringLiteral("Outbox"),
                              QStringLiteral("The message was not saved before it was submitted.")));
-    QStringList envelope;
-    for (const MapiRecipient& entry : std::as_const(m_message.recipients))
-        envelope << entry.properties.string(PR_EMAIL_ADDRESS_W);
+    // What was stored is what goes out: the saved bytes and their envelope, Bcc included.
+    const QStringList& envelope = m_saved.envelopeRecipients;
     if (envelope.isEmpty())
         throw SubmissionRefused(
             MAPI_E_NO_RECIPIENTS,
@@ -211,9 +210,7 @@ void OutboxMessage::submit(ProfileSubmission& submission)
                  QStringLiteral("The message has no recipients; it stays in the Outbox.")),
             false);
 
-    const QByteArray content = m_session.store().readMessage(m_entry.folder, m_entry.messageKey);
-    const SendResult result =
-        submission.submit(content, m_message.properties.string(PR_SENDER_EMAIL_ADDRESS_W), envelope);
+    const SendResult result = submission.submit(m_saved.content, m_saved.sender, envelope);
     if (!result.ok) {
         MapiErrorInfo refused =
             info(QStringLiteral("Mail submission"), result.refusalText(envelope.join(QStringLiteral(", "))));

@@ -3,6 +3,7 @@
 #include "EntryId.h"
 #include "MapiError.h"
 #include "MapiMessage.h"
+#include "MimeMessageWriter.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -67,6 +68,7 @@ private:
     MapiSession& m_session;
     MapiMessage m_message;
     EntryId m_entry;
+    ComposedMessage m_saved; // the copy in the Outbox, as written
     QDateTime m_created;
 };
 

@@ -379,11 +379,13 @@ void TfrmMain::lvMailboxMouseDown()
 
 void TfrmMain::MarkasREADUnread1Click()
 {
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
     const auto message = selectedMessage();
     if (!message || !m_session)
         return;
+    // The listed row knows the read state; asking the store would list the whole folder again.
     try {
-        m_session->setReadFlag(*message, !m_session->isRead(*message));
+        m_session->setReadFlag(*message, !m_messages.at(rows.first().row()).isRead());
     } catch (const MapiError& error) {
         showError(error);
         return;
