@@ -1081,6 +1081,92 @@ private Q_SLOTS:
         QCOMPARE(office.statusI(), numbers({1, 2}));
     }
 
+    // Escape while the relay holds a message: the run asks at once, the relay still holding it; Yes takes
+    // that message's result (and mark) and ends the run with its listing, No goes on to the end.
+    void escapeWhileTheRelayHoldsAMessageAsksAtOnce_data()
+    {
+        QTest::addColumn<bool>("terminate");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("yes") << true << numbers({1, 2})
+                             << QStringLiteral("2 sent, 2 not sent (the run was terminated by the operator)");
+        QTest::newRow("no") << false << numbers({1, 2, 3, 5}) << QStringLiteral("4 sent, 0 not sent");
+    }
+
+    void escapeWhileTheRelayHoldsAMessageAsksAtOnce()
+    {
+        QFETCH(bool, terminate);
+        QFETCH(QStringList, sent);
+        QFETCH(QString, summary);
+        Office office(numbers({1, 2, 3, 5}));
+        office.op.answerNext(terminate);
+        std::atomic<int> handOffs{0};
+        std::atomic<bool> holding{false};
+        std::atomic<bool> answered{false};
+        bool pressed = false;
+        // Where the window would take the key press: on the run's thread, between two looks at the relay.
+        office.op.onProcessEvents = [&] {
+            if (holding && !pressed) {
+                pressed = true;
+                office.run->requestTermination();
+            } else if (pressed && office.op.unansweredQuestions() == 0) {
+                answered = true;
+            }
+        };
+        bool heldUntilAnswered = false;
+        LaneLog log;
+        office.run->setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
+            return std::make_unique<LaneHandOff>(
+                QList<transport::MailHandOff::Result>{}, &log,
+                [&] {
+                    if (++handOffs != 2)
+                        return;
+                    holding = true;
+                    QDeadlineTimer deadline(
+                        10000); // a run that asked only after the relay would hold it this long
+                    while (!answered && !deadline.hasExpired())
+                        QThread::msleep(2);
+                    heldUntilAnswered = answered;
+                    holding = false;
+                },
+                QThread::currentThread());
+        });
+
+        office.run->sendPayslips();
+
+        QVERIFY(heldUntilAnswered);
+        QCOMPARE(office.op.shown(), QStringList{QStringLiteral("ask: Terminate processing ?")});
+        QCOMPARE(log.handedOver, sent);
+        QCOMPARE(office.statusI(), sent);
+        QCOMPARE(office.listed, sent);
+        QCOMPARE(office.run->report().summaryLine(), summary);
+        QCOMPARE(office.workFiles(), QStringList());
+        QVERIFY(office.display.events.contains(QStringLiteral("hide")));
+    }
+
+    // Escape during the wait between two messages of a paced relay ends the wait, not only the run.
+    void escapeDuringTheRelaysPauseEndsTheRunWithoutWaiting()
+    {
+        qint64 now = 0;
+        const RelayPacer::Clock clock{[&now] { return now; }, [&now](int ms) { now += ms; }};
+        Office office(numbers({1, 2, 3}));
+        office.settings.isRelayEnabled = true;
+        office.run->setRelayPacer(RelayPacer(60000, false, clock));
+        office.scriptHandOffs();
+        office.op.answerNext(true);
+        office.op.onProcessEvents = [&] {
+            if (now > 1000 && office.op.unansweredQuestions() > 0)
+                office.run->requestTermination();
+        };
+
+        office.run->sendPayslips();
+
+        QVERIFY(now < 60000);
+        QCOMPARE(office.handedOver, QStringList());
+        QCOMPARE(office.op.shown(), QStringList{QStringLiteral("ask: Terminate processing ?")});
+        QCOMPARE(office.listings.size(), 1);
+    }
+
     void aRelayThatCannotBeUsedStopsTheRunWithOneMessage()
     {
         Office office(numbers({1, 2, 3}));

@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
@@ -30,7 +31,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -129,6 +132,34 @@ public:
 
 private:
     QStringList* m_handed;
+};
+
+// Holds the first message as a slow relay would, on a thread of its own like the SMTP transport's, until
+// released (or ten seconds have passed); accepts everything.
+class HoldingHandOff final : public transport::MailHandOff {
+public:
+    HoldingHandOff(QStringList* handed, std::atomic<bool>* holding, std::atomic<bool>* released)
+        : m_handed(handed), m_holding(holding), m_released(released)
+    {
+    }
+    Result handOff(const QString& employeeNumber, const transport::MailMessage&) override
+    {
+        if (m_handed->isEmpty()) {
+            *m_holding = true;
+            QDeadlineTimer deadline(10000);
+            while (!*m_released && !deadline.hasExpired())
+                QThread::msleep(2);
+            *m_holding = false;
+        }
+        *m_handed << employeeNumber;
+        return {Outcome::Accepted, {}, QStringLiteral("250 2.0.0 Ok: queued as 78")};
+    }
+    bool runsOffThread() const override { return true; }
+
+private:
+    QStringList* m_handed;
+    std::atomic<bool>* m_holding;
+    std::atomic<bool>* m_released;
 };
 
 QString readFile(const QString& path)
@@ -407,6 +438,77 @@ private Q_SLOTS:
         history.periodFilter()->setText(QStringLiteral("202611"));
         history.refresh();
         QCOMPARE(history.table()->rowCount(), 0);
+    }
+
+    // Escape in the gauge window or in the dispatch window, while the relay holds the first message: the
+    // question comes before the relay lets go, the gauge window stays, and Yes ends the run after that
+    // message, which is recorded.
+    void escapeDuringARunAsksWhileTheRelayHoldsTheMessage_data()
+    {
+        QTest::addColumn<bool>("inGaugeWindow");
+        QTest::newRow("gauge window") << true;
+        QTest::newRow("dispatch window") << false;
+    }
+
+    void escapeDuringARunAsksWhileTheRelayHoldsTheMessage()
+    {
+        QFETCH(bool, inGaugeWindow);
+        Window w(*m_site);
+        settings::DispatchSettings& settings = w.settings();
+        settings.smtpip = QStringLiteral("relay.example");
+        settings.MAIL_port = QStringLiteral("25");
+        settings.SSLMODE = QStringLiteral("None");
+        settings.emailusr = QStringLiteral("payroll@demo.example");
+        settings.encryptedPDF = QStringLiteral("NO");
+        QStringList handed;
+        std::atomic<bool> holding{false};
+        std::atomic<bool> released{false};
+        DispatchRun& run = w.form.dispatchRun();
+        run.setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
+            return std::make_unique<HoldingHandOff>(&handed, &holding, &released);
+        });
+        run.setRelayCheck([](const transport::SmtpSettings&) { return transport::SendResult::success(); });
+        RecipientList& list = w.form.session().recipients();
+        for (const char* employee : {"A-0001", "A-0002", "A-0003"})
+            list.selectRow(list.locate(QLatin1String(employee)));
+        auto* gauge = w.form.findChild<QDialog*>(QStringLiteral("TForm4"));
+        QVERIFY(gauge);
+
+        w.op.answerNext(true);
+        // As the window's operator does: the run's pauses let the window's events through.
+        w.op.onProcessEvents = [] { QCoreApplication::processEvents(); };
+        bool pressed = false;
+        bool gaugeShownAtAnswer = false;
+        QTimer keys;
+        keys.setInterval(10);
+        QObject::connect(&keys, &QTimer::timeout, [&] {
+            if (holding && !pressed) {
+                pressed = true;
+                QTest::keyClick(inGaugeWindow ? static_cast<QWidget*>(gauge) : &w.form, Qt::Key_Escape);
+            } else if (pressed && !released && w.op.unansweredQuestions() == 0) {
+                gaugeShownAtAnswer = gauge->isVisible();
+                released = true;
+            }
+        });
+        keys.start();
+        {
+            ModalAnswerer answerer(true);
+            w.trigger("EmployeePayslip1");
+        }
+        keys.stop();
+
+        QVERIFY(released);
+        QVERIFY(gaugeShownAtAnswer);
+        QVERIFY(!gauge->isVisible());
+        QCOMPARE(w.op.takeShown(), QStringList{QStringLiteral("ask: Terminate processing ?")});
+        QCOMPARE(handed, QStringList{QStringLiteral("A-0001")});
+        QCOMPARE(SendJournal(w.session.connection())
+                     .acceptedEmployees(QStringLiteral("202612"), QStringLiteral("E"),
+                                        SendJournalEntry::Kind::Payslip),
+                 QSet<QString>{QStringLiteral("A-0001")});
+        // After the run, Escape asks nothing.
+        QTest::keyClick(&w.form, Qt::Key_Escape);
+        QCOMPARE(w.op.takeShown(), QStringList());
     }
 
     void aRelayThatCannotBeUsedStopsTheRunBeforeItStarts()

@@ -130,6 +130,8 @@ public:
         while (!m_lane.waitFor(std::min(m_marks.waitLeft(), std::chrono::milliseconds(100)))) {
             commitMarksIfDue();
             m_parts.op.processEvents();
+            // Asked while the relay still holds the message: its result is taken after the answer.
+            terminated();
         }
         InFlight flight = std::move(*m_inFlight);
         m_inFlight.reset();
@@ -140,6 +142,21 @@ public:
     void commitMarks()
     {
         commitMarksWith([this] { m_marks.commit(); });
+    }
+
+    // True once the operator has confirmed that the run is to end. Asks when Escape was pressed since the
+    // last look; what was accepted before is committed first, as before any question.
+    bool terminated()
+    {
+        if (m_terminated || !m_run.m_terminationRequested)
+            return m_terminated;
+        m_run.m_terminationRequested = false;
+        commitMarks();
+        if (m_parts.op.confirm(terminateQuestion())) {
+            m_terminated = true;
+            m_run.m_report.terminated = true;
+        }
+        return m_terminated;
     }
 
 private:
@@ -179,7 +196,9 @@ private:
             complete();
             commitMarks();
         }
-        m_run.m_pacer.waitForTurn(settings.isRelayEnabled, op);
+        m_run.m_pacer.waitForTurn(settings.isRelayEnabled, op, [this] { return terminated(); });
+        if (terminated())
+            return Next::Stop;
 
         m_parts.recipients.moveTo(employeeNumber);
         const std::optional<DispatchRecipientRow> row = m_parts.recipients.read(employeeNumber);
@@ -203,6 +222,8 @@ private:
                                    settings.encryptedPDF != QLatin1String("NO"))) {
             complete();
             commitMarks();
+            if (terminated())
+                return Next::Stop;
             showSending(employeeNumber, EMP_NO);
             // Yes cancels the rest of the run (which still ends with the listing); No skips this one.
             const QString question = QStringLiteral("Password for ") + EMP_NO +
@@ -229,6 +250,8 @@ private:
         SendJournalEntry entry = journalEntry(employeeNumber, message, m_isPassword ? nullptr : &content);
 
         complete();
+        if (terminated())
+            return Next::Stop; // the employee's files go with `files`
         showSending(employeeNumber, EMP_NO);
         m_run.m_fOutBondName = files.attachmentFile();
         op.processEvents();
@@ -401,6 +424,7 @@ private:
     MarkGroup m_marks;
     QStringList m_pendingMarks; // the employees of the open group of marks
     std::optional<InFlight> m_inFlight;
+    bool m_terminated = false;
     // Declared after what the hand-off reads (the message's files among it), so that it goes first and
     // waits for the message in flight.
     HandOffLane m_lane;
@@ -498,6 +522,17 @@ DispatchRun::DispatchRun(Parts parts, DispatchLogin login, QObject* parent)
 }
 
 DispatchRun::~DispatchRun() = default;
+
+QString DispatchRun::terminateQuestion()
+{
+    return QStringLiteral("Terminate processing ?");
+}
+
+void DispatchRun::requestTermination()
+{
+    if (m_inProgress)
+        m_terminationRequested = true;
+}
 
 QString DispatchRun::alreadyRunningText()
 {
@@ -768,6 +803,7 @@ void DispatchRun::SendMail(MailProtocol protocol, bool isPassword)
         }
     } done{*this};
     m_protocol = protocol;
+    m_terminationRequested = false;
     m_runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
 
     settings::DispatchSettings& settings = m_parts.settings;

@@ -104,6 +104,12 @@ public:
 
     // True from the start of a command until the run has ended; a command started meanwhile is refused.
     bool isInProgress() const { return m_inProgress; }
+    // The operator wants the run to end (Escape in the window). The run asks "Terminate processing ?" at
+    // its next pause, which comes within a fraction of a second even while a relay holds a message, after
+    // committing the marks it holds; Yes takes the result of the message in flight and ends the run there,
+    // with its listing, and No goes on. Nothing happens when no run is in progress.
+    void requestTermination();
+    static QString terminateQuestion();
     bool isELeave() const { return m_isELeave; }
     const QString& listingHeading() const { return m_listingHeading; }
     // `fOutBond_name`: the last attachment handed off.
@@ -198,6 +204,7 @@ private:
     DispatchRunDocuments::Tuning m_documentTuning;
     QString m_dryRunFolder;
     QString m_testAddress;
+    bool m_terminationRequested = false;
     QString m_runId;
     MailProtocol m_protocol = MailProtocol::Smtp;
     bool m_profileFound = false;

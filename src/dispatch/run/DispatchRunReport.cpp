@@ -35,6 +35,8 @@ QString DispatchRunReport::summaryLine(const QString& dryRunFolder) const
         why << QStringLiteral("%1 skipped for a blank password").arg(blankSkipped);
     if (!stoppedAt.isEmpty())
         why << QStringLiteral("the run was stopped at: %1").arg(stoppedAt);
+    if (terminated)
+        why << QStringLiteral("the run was terminated by the operator");
     if (cancelledAtCheck)
         why << QStringLiteral("the run was cancelled after the check");
     if (!stoppedBecause.isEmpty())

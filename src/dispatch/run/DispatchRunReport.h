@@ -28,6 +28,7 @@ struct DispatchRunReport {
     QStringList deliveredNotRecorded;
     bool dryRun = false;
     bool cancelledAtCheck = false; // the operator cancelled after the check before the run
+    bool terminated = false;       // the operator ended the run early ("Terminate processing ?")
     bool test = false;             // a test send: nothing counts as the employees' messages
 
     int notSent() const { return selected - accepted; }

@@ -45,7 +45,7 @@ void RelayPacer::pollTimer()
     }
 }
 
-void RelayPacer::waitForTurn(bool relayEnabled, Operator& op)
+void RelayPacer::waitForTurn(bool relayEnabled, Operator& op, const std::function<bool()>& stopWaiting)
 {
     if (relayEnabled) {
         pollTimer();
@@ -53,6 +53,8 @@ void RelayPacer::waitForTurn(bool relayEnabled, Operator& op)
             if (!m_timerActive)
                 switchOn();
             op.processEvents();
+            if (stopWaiting && stopWaiting())
+                return;
             pollTimer();
             if (!m_isSendMail) {
                 const qint64 left = m_switchedOnAt + m_interval - m_clock.nowMs();

@@ -38,7 +38,8 @@ public:
 
     // Step 1 of each employee. With relaying on: until the timer has ticked, switch it on if it is off and
     // let pending events run. Then, relaying or not, switch the timer off and clear `isSendMail`.
-    void waitForTurn(bool relayEnabled, Operator& op);
+    // stopWaiting, looked at after the events: true ends the wait at once and leaves the timer as it is.
+    void waitForTurn(bool relayEnabled, Operator& op, const std::function<bool()>& stopWaiting = {});
 
 private:
     void switchOn();

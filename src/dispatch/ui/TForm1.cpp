@@ -193,7 +193,8 @@ DispatchRun& TForm1::dispatchRun()
         if (!m_selection)
             m_selection = std::make_unique<RecipientListSelection>(m_session);
         m_runDisplay = std::make_unique<ui::WindowRunDisplay>(
-            this, ProgressBar1, [this](const QString& text) { showStatus(1, text); });
+            this, ProgressBar1, [this](const QString& text) { showStatus(1, text); },
+            [this] { m_run->requestTermination(); });
         m_run = std::make_unique<DispatchRun>(DispatchRun::Parts{m_session.connection(), m_session.settings(),
                                                                  m_templates, *m_selection, *m_runDisplay,
                                                                  m_operator},
@@ -606,8 +607,11 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 {
     if (wwDBGrid1KeyDown(event->key(), event->modifiers()))
         return;
-    // Escape does not close the working window: it has no cancel button, only "Exit".
+    // Escape does not close the working window: it has no cancel button, only "Exit". During a run it asks
+    // whether to end the run.
     if (event->key() == Qt::Key_Escape) {
+        if (m_run)
+            m_run->requestTermination();
         event->accept();
         return;
     }

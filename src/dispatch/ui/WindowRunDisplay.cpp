@@ -1,6 +1,7 @@
 #include "dispatch/ui/WindowRunDisplay.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -8,11 +9,39 @@
 
 namespace quorvel::dispatch::ui {
 
-WindowRunDisplay::WindowRunDisplay(QWidget* parent, QProgressBar* bottomBar, StatusPanel statusPanel)
+namespace {
+
+// A dialog closes on Escape; the gauge window passes the key on instead and stays.
+class EscapeKey final : public QObject {
+public:
+    EscapeKey(QObject* parent, std::function<void()> pressed) : QObject(parent), m_pressed(std::move(pressed))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            if (m_pressed)
+                m_pressed();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_pressed;
+};
+
+} // namespace
+
+WindowRunDisplay::WindowRunDisplay(QWidget* parent, QProgressBar* bottomBar, StatusPanel statusPanel,
+                                   std::function<void()> escape)
     : m_window(new QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)),
       Label1(new QLabel(QStringLiteral("Connecting to SMTP Server....."), m_window)),
       Gauge1(new QProgressBar(m_window)), m_bottomBar(bottomBar), m_statusPanel(std::move(statusPanel))
 {
+    m_window->installEventFilter(new EscapeKey(m_window, std::move(escape)));
     m_window->setObjectName(QStringLiteral("TForm4"));
     m_window->setWindowTitle(QStringLiteral("Progress Bar"));
     m_window->setModal(false);

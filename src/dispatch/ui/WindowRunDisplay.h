@@ -16,7 +16,9 @@ class WindowRunDisplay final : public DispatchRunDisplay {
 public:
     using StatusPanel = std::function<void(const QString& text)>;
 
-    WindowRunDisplay(QWidget* parent, QProgressBar* bottomBar, StatusPanel statusPanel);
+    // escape: called when Escape is pressed in the gauge window, which stays open.
+    WindowRunDisplay(QWidget* parent, QProgressBar* bottomBar, StatusPanel statusPanel,
+                     std::function<void()> escape = {});
     ~WindowRunDisplay() override;
     WindowRunDisplay(const WindowRunDisplay&) = delete;
     WindowRunDisplay& operator=(const WindowRunDisplay&) = delete;
