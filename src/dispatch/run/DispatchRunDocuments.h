@@ -34,8 +34,9 @@ struct DocumentLookAhead {
 // however long the run. A document is used only if it was made from exactly what the employee's turn
 // sees (password and stored PDF); otherwise, or when it could not be read ahead, it is made at the turn.
 //
-// Dot Matrix payslips are drawn several to one PDF writer and split into one document each: most of a
-// single payslip's drawing time is the writer's per-document font set-up.
+// Dot Matrix payslips of printable ASCII are written directly (DirectPayslipWriter, one template per
+// thread for the whole run). Any other Dot Matrix payslip is drawn, several to one PDF writer, and split
+// into one document each: most of a single payslip's drawing time is the writer's per-document font set-up.
 class DispatchRunDocuments {
 public:
     struct Input {
