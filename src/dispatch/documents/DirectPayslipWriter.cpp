@@ -4,6 +4,7 @@
 #include "dispatch/documents/PdfProtector.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -27,6 +28,11 @@ std::string creationDate()
                     .arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
                     .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0'));
     return date.toStdString();
+}
+
+bool hasText(const QStringList& lines)
+{
+    return std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.isEmpty(); });
 }
 
 [[noreturn]] void failed(const std::exception& e)
@@ -106,9 +112,15 @@ void DirectPayslipWriter::build(QPDF& document, const QString& payslipText) cons
     document.getTrailer().replaceKey("/Info", info);
     if (!t.pagesExtra().empty())
         document.getRoot().getKey("/Pages").replaceKey("/ProcSet", QPDFObjectHandle::parse(t.pagesExtra()));
-    const QPDFObjectHandle resources = document.copyForeignObject(t.resources());
+    QPDFObjectHandle resources = document.copyForeignObject(t.resources());
+    // A page without text names no font, as Qt's (a reader would list it among the document's fonts).
+    QPDFObjectHandle resourcesWithoutText;
 
     for (const QStringList& lines : pagination.pages) {
+        if (!hasText(lines) && !resourcesWithoutText.isInitialized()) {
+            resourcesWithoutText = document.makeIndirectObject(resources.shallowCopy());
+            resourcesWithoutText.removeKey("/Font");
+        }
         QByteArray content =
             qCompress(pageContent(lines, pagination.headerHeight + pagination.ascent, pagination.lineHeight));
         content.remove(0, 4); // qCompress's length prefix: the rest is the zlib stream FlateDecode reads
@@ -118,7 +130,7 @@ void DirectPayslipWriter::build(QPDF& document, const QString& payslipText) cons
         QPDFObjectHandle page = document.makeIndirectObject(QPDFObjectHandle::newDictionary({
             {"/Type", QPDFObjectHandle::newName("/Page")},
             {"/MediaBox", QPDFObjectHandle::parse(t.mediaBox())},
-            {"/Resources", resources},
+            {"/Resources", hasText(lines) ? resources : resourcesWithoutText},
             {"/Contents", stream},
             {"/Annots", document.makeIndirectObject(QPDFObjectHandle::newArray())},
         }));

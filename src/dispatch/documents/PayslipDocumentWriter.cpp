@@ -1,7 +1,7 @@
 #include "dispatch/documents/PayslipDocumentWriter.h"
 
-#include "common/QuorvelError.h"
 #include "common/OwnerOnlyFile.h"
+#include "common/QuorvelError.h"
 #include "dispatch/documents/DirectPayslipWriter.h"
 #include "dispatch/documents/PayslipRenderer.h"
 #include "dispatch/documents/PdfProtector.h"

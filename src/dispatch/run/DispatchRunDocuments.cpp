@@ -338,9 +338,10 @@ private:
                 if (direct && DirectPayslipWriter::canDraw(input.payslipText)) {
                     if (!m_settings.protectionApplies())
                         return {input, direct->write(input.payslipText), {}};
-                    return {input,
-                            direct->write(input.payslipText, m_protector, input.password, attachmentName(input)),
-                            {}};
+                    return {
+                        input,
+                        direct->write(input.payslipText, m_protector, input.password, attachmentName(input)),
+                        {}};
                 }
                 document = PayslipRenderer(layout).render(input.payslipText);
             } else {
