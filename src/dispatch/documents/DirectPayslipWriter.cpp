@@ -121,8 +121,9 @@ void DirectPayslipWriter::build(QPDF& document, const QString& payslipText) cons
             resourcesWithoutText = document.makeIndirectObject(resources.shallowCopy());
             resourcesWithoutText.removeKey("/Font");
         }
-        QByteArray content =
-            qCompress(pageContent(lines, pagination.headerHeight + pagination.ascent, pagination.lineHeight));
+        // The fastest level: the default one took a quarter of the document's time, for 2-3% fewer bytes.
+        QByteArray content = qCompress(
+            pageContent(lines, pagination.headerHeight + pagination.ascent, pagination.lineHeight), 1);
         content.remove(0, 4); // qCompress's length prefix: the rest is the zlib stream FlateDecode reads
         QPDFObjectHandle stream = document.newStream();
         stream.replaceStreamData(content.toStdString(), QPDFObjectHandle::newName("/FlateDecode"),
