@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <cmath>
+#include <cstdio>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
