@@ -1,5 +1,5 @@
 // The whole dispatch run, as "Payslip Advice" does it, against the local test SMTP server: per employee the
-// look-ups, subject and body, the Dot Matrix payslip drawn and protected, the attachment file, the hand-off
+// look-ups, subject and body, the Dot Matrix payslip made and protected, the attachment file, the hand-off
 // over one STARTTLS connection with login, the status mark and the clean-up.
 //
 //   bench_DispatchRun [--at-turn] [--dry-run] [--graphical] [--batch N] [count ...]  (default 1000 10000)

@@ -1,7 +1,8 @@
 #include "dispatch/documents/PayslipDocumentWriter.h"
 
-#include "common/QuorvelError.h"
 #include "common/OwnerOnlyFile.h"
+#include "common/QuorvelError.h"
+#include "dispatch/documents/DirectPayslipWriter.h"
 #include "dispatch/documents/PayslipRenderer.h"
 #include "dispatch/documents/PdfProtector.h"
 
@@ -13,6 +14,21 @@ PayslipDocumentWriter::PayslipDocumentWriter(PayslipSettings settings, const Pay
                                              const PdfProtector& protector)
     : m_settings(std::move(settings)), m_renderer(renderer), m_protector(protector)
 {
+}
+
+PayslipDocumentWriter::~PayslipDocumentWriter() = default;
+
+const DirectPayslipWriter* PayslipDocumentWriter::directWriter() const
+{
+    if (!m_directTried) {
+        m_directTried = true;
+        try {
+            m_direct = DirectPayslipWriter::make(m_renderer.layout());
+        } catch (const std::exception&) {
+            // Drawn through Qt instead, which reports the failure for the payslip in question.
+        }
+    }
+    return m_direct.get();
 }
 
 void PayslipDocumentWriter::requireWorkFolder(const QString& workFolder, const QString& employeeNumber)
@@ -44,6 +60,22 @@ QByteArray PayslipDocumentWriter::documentBytes(const PayslipDocument& document)
 void PayslipDocumentWriter::write(const PayslipDocument& document, const QString& attachmentFile) const
 {
     requireWorkFolder(m_settings.workFolder, document.employeeNumber);
+    if (m_settings.isDotMatrix() && DirectPayslipWriter::canDraw(document.payslipText)) {
+        if (const DirectPayslipWriter* direct = directWriter()) {
+            if (!m_settings.protectionApplies()) {
+                OwnerOnlyFile::write(attachmentFile, direct->write(document.payslipText));
+                return;
+            }
+            const QByteArray protectedPdf =
+                direct->write(document.payslipText, m_protector, document.employeePassword, attachmentFile);
+            try {
+                OwnerOnlyFile::write(attachmentFile, protectedPdf);
+            } catch (const QuorvelError& e) { // as PdfProtector::protectFileTo reports it
+                throw PdfProtector::Error(PdfProtector::WriteFailed, attachmentFile, e.text());
+            }
+            return;
+        }
+    }
     const QByteArray pdf = documentBytes(document);
     if (m_settings.protectionApplies()) {
         doEncrypPDF(pdf, attachmentFile, document.employeePassword);

@@ -4,10 +4,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace quorvel::dispatch {
 
+class DirectPayslipWriter;
 class PayslipRenderer;
 class PdfProtector;
 
@@ -23,10 +25,14 @@ struct PayslipDocument {
 // Writes an employee's attachment in the format and protection the settings ask for. When protection
 // applies, the unprotected document exists only in memory: the rendered or stored PDF is protected there
 // and only the protected file reaches the work folder. Every file written is readable by its owner only.
+//
+// A Dot Matrix payslip of printable ASCII is written directly (DirectPayslipWriter), protected in the same
+// write; the writer's template is made at the first such payslip. Use a writer on one thread only.
 class PayslipDocumentWriter {
 public:
     PayslipDocumentWriter(PayslipSettings settings, const PayslipRenderer& renderer,
                           const PdfProtector& protector);
+    ~PayslipDocumentWriter();
 
     const PayslipSettings& settings() const { return m_settings; }
 
@@ -43,10 +49,14 @@ public:
 
 private:
     QByteArray documentBytes(const PayslipDocument& document) const;
+    // Nothing when the renderer's font cannot be written directly.
+    const DirectPayslipWriter* directWriter() const;
 
     PayslipSettings m_settings;
     const PayslipRenderer& m_renderer;
     const PdfProtector& m_protector;
+    mutable std::unique_ptr<DirectPayslipWriter> m_direct;
+    mutable bool m_directTried = false;
 };
 
 } // namespace quorvel::dispatch

@@ -1,6 +1,7 @@
 #include "dispatch/run/DispatchRunDocuments.h"
 
 #include "common/QuorvelError.h"
+#include "dispatch/documents/DirectPayslipWriter.h"
 #include "dispatch/documents/PayslipFileNames.h"
 #include "dispatch/documents/PayslipRenderer.h"
 #include "dispatch/documents/PdfProtector.h"
@@ -183,7 +184,7 @@ public:
                 input.payslipText = read->payslipText;
             }
         }
-        Made now = makeOne(input, m_layout);
+        Made now = makeOne(input, m_layout, turnWriter());
         if (now.error)
             std::rethrow_exception(now.error);
         return now.content;
@@ -225,6 +226,8 @@ private:
         // A font made on this thread keeps its glyphs cached here; the run's font, shared with the run's
         // thread, would have them set up anew (hinting included) for every document drawn on this one.
         const PayslipLayout layout(m_layout.logo());
+        // Made here for the same reason, once for the whole run.
+        const std::unique_ptr<DirectPayslipWriter> direct = directWriter(layout);
         for (;;) {
             std::vector<Job> batch;
             {
@@ -237,7 +240,7 @@ private:
                     m_queue.pop_front();
                 }
             }
-            std::vector<Made> made = makeBatch(batch, layout);
+            std::vector<Made> made = makeBatch(batch, layout, direct.get());
             {
                 const std::lock_guard lock(m_mutex);
                 for (size_t i = 0; i < batch.size(); ++i)
@@ -247,58 +250,99 @@ private:
         }
     }
 
-    std::vector<Made> makeBatch(const std::vector<Job>& batch, const PayslipLayout& layout) const
+    // Nothing when the run's payslips are not Dot Matrix or their font cannot be written directly; they are
+    // then drawn through Qt.
+    std::unique_ptr<DirectPayslipWriter> directWriter(const PayslipLayout& layout) const
     {
-        std::vector<Made> made;
-        if (m_settings.isDotMatrix() && batch.size() > 1) {
-            QStringList texts;
-            for (const Job& job : batch)
-                texts << job.input.payslipText;
-            std::vector<QByteArray> documents;
-            // Protected as each is cut out: written once, not written plain, read back and written again.
-            std::vector<std::exception_ptr> unprotected(batch.size());
-            BatchRenderer::Write protect;
-            if (m_settings.protectionApplies())
-                protect = [&](QPDF& document, size_t index) {
-                    if (index >= batch.size())
-                        return QByteArray();
-                    try {
-                        return m_protector.protect(document, batch[index].input.password,
-                                                   attachmentName(batch[index].input));
-                    } catch (...) {
-                        unprotected[index] = std::current_exception();
-                        return QByteArray();
-                    }
-                };
-            std::exception_ptr failed;
-            try {
-                documents = BatchRenderer(layout).render(texts, protect);
-            } catch (...) {
-                failed = std::current_exception();
-            }
-            for (size_t i = 0; i < batch.size(); ++i) {
-                if (failed || i >= documents.size())
-                    made.push_back(
-                        makeOne(batch[i].input, layout)); // each on its own, so each gets its own error
-                else if (unprotected[i])
-                    made.push_back({batch[i].input, {}, unprotected[i]});
-                else if (protect)
-                    made.push_back({batch[i].input, documents[i], {}});
-                else
-                    made.push_back(finish(batch[i].input, documents[i]));
-            }
+        if (!m_settings.isDotMatrix())
+            return nullptr;
+        try {
+            return DirectPayslipWriter::make(layout);
+        } catch (const std::exception&) {
+            return nullptr; // the drawing of each payslip reports the failure in its place
+        }
+    }
+
+    // The run thread's own writer, for documents made at their turn.
+    const DirectPayslipWriter* turnWriter()
+    {
+        if (!m_turnWriterTried) {
+            m_turnWriterTried = true;
+            m_turnWriter = directWriter(m_layout);
+        }
+        return m_turnWriter.get();
+    }
+
+    std::vector<Made> makeBatch(const std::vector<Job>& batch, const PayslipLayout& layout,
+                                const DirectPayslipWriter* direct) const
+    {
+        std::vector<Made> made(batch.size());
+        // Written directly where the writer can; the rest are drawn, several to a writer.
+        std::vector<size_t> drawn;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            if (direct && DirectPayslipWriter::canDraw(batch[i].input.payslipText))
+                made[i] = makeOne(batch[i].input, layout, direct);
+            else
+                drawn.push_back(i);
+        }
+        if (!m_settings.isDotMatrix() || drawn.size() < 2) {
+            for (size_t i : drawn)
+                made[i] = makeOne(batch[i].input, layout, direct);
             return made;
         }
-        for (const Job& job : batch)
-            made.push_back(makeOne(job.input, layout));
+        QStringList texts;
+        for (size_t i : drawn)
+            texts << batch[i].input.payslipText;
+        std::vector<QByteArray> documents;
+        // Protected as each is cut out: written once, not written plain, read back and written again.
+        std::vector<std::exception_ptr> unprotected(drawn.size());
+        BatchRenderer::Write protect;
+        if (m_settings.protectionApplies())
+            protect = [&](QPDF& document, size_t index) {
+                if (index >= drawn.size())
+                    return QByteArray();
+                const Input& input = batch[drawn[index]].input;
+                try {
+                    return m_protector.protect(document, input.password, attachmentName(input));
+                } catch (...) {
+                    unprotected[index] = std::current_exception();
+                    return QByteArray();
+                }
+            };
+        std::exception_ptr failed;
+        try {
+            documents = BatchRenderer(layout).render(texts, protect);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        for (size_t k = 0; k < drawn.size(); ++k) {
+            const Input& input = batch[drawn[k]].input;
+            Made& out = made[drawn[k]];
+            if (failed || k >= documents.size())
+                out = makeOne(input, layout, direct); // each on its own, so each gets its own error
+            else if (unprotected[k])
+                out = {input, {}, unprotected[k]};
+            else if (protect)
+                out = {input, documents[k], {}};
+            else
+                out = finish(input, documents[k]);
+        }
         return made;
     }
 
-    Made makeOne(const Input& input, const PayslipLayout& layout) const
+    Made makeOne(const Input& input, const PayslipLayout& layout, const DirectPayslipWriter* direct) const
     {
         try {
             QByteArray document;
             if (m_settings.isDotMatrix()) {
+                if (direct && DirectPayslipWriter::canDraw(input.payslipText)) {
+                    if (!m_settings.protectionApplies())
+                        return {input, direct->write(input.payslipText), {}};
+                    return {
+                        input,
+                        direct->write(input.payslipText, m_protector, input.password, attachmentName(input)),
+                        {}};
+                }
                 document = PayslipRenderer(layout).render(input.payslipText);
             } else {
                 if (!input.storedPdf)
@@ -344,6 +388,8 @@ private:
 
     // Touched by the run's thread only.
     qsizetype m_submitted = 0;
+    std::unique_ptr<DirectPayslipWriter> m_turnWriter;
+    bool m_turnWriterTried = false;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

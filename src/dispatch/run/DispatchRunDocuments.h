@@ -20,6 +20,8 @@ namespace quorvel::dispatch {
 // at the turn about 70/s; ahead one to a writer about 75/s; ahead twelve to a writer about 135/s; ahead
 // 48 to a writer 190-270/s. Most of a lone payslip's drawing is the PDF writer's per-document font set-up,
 // so sharing a writer is what pays; the second core adds the overlap with the hand-off.
+// Those figures are for drawing through Qt, which now serves only payslips beyond printable ASCII (a name
+// with an accent, say): the others are written directly and no longer share a writer.
 struct DocumentLookAhead {
     int lookAhead = 96;
     int batch = 48;
@@ -34,8 +36,9 @@ struct DocumentLookAhead {
 // however long the run. A document is used only if it was made from exactly what the employee's turn
 // sees (password and stored PDF); otherwise, or when it could not be read ahead, it is made at the turn.
 //
-// Dot Matrix payslips are drawn several to one PDF writer and split into one document each: most of a
-// single payslip's drawing time is the writer's per-document font set-up.
+// Dot Matrix payslips of printable ASCII are written directly (DirectPayslipWriter, one template per
+// thread for the whole run). Any other Dot Matrix payslip is drawn, several to one PDF writer, and split
+// into one document each: most of a single payslip's drawing time is the writer's per-document font set-up.
 class DispatchRunDocuments {
 public:
     struct Input {

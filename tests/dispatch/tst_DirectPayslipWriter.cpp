@@ -1,0 +1,196 @@
+#include "PdfReading.h"
+#include "TestFiles.h"
+#include "dispatch/documents/DirectPayslipWriter.h"
+#include "dispatch/documents/PayslipDocumentWriter.h"
+#include "dispatch/documents/PayslipRenderer.h"
+#include "dispatch/documents/PdfProtector.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using quorvel::dispatch::DirectPayslipWriter;
+using quorvel::dispatch::PayslipDocument;
+using quorvel::dispatch::PayslipDocumentWriter;
+using quorvel::dispatch::PayslipLayout;
+using quorvel::dispatch::PayslipRenderer;
+using quorvel::dispatch::PayslipSettings;
+using quorvel::dispatch::PdfProtector;
+using quorvel::test::differingPixels;
+using quorvel::test::PdfReading;
+
+namespace {
+
+// Pixels allowed to differ per page at 150 dpi (anti-aliasing); measured: none.
+constexpr qsizetype PixelTolerance = 10;
+
+// A logo whose halves differ, so that a flipped, shifted or stretched picture shows in the raster.
+QImage twoToneLogo(int width, int height, bool translucent)
+{
+    QImage logo(width, height, translucent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    logo.fill(QColor(20, 60, 140, translucent ? 120 : 255));
+    QPainter painter(&logo);
+    painter.fillRect(0, 0, width / 3, height / 2, QColor(220, 200, 40));
+    return logo;
+}
+
+// pdffonts' rows with the subset tag replaced: Qt tags a subset after where its objects fall in the
+// document, so a drawing's tag changes with its pictures. That the font is a tagged subset is checked.
+QStringList subsetNamesUntagged(QStringList fonts)
+{
+    static const QRegularExpression tag(QStringLiteral("^[A-Z]{6}\\+"));
+    for (qsizetype i = 2; i < fonts.size(); ++i) {
+        if (!fonts[i].isEmpty() && !fonts[i].contains(tag))
+            return {QStringLiteral("untagged font: ") + fonts[i]};
+        fonts[i].replace(tag, QStringLiteral("TAGGED+"));
+    }
+    return fonts;
+}
+
+QString numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QStringLiteral("LINE %1 OF %2    NET PAY %3.00").arg(i).arg(count).arg(i * 37);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+class TestDirectPayslipWriter : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The written document against Qt's drawing of the same text: what a reader extracts and shows, the
+    // embedded font and the document information.
+    void looksLikeTheDrawing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QImage>("logo");
+        const QString words = QStringLiteral("GROSS SALARY AND ALLOWANCES ").repeated(9);
+        QTest::newRow("short, no logo")
+            << QStringLiteral("  PAYSLIP   JANUARY\r\n\r\nName: A. Tan  ") << QImage();
+        QTest::newRow("wrapped lines, empty lines, logo")
+            << QStringLiteral("Header\r\n%1\n\n\r\n  %1end\rlast").arg(words) << twoToneLogo(240, 60, false);
+        QTest::newRow("word wider than the line")
+            << QStringLiteral("%1 tail\r\n~!@#$%^&*()_+{}|:\"<>?`-=[]\\;',./")
+                   .arg(QString(120, QLatin1Char('W')))
+            << QImage();
+        QTest::newRow("three pages, logo") << numberedLines(150) << twoToneLogo(240, 60, false);
+        QTest::newRow("empty text, logo") << QString() << twoToneLogo(240, 60, false);
+        QTest::newRow("tall translucent logo, squeezed") << numberedLines(40) << twoToneLogo(300, 2000, true);
+    }
+    void looksLikeTheDrawing()
+    {
+        QFETCH(QString, text);
+        QFETCH(QImage, logo);
+        const PayslipLayout layout(logo);
+        const std::unique_ptr<DirectPayslipWriter> writer = DirectPayslipWriter::make(layout);
+        QVERIFY(writer);
+        QVERIFY(DirectPayslipWriter::canDraw(text));
+
+        const PdfReading drawn(PayslipRenderer(layout).render(text));
+        const PdfReading written(writer->write(text));
+
+        QCOMPARE(written.text(true), drawn.text(true));
+        QCOMPARE(written.text(), drawn.text());
+        QCOMPARE(subsetNamesUntagged(written.fonts()), subsetNamesUntagged(drawn.fonts()));
+        const QStringList keys{QStringLiteral("Title"),      QStringLiteral("Creator"),
+                               QStringLiteral("Producer"),   QStringLiteral("Page size"),
+                               QStringLiteral("Pages"),      QStringLiteral("Encrypted"),
+                               QStringLiteral("PDF version")};
+        QCOMPARE(written.info(keys), drawn.info(keys));
+        QCOMPARE(written.info(keys).size(), keys.size());
+
+        const QList<QImage> drawnPages = drawn.pages(150);
+        const QList<QImage> writtenPages = written.pages(150);
+        QCOMPARE(writtenPages.size(), drawnPages.size());
+        for (qsizetype i = 0; i < drawnPages.size(); ++i) {
+            const qsizetype differing = differingPixels(writtenPages.at(i), drawnPages.at(i));
+            QVERIFY2(differing >= 0 && differing <= PixelTolerance,
+                     qPrintable(QStringLiteral("page %1: %2 pixels differ").arg(i + 1).arg(differing)));
+        }
+    }
+
+    // Protected in the same write, exactly as the protector protects a drawn payslip.
+    void protectsLikeTheProtector()
+    {
+        const QString text = numberedLines(3);
+        const PayslipLayout layout;
+        const PdfProtector protector(PdfProtector::defaultOwnerPassword());
+        const QString password = QStringLiteral("Emp-42.pw");
+        const QByteArray drawn =
+            protector.protect(PayslipRenderer(layout).render(text), password, QStringLiteral("a.pdf"));
+        const QByteArray written =
+            DirectPayslipWriter::make(layout)->write(text, protector, password, QStringLiteral("a.pdf"));
+
+        const QStringList keys{QStringLiteral("Encrypted"), QStringLiteral("PDF version"),
+                               QStringLiteral("Title")};
+        QCOMPARE(PdfReading(written, password).info(keys), PdfReading(drawn, password).info(keys));
+        QVERIFY(PdfReading(written, password)
+                    .info({QStringLiteral("Encrypted")})
+                    .value(0)
+                    .contains(QLatin1String("algorithm:AES")));
+        QCOMPARE(PdfReading(written, password).text(true), PdfReading(drawn, password).text(true));
+        const PdfReading locked(written, QStringLiteral("wrong"));
+        QVERIFY(locked.run(QStringLiteral("pdftotext"), {locked.path(), QStringLiteral("-")}).exitCode != 0);
+
+        try {
+            DirectPayslipWriter::make(layout)->write(text, protector, QStringLiteral("pw\u4e2d"),
+                                                     QStringLiteral("b.pdf"));
+            QFAIL("a password PDF cannot carry was accepted");
+        } catch (const PdfProtector::Error& e) {
+            QCOMPARE(e.code(), PdfProtector::PasswordNotEncodable);
+            QVERIFY(e.text().contains(QLatin1String("b.pdf")));
+        }
+    }
+
+    void drawsPrintableAsciiOnly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("drawable");
+        QTest::newRow("ASCII with CR LF") << QStringLiteral(" ~Total: 1,234.50\r\n\nx\r") << true;
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("accented letter") << QStringLiteral("Caf\u00e9") << false;
+        QTest::newRow("currency sign") << QStringLiteral("\u20ac 10") << false;
+        QTest::newRow("tab") << QStringLiteral("Pay\t10") << false;
+        QTest::newRow("form feed") << QStringLiteral("page\fpage") << false;
+        QTest::newRow("DEL") << QStringLiteral("a\u007fb") << false;
+    }
+    void drawsPrintableAsciiOnly()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, drawable);
+        QCOMPARE(DirectPayslipWriter::canDraw(text), drawable);
+    }
+
+    // The attachment writer writes ASCII payslips directly and draws the others; both reach the file,
+    // protected, with their text.
+    void attachmentWriterDrawsWhatItCannotWrite()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        PayslipSettings settings;
+        settings.pdfFormat = QStringLiteral("DOSMODE");
+        settings.encryptedPdf = QStringLiteral("YES");
+        settings.workFolder = dir.path();
+        const PayslipRenderer renderer{PayslipLayout()};
+        const PdfProtector protector(PdfProtector::defaultOwnerPassword());
+        const PayslipDocumentWriter writer(settings, renderer, protector);
+
+        for (const QString& text :
+             {QStringLiteral("NET PAY 100.00"), QStringLiteral("Jos\u00e9 Pe\u00f1a NET"),
+              QStringLiteral("NET PAY 200.00")}) {
+            const QString file = dir.filePath(QStringLiteral("slip.pdf"));
+            writer.write(PayslipDocument{QStringLiteral("E1"), QStringLiteral("pw1"), text, std::nullopt},
+                         file);
+            QCOMPARE(PdfReading(quorvel::test::readBytes(file), QStringLiteral("pw1")).text().trimmed(),
+                     text);
+            QFile::remove(file);
+        }
+    }
+};
+
+QTEST_MAIN(TestDirectPayslipWriter)
+#include "tst_DirectPayslipWriter.moc"
