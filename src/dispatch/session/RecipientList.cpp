@@ -203,16 +203,20 @@ bool RecipientList::setCurrentRow(int row)
 
 int RecipientList::locate(const QString& empNo)
 {
+    const int row = rowOf(empNo);
+    if (row >= 0)
+        m_current = row;
+    return row;
+}
+
+int RecipientList::rowOf(const QString& empNo) const
+{
     if (m_firstRowOf.isEmpty() && !m_rows.empty()) {
         m_firstRowOf.reserve(qsizetype(m_rows.size()));
         for (int row = int(m_rows.size()) - 1; row >= 0; --row)
             m_firstRowOf.insert(m_rows[size_t(row)].empNo, row);
     }
-    const auto it = m_firstRowOf.constFind(empNo);
-    if (it == m_firstRowOf.constEnd())
-        return -1;
-    m_current = *it;
-    return m_current;
+    return m_firstRowOf.value(empNo, -1);
 }
 
 QByteArray RecipientList::storedPayslip(int row)
