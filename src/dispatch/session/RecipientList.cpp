@@ -164,6 +164,8 @@ void RecipientList::open(const QStringList& statement)
         throw;
     }
     m_query.close();
+    // A large company's list stays for the whole session: without the room left over from growing it.
+    m_rows.shrink_to_fit();
     m_isSelected.assign(m_rows.size(), false);
     m_open = true;
     m_current = m_rows.empty() ? -1 : 0;
