@@ -2,7 +2,8 @@
 // look-ups, subject and body, the Dot Matrix payslip made and protected, the attachment file, the hand-off
 // over one STARTTLS connection with login, the status mark and the clean-up.
 //
-//   bench_DispatchRun [--at-turn] [--dry-run] [--graphical] [--batch N] [count ...]  (default 1000 10000)
+//   bench_DispatchRun [--at-turn] [--dry-run] [--graphical] [--no-kit] [--batch N] [count ...]
+//                     (default 1000 10000)
 //
 // --dry-run writes each message as an .eml file instead of sending it: the run's own cost without the
 // server, which on a busy machine is the slowest part (the "server ceiling" line shows what it takes).
@@ -20,7 +21,8 @@
 // ceiling.py, python_baseline.py; needs python3-reportlab and python3-pikepdf too), the runs go to its sink
 // instead, the kit's ceiling (pre-built messages on one connection) and its reference script (reportlab +
 // pikepdf + smtplib, one connection) run against the same sink, and each Quorvel run prints its ratio to
-// both. Without the kit the server ceiling is measured with Quorvel's own transport.
+// both. Without the kit, or with --no-kit (a long run whose memory is what counts: the reference script
+// would take longer than the run), the server ceiling is measured with Quorvel's own transport.
 
 #include "app/DemoInstaller.h"
 #include "app/DemoPayroll.h"
@@ -262,6 +264,7 @@ struct Options {
     bool atTurn = false;
     bool dryRun = false;
     bool graphical = false;
+    bool noKit = false;
 };
 
 double benchmark(int count, const Options& options, const BenchServer& server, QTextStream& out)
@@ -354,6 +357,8 @@ int main(int argc, char** argv)
             options.dryRun = true;
         else if (QByteArray(argv[i]) == "--graphical")
             options.graphical = true;
+        else if (QByteArray(argv[i]) == "--no-kit")
+            options.noKit = true;
         else if (QByteArray(argv[i]) == "--batch" && i + 1 < argc)
             options.batch = std::atoi(argv[++i]);
         else
@@ -362,7 +367,7 @@ int main(int argc, char** argv)
     if (counts.isEmpty())
         counts = {1000, 10000};
 
-    const QString kit = options.dryRun ? QString() : comparisonKit();
+    const QString kit = options.dryRun || options.noKit ? QString() : comparisonKit();
     BenchServer server(kit);
     QTextStream out(stdout);
     out << (options.graphical ? "Graphical" : "Dot Matrix") << ", protected, STARTTLS + login to "

@@ -57,10 +57,18 @@ OutputFormat::Kind OutputFormat::parse(const QString& name)
 void OutputFormat::print(QTextStream& out, Kind kind, const QStringList& columns,
                          const QList<QStringList>& rows, const QSet<QString>& numberColumns)
 {
+    print(
+        out, kind, columns, rows.size(), [&rows](qsizetype row) { return rows.at(row); }, numberColumns);
+}
+
+void OutputFormat::print(QTextStream& out, Kind kind, const QStringList& columns, qsizetype rowCount,
+                         const RowSource& rowAt, const QSet<QString>& numberColumns)
+{
     switch (kind) {
     case Kind::Json: {
         QJsonArray array;
-        for (const QStringList& row : rows) {
+        for (qsizetype r = 0; r < rowCount; ++r) {
+            const QStringList row = rowAt(r);
             QJsonObject object;
             for (int i = 0; i < columns.size(); ++i)
                 object.insert(columns[i], jsonCell(row.value(i), numberColumns.contains(columns[i])));
@@ -77,25 +85,27 @@ void OutputFormat::print(QTextStream& out, Kind kind, const QStringList& columns
             out << cells.join(QLatin1Char(',')) << "\r\n";
         };
         printRow(columns);
-        for (const QStringList& row : rows)
-            printRow(row);
+        for (qsizetype r = 0; r < rowCount; ++r)
+            printRow(rowAt(r));
         break;
     }
     case Kind::Tsv:
         out << columns.join(QLatin1Char('\t')) << '\n';
-        for (const QStringList& row : rows) {
+        for (qsizetype r = 0; r < rowCount; ++r) {
             QStringList cells;
-            for (QString cell : row)
+            for (QString cell : rowAt(r))
                 cells << cell.replace(QLatin1Char('\t'), QLatin1Char(' '))
                              .replace(QLatin1Char('\n'), QLatin1Char(' '));
             out << cells.join(QLatin1Char('\t')) << '\n';
         }
         break;
     case Kind::Text: {
+        // Two passes over the rows: the widths first, then the lines.
         QList<qsizetype> widths;
         for (const QString& column : columns)
             widths << column.size();
-        for (const QStringList& row : rows) {
+        for (qsizetype r = 0; r < rowCount; ++r) {
+            const QStringList row = rowAt(r);
             for (int i = 0; i < columns.size(); ++i)
                 widths[i] = std::max(widths[i], row.value(i).size());
         }
@@ -106,8 +116,8 @@ void OutputFormat::print(QTextStream& out, Kind kind, const QStringList& columns
             out << line.trimmed() << '\n';
         };
         printRow(columns);
-        for (const QStringList& row : rows)
-            printRow(row);
+        for (qsizetype r = 0; r < rowCount; ++r)
+            printRow(rowAt(r));
         break;
     }
     }

@@ -5,6 +5,7 @@
 #include <QCommandLineOption>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 
 namespace quorvel::cli {
 
@@ -23,6 +24,11 @@ public:
     // numberColumns are written as JSON numbers (an empty cell as null); text and TSV show them as they are.
     static void print(QTextStream& out, Kind kind, const QStringList& columns, const QList<QStringList>& rows,
                       const QSet<QString>& numberColumns = {});
+    // The same for rows made one at a time by row(0) ... row(rowCount - 1), so that a long table (a send
+    // listing of every employee) is not held a second time as text.
+    using RowSource = std::function<QStringList(qsizetype row)>;
+    static void print(QTextStream& out, Kind kind, const QStringList& columns, qsizetype rowCount,
+                      const RowSource& row, const QSet<QString>& numberColumns = {});
 };
 
 } // namespace quorvel::cli

@@ -238,8 +238,9 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
         return report.notSent() > 0 ? exitcode::notAllSent : exitcode::ok;
     }
     context.out << listed.companyName << '\n' << listed.heading << '\n';
-    OutputFormat::print(context.out, OutputFormat::Kind::Text, dispatch::SendListing::textColumns(),
-                        dispatch::SendListing::textRows(listed.rows));
+    OutputFormat::print(
+        context.out, OutputFormat::Kind::Text, dispatch::SendListing::textColumns(), listed.rows.size(),
+        [&listed](qsizetype row) { return dispatch::SendListing::textRow(listed.rows.at(row)); });
     if (!listingFile.isEmpty())
         context.out << "The send listing is in " << listingFile << '\n';
     context.out << '\n' << report.summaryLine(dryRunFolder) << '\n';

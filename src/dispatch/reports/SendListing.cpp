@@ -35,10 +35,14 @@ QList<QStringList> SendListing::textRows(const QList<SendListingRow>& rows)
 {
     QList<QStringList> text;
     text.reserve(rows.size());
-    for (const SendListingRow& row : rows) {
-        text.append({row.empNo, row.empName, row.email});
-    }
+    for (const SendListingRow& row : rows)
+        text.append(textRow(row));
     return text;
+}
+
+QStringList SendListing::textRow(const SendListingRow& row)
+{
+    return {row.empNo, row.empName, row.email};
 }
 
 } // namespace quorvel::dispatch

@@ -40,6 +40,7 @@ public:
     // The listing as rows of text for the command line: employee number, name and e-mail, in listing order.
     static QStringList textColumns();
     static QList<QStringList> textRows(const QList<SendListingRow>& rows);
+    static QStringList textRow(const SendListingRow& row);
 
 private:
     data::Query& m_query;

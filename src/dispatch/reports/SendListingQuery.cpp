@@ -22,10 +22,14 @@ QList<SendListingRow> SendListingQuery::read(data::Query& query, const QString& 
     query.open();
     QList<SendListingRow> rows;
     for (; !query.eof(); query.next()) {
+        QString companyCode = query.asString(QStringLiteral("COMPANY_CODE"));
+        // Nearly every row has the same code: they share one copy instead of a string each.
+        if (!rows.isEmpty() && rows.constLast().companyCode == companyCode)
+            companyCode = rows.constLast().companyCode;
         rows.append({query.asString(QStringLiteral("EMP_NO")), query.asString(QStringLiteral("EMP_NAME")),
-                     query.asString(QStringLiteral("EMAIL_AC_NO")),
-                     query.asString(QStringLiteral("COMPANY_CODE"))});
+                     query.asString(QStringLiteral("EMAIL_AC_NO")), std::move(companyCode)});
     }
+    rows.squeeze();
     return rows;
 }
 

@@ -301,7 +301,9 @@ private:
         case transport::MailHandOff::Outcome::Kept:
             ++report.accepted;
             entry.outcome = SendJournalEntry::Outcome::Kept;
-            m_run.m_journal.append(entry);
+            // In the group of marks: a transaction of its own would cost a commit (and its syncs to disk)
+            // per message, as much as writing the message itself in a dry run.
+            m_marks.add([&] { m_run.m_journal.append(entry); });
             break;
         case transport::MailHandOff::Outcome::RelayFailed:
             // The relay's fault, not the employee's: every later message would fail the same way (and

@@ -164,6 +164,8 @@ void RecipientList::open(const QStringList& statement)
         throw;
     }
     m_query.close();
+    // A large company's list stays for the whole session: without the room left over from growing it.
+    m_rows.shrink_to_fit();
     m_isSelected.assign(m_rows.size(), false);
     m_open = true;
     m_current = m_rows.empty() ? -1 : 0;
@@ -203,16 +205,20 @@ bool RecipientList::setCurrentRow(int row)
 
 int RecipientList::locate(const QString& empNo)
 {
+    const int row = rowOf(empNo);
+    if (row >= 0)
+        m_current = row;
+    return row;
+}
+
+int RecipientList::rowOf(const QString& empNo) const
+{
     if (m_firstRowOf.isEmpty() && !m_rows.empty()) {
         m_firstRowOf.reserve(qsizetype(m_rows.size()));
         for (int row = int(m_rows.size()) - 1; row >= 0; --row)
             m_firstRowOf.insert(m_rows[size_t(row)].empNo, row);
     }
-    const auto it = m_firstRowOf.constFind(empNo);
-    if (it == m_firstRowOf.constEnd())
-        return -1;
-    m_current = *it;
-    return m_current;
+    return m_firstRowOf.value(empNo, -1);
 }
 
 QByteArray RecipientList::storedPayslip(int row)

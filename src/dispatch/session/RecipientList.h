@@ -96,6 +96,9 @@ public:
     bool setCurrentRow(int row);
     // Moves to the first row of the employee (exact, case-sensitive); -1 and no move when there is none.
     int locate(const QString& empNo);
+    // The first row of the employee without moving; -1 when there is none. A run looks every employee up
+    // this way, so it goes by an index of the rows instead of walking them.
+    int rowOf(const QString& empNo) const;
 
     // The payslip's stored document for a row; empty when the payslip table has no such column or the
     // payslip has none.
@@ -153,7 +156,7 @@ private:
     bool m_open = false;
     std::vector<Row> m_rows;
     int m_current = -1;
-    QHash<QString, int> m_firstRowOf; // built on the first locate after a load
+    mutable QHash<QString, int> m_firstRowOf; // built on the first look-up after a load
     std::vector<Bookmark> m_selection;
     std::vector<bool> m_isSelected;
 };

@@ -18,12 +18,7 @@ QStringList RecipientListSelection::selectedEmployees() const
 
 int RecipientListSelection::rowOf(const QString& employeeNumber) const
 {
-    const RecipientList& list = m_session.recipients();
-    for (int row = 0; row < list.rowCount(); ++row) {
-        if (list.empNo(row) == employeeNumber)
-            return row;
-    }
-    return -1;
+    return m_session.recipients().rowOf(employeeNumber);
 }
 
 std::optional<DispatchRecipientRow> RecipientListSelection::read(const QString& employeeNumber)
