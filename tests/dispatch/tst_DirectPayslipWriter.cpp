@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 #include "dispatch/documents/DirectPayslipWriter.h"
 #include "dispatch/documents/PayslipDocumentWriter.h"
+#include "dispatch/documents/PayslipPageTemplate.h"
 #include "dispatch/documents/PayslipRenderer.h"
 #include "dispatch/documents/PdfProtector.h"
 
@@ -10,11 +11,16 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <harfbuzz/hb.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
 
 using quorvel::dispatch::DirectPayslipWriter;
 using quorvel::dispatch::PayslipDocument;
 using quorvel::dispatch::PayslipDocumentWriter;
 using quorvel::dispatch::PayslipLayout;
+using quorvel::dispatch::PayslipPageTemplate;
 using quorvel::dispatch::PayslipRenderer;
 using quorvel::dispatch::PayslipSettings;
 using quorvel::dispatch::PdfProtector;
@@ -55,6 +61,52 @@ QString numberedLines(int count)
     for (int i = 1; i <= count; ++i)
         lines << QStringLiteral("LINE %1 OF %2    NET PAY %3.00").arg(i).arg(count).arg(i * 37);
     return lines.join(QStringLiteral("\r\n"));
+}
+
+// The printable characters (other than space, which has no outline) whose glyphs the document's embedded
+// font program draws, read with HarfBuzz from every FontFile2 stream. A stream whose /Length1 is not its
+// decoded length gives "bad /Length1".
+QString charactersWithOutlines(const QByteArray& pdf, const PayslipPageTemplate& glyphs,
+                               const QString& password = {})
+{
+    QPDF document;
+    document.processMemoryFile("written", pdf.constData(), size_t(pdf.size()), password.toUtf8().constData());
+    QString found;
+    for (QPDFObjectHandle object : document.getAllObjects()) {
+        if (!object.isDictionary() || !object.getKey("/FontFile2").isStream())
+            continue;
+        QPDFObjectHandle stream = object.getKey("/FontFile2");
+        const std::shared_ptr<Buffer> program = stream.getStreamData(qpdf_dl_generalized);
+        if (stream.getDict().getKey("/Length1").getIntValue() != qint64(program->getSize()))
+            return QStringLiteral("bad /Length1");
+        hb_blob_t* blob =
+            hb_blob_create(reinterpret_cast<const char*>(program->getBuffer()), unsigned(program->getSize()),
+                           HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+        hb_face_t* face = hb_face_create(blob, 0);
+        hb_font_t* font = hb_font_create(face);
+        for (char16_t c = PayslipPageTemplate::firstCharacter + 1; c <= PayslipPageTemplate::lastCharacter;
+             ++c) {
+            hb_glyph_extents_t extents{};
+            if (hb_font_get_glyph_extents(font, glyphs.glyphId(c), &extents) && extents.width != 0 &&
+                extents.height != 0)
+                found += QChar(c);
+        }
+        hb_font_destroy(font);
+        hb_face_destroy(face);
+        hb_blob_destroy(blob);
+    }
+    return found;
+}
+
+// The distinct printable characters of the text other than space, in code order.
+QString charactersOf(const QString& text)
+{
+    QString found;
+    for (char16_t c = PayslipPageTemplate::firstCharacter + 1; c <= PayslipPageTemplate::lastCharacter; ++c) {
+        if (text.contains(QChar(c)))
+            found += QChar(c);
+    }
+    return found;
 }
 
 } // namespace
@@ -110,6 +162,41 @@ private Q_SLOTS:
             const qsizetype differing = differingPixels(writtenPages.at(i), drawnPages.at(i));
             QVERIFY2(differing >= 0 && differing <= PixelTolerance,
                      qPrintable(QStringLiteral("page %1: %2 pixels differ").arg(i + 1).arg(differing)));
+        }
+    }
+
+    // Each document's font program draws the characters its text uses and no other, also when one writer
+    // writes documents of differing, repeated and growing character sets one after the other.
+    void embedsTheGlyphsItUses()
+    {
+        const PayslipLayout layout(twoToneLogo(240, 60, false));
+        const std::unique_ptr<DirectPayslipWriter> writer = DirectPayslipWriter::make(layout);
+        const std::unique_ptr<PayslipPageTemplate> glyphs = PayslipPageTemplate::make(layout);
+        QVERIFY(writer && glyphs);
+
+        QString every;
+        for (char16_t c = PayslipPageTemplate::firstCharacter; c <= PayslipPageTemplate::lastCharacter; ++c)
+            every += QChar(c);
+        const QStringList texts{QStringLiteral("NET PAY 1,234.50"),
+                                QStringLiteral("net pay 1,234.50"),
+                                QStringLiteral("NET PAY 1,234.50\r\n"),
+                                numberedLines(150),
+                                every,
+                                QStringLiteral("~"),
+                                QStringLiteral("  \r\n ")};
+        for (const QString& text : texts) {
+            for (const bool protect : {false, true}) {
+                const PdfProtector protector(PdfProtector::defaultOwnerPassword());
+                const QByteArray pdf =
+                    protect ? writer->write(text, protector, QStringLiteral("pw"), QStringLiteral("a.pdf"))
+                            : writer->write(text);
+                const QString password = protect ? QStringLiteral("pw") : QString();
+                const QString embedded = charactersWithOutlines(pdf, *glyphs, password);
+                QVERIFY2(embedded == charactersOf(text),
+                         qPrintable(QStringLiteral("%1: %2").arg(text.left(20), embedded)));
+                QCOMPARE(PdfReading(pdf, password).text().trimmed(),
+                         PdfReading(PayslipRenderer(layout).render(text)).text().trimmed());
+            }
         }
     }
 

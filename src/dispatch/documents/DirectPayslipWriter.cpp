@@ -44,7 +44,7 @@ bool hasText(const QStringList& lines)
 } // namespace
 
 DirectPayslipWriter::DirectPayslipWriter(std::unique_ptr<PayslipPageTemplate> pageTemplate)
-    : m_template(std::move(pageTemplate))
+    : m_template(std::move(pageTemplate)), m_fonts(std::make_unique<PayslipFontSubsetter>(*m_template))
 {
 }
 
@@ -113,6 +113,13 @@ void DirectPayslipWriter::build(QPDF& document, const QString& payslipText) cons
     if (!t.pagesExtra().empty())
         document.getRoot().getKey("/Pages").replaceKey("/ProcSet", QPDFObjectHandle::parse(t.pagesExtra()));
     QPDFObjectHandle resources = document.copyForeignObject(t.resources());
+    if (const std::shared_ptr<const PayslipFontSubsetter::FontFile> font =
+            m_fonts->fontFile(PayslipFontSubsetter::charactersOf(payslipText))) {
+        QPDFObjectHandle fontFile = t.fontFile(resources);
+        fontFile.replaceStreamData(font->compressed, QPDFObjectHandle::newName("/FlateDecode"),
+                                   QPDFObjectHandle::newNull());
+        fontFile.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(qint64(font->length)));
+    }
     // A page without text names no font, as Qt's (a reader would list it among the document's fonts).
     QPDFObjectHandle resourcesWithoutText;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dispatch/documents/PayslipFontSubsetter.h"
 #include "dispatch/documents/PayslipPageTemplate.h"
 
 #include <QByteArray>
@@ -14,9 +15,9 @@ class PdfProtector;
 
 // Writes a Dot Matrix payslip's PDF without drawing it: the pages are laid out by PayslipLayout as for
 // drawing, their content streams are written from the template's pieces and glyphs, and the font, logo and
-// document information are the template's (copied as they are, the font program never decoded). The
-// result is what PayslipRenderer draws for the same text, to the reader's eye and to text extraction; one
-// qpdf write makes it, protected or not.
+// document information are the template's, copied; the font program holds only the glyphs the document
+// uses (PayslipFontSubsetter). The result is what PayslipRenderer draws for the same text, to the reader's
+// eye and to text extraction; one qpdf write makes it, protected or not.
 //
 // A text with anything but printable ASCII and line ends cannot be written here (canDraw): draw it through
 // PayslipRenderer. Holds the template's parsed PDF: use it on one thread only.
@@ -43,6 +44,7 @@ private:
     QByteArray pageContent(const QStringList& lines, qreal firstBaseline, qreal lineHeight) const;
 
     std::unique_ptr<PayslipPageTemplate> m_template;
+    std::unique_ptr<PayslipFontSubsetter> m_fonts; // a cache, filled by const writes
 };
 
 } // namespace quorvel::dispatch

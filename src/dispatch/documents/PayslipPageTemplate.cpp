@@ -147,6 +147,16 @@ QPDFObjectHandle PayslipPageTemplate::info() const
     return *m_info;
 }
 
+QPDFObjectHandle PayslipPageTemplate::fontFile(QPDFObjectHandle copiedResources) const
+{
+    return copiedResources.getKey("/Font")
+        .getKey(m_fontKey)
+        .getKey("/DescendantFonts")
+        .getArrayItem(0)
+        .getKey("/FontDescriptor")
+        .getKey("/FontFile2");
+}
+
 // Returns why the probe cannot serve as a template, or an empty text when it can.
 QString PayslipPageTemplate::read(const QByteArray& pdf)
 {
@@ -253,7 +263,17 @@ QString PayslipPageTemplate::read(const QByteArray& pdf)
         if (std::abs(cidWidth(cidFont, cid) * fontSize / 1000 - advance) > 1e-3)
             return QStringLiteral("the font's width of glyph %1 differs from the layout's advance").arg(cid);
         std::snprintf(m_glyphs[size_t(c)].data(), m_glyphs[size_t(c)].size(), "%04x", cid);
+        m_glyphIds[size_t(c)] = unsigned(cid);
     }
+    // Each document embeds only the glyphs it uses, cut from this program; glyph ids are CIDs here only
+    // when the font maps them one to one.
+    QPDFObjectHandle cidToGid = cidFont.getKey("/CIDToGIDMap");
+    if (cidToGid.isInitialized() && !cidToGid.isNull() && !isName(cidFont, "/CIDToGIDMap", "/Identity"))
+        return QStringLiteral("the probe's font does not map its glyph ids one to one");
+    const std::shared_ptr<Buffer> program =
+        descriptor.getKey("/FontFile2").getStreamData(qpdf_dl_generalized);
+    m_fontProgram.assign(reinterpret_cast<const char*>(program->getBuffer()), program->getSize());
+    m_fontKey = fontKey;
 
     m_pageStart = content.left(qsizetype(lineStarts[0]));
     m_betweenLines = content.mid(qsizetype(lineEnds[0]), qsizetype(lineStarts[1] - lineEnds[0]));

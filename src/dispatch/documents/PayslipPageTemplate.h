@@ -63,6 +63,13 @@ public:
 
     // The glyph id of a character from firstCharacter to lastCharacter, as four hex digits.
     const char* glyph(char16_t character) const { return m_glyphs[character - firstCharacter].data(); }
+    // The same glyph id as a number.
+    unsigned glyphId(char16_t character) const { return m_glyphIds[character - firstCharacter]; }
+
+    // The embedded font program (a TrueType font holding the glyph of every character), decoded.
+    const std::string& fontProgram() const { return m_fontProgram; }
+    // The font program's stream (FontFile2) among resources copied from resources().
+    QPDFObjectHandle fontFile(QPDFObjectHandle copiedResources) const;
 
 private:
     explicit PayslipPageTemplate(const PayslipLayout& layout);
@@ -82,6 +89,9 @@ private:
     QByteArray m_betweenLines;
     QByteArray m_pageEnd;
     std::array<std::array<char, 5>, lastCharacter - firstCharacter + 1> m_glyphs{};
+    std::array<unsigned, lastCharacter - firstCharacter + 1> m_glyphIds{};
+    std::string m_fontKey;
+    std::string m_fontProgram;
 };
 
 } // namespace quorvel::dispatch
