@@ -63,33 +63,42 @@ QString numberedLines(int count)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-// The printable characters (other than space, which has no outline) whose glyphs the document's embedded
-// font program draws, read with HarfBuzz from every FontFile2 stream. A stream whose /Length1 is not its
-// decoded length gives "bad /Length1".
-QString charactersWithOutlines(const QByteArray& pdf, const PayslipPageTemplate& glyphs,
-                               const QString& password = {})
+// What a document's embedded font says about each printable character, read with HarfBuzz from the
+// FontFile2 stream and from the CIDSet: whose glyphs the program draws and which glyphs it lists as present
+// (space included; it has no outline). A mismatch between /Length1 and the decoded program shows as
+// "bad /Length1".
+struct EmbeddedGlyphs {
+    QString drawn;
+    QString listed;
+};
+
+EmbeddedGlyphs embeddedGlyphs(const QByteArray& pdf, const PayslipPageTemplate& glyphs,
+                              const QString& password)
 {
     QPDF document;
     document.processMemoryFile("written", pdf.constData(), size_t(pdf.size()), password.toUtf8().constData());
-    QString found;
-    for (QPDFObjectHandle object : document.getAllObjects()) {
-        if (!object.isDictionary() || !object.getKey("/FontFile2").isStream())
+    EmbeddedGlyphs found;
+    for (QPDFObjectHandle descriptor : document.getAllObjects()) {
+        if (!descriptor.isDictionary() || !descriptor.getKey("/FontFile2").isStream())
             continue;
-        QPDFObjectHandle stream = object.getKey("/FontFile2");
+        QPDFObjectHandle stream = descriptor.getKey("/FontFile2");
         const std::shared_ptr<Buffer> program = stream.getStreamData(qpdf_dl_generalized);
         if (stream.getDict().getKey("/Length1").getIntValue() != qint64(program->getSize()))
-            return QStringLiteral("bad /Length1");
+            return {QStringLiteral("bad /Length1"), {}};
+        const std::shared_ptr<Buffer> cidSet =
+            descriptor.getKey("/CIDSet").getStreamData(qpdf_dl_generalized);
         hb_blob_t* blob =
             hb_blob_create(reinterpret_cast<const char*>(program->getBuffer()), unsigned(program->getSize()),
                            HB_MEMORY_MODE_READONLY, nullptr, nullptr);
         hb_face_t* face = hb_face_create(blob, 0);
         hb_font_t* font = hb_font_create(face);
-        for (char16_t c = PayslipPageTemplate::firstCharacter + 1; c <= PayslipPageTemplate::lastCharacter;
-             ++c) {
+        for (char16_t c = PayslipPageTemplate::firstCharacter; c <= PayslipPageTemplate::lastCharacter; ++c) {
+            const unsigned glyph = glyphs.glyphId(c);
             hb_glyph_extents_t extents{};
-            if (hb_font_get_glyph_extents(font, glyphs.glyphId(c), &extents) && extents.width != 0 &&
-                extents.height != 0)
-                found += QChar(c);
+            if (hb_font_get_glyph_extents(font, glyph, &extents) && extents.width != 0 && extents.height != 0)
+                found.drawn += QChar(c);
+            if (glyph / 8 < cidSet->getSize() && (cidSet->getBuffer()[glyph / 8] & (0x80 >> (glyph % 8))))
+                found.listed += QChar(c);
         }
         hb_font_destroy(font);
         hb_face_destroy(face);
@@ -98,11 +107,11 @@ QString charactersWithOutlines(const QByteArray& pdf, const PayslipPageTemplate&
     return found;
 }
 
-// The distinct printable characters of the text other than space, in code order.
+// The distinct printable characters of the text, in code order.
 QString charactersOf(const QString& text)
 {
     QString found;
-    for (char16_t c = PayslipPageTemplate::firstCharacter + 1; c <= PayslipPageTemplate::lastCharacter; ++c) {
+    for (char16_t c = PayslipPageTemplate::firstCharacter; c <= PayslipPageTemplate::lastCharacter; ++c) {
         if (text.contains(QChar(c)))
             found += QChar(c);
     }
@@ -165,7 +174,8 @@ private Q_SLOTS:
         }
     }
 
-    // Each document's font program draws the characters its text uses and no other, also when one writer
+    // Each document's font program draws the characters its text uses and no other, and its CIDSet lists
+    // those glyphs, also when one writer
     // writes documents of differing, repeated and growing character sets one after the other.
     void embedsTheGlyphsItUses()
     {
@@ -191,9 +201,9 @@ private Q_SLOTS:
                     protect ? writer->write(text, protector, QStringLiteral("pw"), QStringLiteral("a.pdf"))
                             : writer->write(text);
                 const QString password = protect ? QStringLiteral("pw") : QString();
-                const QString embedded = charactersWithOutlines(pdf, *glyphs, password);
-                QVERIFY2(embedded == charactersOf(text),
-                         qPrintable(QStringLiteral("%1: %2").arg(text.left(20), embedded)));
+                const EmbeddedGlyphs embedded = embeddedGlyphs(pdf, *glyphs, password);
+                QCOMPARE(embedded.drawn, QString(charactersOf(text)).remove(QLatin1Char(' ')));
+                QCOMPARE(embedded.listed, charactersOf(text));
                 QCOMPARE(PdfReading(pdf, password).text().trimmed(),
                          PdfReading(PayslipRenderer(layout).render(text)).text().trimmed());
             }

@@ -115,10 +115,15 @@ void DirectPayslipWriter::build(QPDF& document, const QString& payslipText) cons
     QPDFObjectHandle resources = document.copyForeignObject(t.resources());
     if (const std::shared_ptr<const PayslipFontSubsetter::FontFile> font =
             m_fonts->fontFile(PayslipFontSubsetter::charactersOf(payslipText))) {
-        QPDFObjectHandle fontFile = t.fontFile(resources);
+        QPDFObjectHandle descriptor = t.fontDescriptor(resources);
+        QPDFObjectHandle fontFile = descriptor.getKey("/FontFile2");
         fontFile.replaceStreamData(font->compressed, QPDFObjectHandle::newName("/FlateDecode"),
                                    QPDFObjectHandle::newNull());
         fontFile.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(qint64(font->length)));
+        // Left as Qt wrote it, the CIDSet would claim every glyph of the template.
+        QPDFObjectHandle cidSet = descriptor.getKey("/CIDSet");
+        if (cidSet.isStream())
+            cidSet.replaceStreamData(font->cidSet, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     }
     // A page without text names no font, as Qt's (a reader would list it among the document's fonts).
     QPDFObjectHandle resourcesWithoutText;

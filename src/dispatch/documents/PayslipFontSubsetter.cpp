@@ -63,10 +63,17 @@ PayslipFontSubsetter::subset(const CharacterSet& characters) const
     // is rasterised exactly as from the whole program.
     hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
     hb_set_t* glyphs = hb_subset_input_glyph_set(input);
-    hb_set_add(glyphs, 0); // .notdef
+    // The CIDSet names the glyphs present: a bit for each id, the first glyph in the first byte's highest.
+    std::string cidSet((hb_face_get_glyph_count(m_face) + 7) / 8, '\0');
+    const auto keep = [&](unsigned glyph) {
+        hb_set_add(glyphs, glyph);
+        if (glyph / 8 < cidSet.size())
+            cidSet[glyph / 8] = char(cidSet[glyph / 8] | (0x80 >> (glyph % 8)));
+    };
+    keep(0); // .notdef
     for (size_t i = 0; i < characters.size(); ++i) {
         if (characters.test(i))
-            hb_set_add(glyphs, m_template.glyphId(char16_t(PayslipPageTemplate::firstCharacter + i)));
+            keep(m_template.glyphId(char16_t(PayslipPageTemplate::firstCharacter + i)));
     }
     hb_face_t* cut = hb_subset_or_fail(m_face, input);
     hb_subset_input_destroy(input);
@@ -82,6 +89,7 @@ PayslipFontSubsetter::subset(const CharacterSet& characters) const
         compressed.remove(0, 4); // qCompress's length prefix: the rest is the zlib stream FlateDecode reads
         file->compressed = compressed.toStdString();
         file->length = length;
+        file->cidSet = std::move(cidSet);
     }
     hb_blob_destroy(blob);
     hb_face_destroy(cut);

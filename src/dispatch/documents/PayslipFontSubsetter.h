@@ -30,6 +30,7 @@ public:
     struct FontFile {
         std::string compressed; // zlib (FlateDecode)
         size_t length = 0;      // decoded, as FontFile2's /Length1
+        std::string cidSet;     // a bit per glyph id, set for those present (a CIDSet's data)
     };
 
     // template: must outlive the subsetter.

@@ -147,14 +147,13 @@ QPDFObjectHandle PayslipPageTemplate::info() const
     return *m_info;
 }
 
-QPDFObjectHandle PayslipPageTemplate::fontFile(QPDFObjectHandle copiedResources) const
+QPDFObjectHandle PayslipPageTemplate::fontDescriptor(QPDFObjectHandle copiedResources) const
 {
     return copiedResources.getKey("/Font")
         .getKey(m_fontKey)
         .getKey("/DescendantFonts")
         .getArrayItem(0)
-        .getKey("/FontDescriptor")
-        .getKey("/FontFile2");
+        .getKey("/FontDescriptor");
 }
 
 // Returns why the probe cannot serve as a template, or an empty text when it can.

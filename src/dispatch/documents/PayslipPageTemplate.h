@@ -68,8 +68,8 @@ public:
 
     // The embedded font program (a TrueType font holding the glyph of every character), decoded.
     const std::string& fontProgram() const { return m_fontProgram; }
-    // The font program's stream (FontFile2) among resources copied from resources().
-    QPDFObjectHandle fontFile(QPDFObjectHandle copiedResources) const;
+    // The font's descriptor (FontFile2, CIDSet) among resources copied from resources().
+    QPDFObjectHandle fontDescriptor(QPDFObjectHandle copiedResources) const;
 
 private:
     explicit PayslipPageTemplate(const PayslipLayout& layout);
