@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 #include "dispatch/documents/DirectPayslipWriter.h"
 #include "dispatch/documents/PayslipDocumentWriter.h"
+#include "dispatch/documents/PayslipFontSubsetter.h"
 #include "dispatch/documents/PayslipPageTemplate.h"
 #include "dispatch/documents/PayslipRenderer.h"
 #include "dispatch/documents/PdfProtector.h"
@@ -207,6 +208,18 @@ private Q_SLOTS:
                 QCOMPARE(PdfReading(pdf, password).text().trimmed(),
                          PdfReading(PayslipRenderer(layout).render(text)).text().trimmed());
             }
+        }
+
+        // More character sets than the writer keeps, then again in reverse: the most recent ones are
+        // found, the others made anew.
+        QStringList singles;
+        for (char16_t c = PayslipPageTemplate::firstCharacter + 1; c <= PayslipPageTemplate::lastCharacter;
+             ++c)
+            singles << QString(QChar(c));
+        QVERIFY(singles.size() > qsizetype(quorvel::dispatch::PayslipFontSubsetter::cacheCapacity));
+        for (const QStringList& order : {singles, QStringList(singles.rbegin(), singles.rend())}) {
+            for (const QString& text : order)
+                QCOMPARE(embeddedGlyphs(writer->write(text), *glyphs, {}).drawn, text);
         }
     }
 
