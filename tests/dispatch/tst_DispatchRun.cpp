@@ -934,12 +934,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("handedOver");
         QTest::addColumn<QStringList>("marked");
         QTest::addColumn<QString>("error");
-        QTest::newRow("passing trouble") << 150 << numbers({1, 2, 3}) << numbers({1, 2, 3}) << QString();
-        QTest::newRow("lasting trouble")
-            << 600000 << numbers({1, 2}) << numbers({1})
-            << QStringLiteral(
-                   "The mail server accepted the message to A-0002, but it could not be recorded as "
-                   "sent: ");
+        QTest::addColumn<bool>("ownThread");
+        const QString error = QStringLiteral(
+            "The mail server accepted the message to A-0002, but it could not be recorded as sent: ");
+        // On its own thread the hand-off of the next message starts as soon as the mark before is written:
+        // never while that mark is still being tried, nor after it failed.
+        for (const bool ownThread : {false, true}) {
+            const char* where = ownThread ? ", hand-off on its own thread" : "";
+            QTest::addRow("passing trouble%s", where)
+                << 150 << numbers({1, 2, 3}) << numbers({1, 2, 3}) << QString() << ownThread;
+            QTest::addRow("lasting trouble%s", where)
+                << 600000 << numbers({1, 2}) << numbers({1}) << error << ownThread;
+        }
     }
     void aMarkThatCannotBeWrittenIsRetriedThenStopsTheRun()
     {
@@ -947,8 +953,16 @@ private Q_SLOTS:
         QFETCH(QStringList, handedOver);
         QFETCH(QStringList, marked);
         QFETCH(QString, error);
+        QFETCH(bool, ownThread);
         Office office(numbers({1, 2, 3}));
-        office.scriptHandOffs();
+        LaneLog log;
+        if (ownThread)
+            office.run->setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
+                return std::make_unique<LaneHandOff>(QList<transport::MailHandOff::Result>{}, &log,
+                                                     std::function<void()>(), QThread::currentThread());
+            });
+        else
+            office.scriptHandOffs();
         // Tries at 0, 100, 300 and 700 ms.
         office.run->sendStatus().setRetry(4, std::chrono::milliseconds(100));
         // The mark of A-0002 fails as a locked or full database would, for troubleMs from the start. (A
@@ -971,7 +985,7 @@ private Q_SLOTS:
             summary = e.summary();
         }
 
-        QCOMPARE(office.handedOver, handedOver);
+        QCOMPARE(ownThread ? log.handedOver : office.handedOver, handedOver);
         QCOMPARE(office.statusI(), marked);
         if (error.isEmpty()) {
             QCOMPARE(stopped, QString());

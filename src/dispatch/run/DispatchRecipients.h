@@ -24,12 +24,16 @@ struct DispatchRecipientRow {
 // dispatch run.
 class DispatchRecipients {
 public:
+    // Whether a read fetches the stored payslip PDF: a run that draws its payslips or sends password
+    // notices never looks at it, and fetching it (a document per employee, decrypted) is not free.
+    enum class StoredPdf { Read, Skip };
+
     virtual ~DispatchRecipients() = default;
 
     // The selection list, in its order: the employee number of each selected row.
     virtual QStringList selectedEmployees() const = 0;
     // Reads the row of an employee without moving the list; nothing when the list has no such row.
-    virtual std::optional<DispatchRecipientRow> read(const QString& employeeNumber) = 0;
+    virtual std::optional<DispatchRecipientRow> read(const QString& employeeNumber, StoredPdf storedPdf) = 0;
     // Makes the employee's row the current row of the list.
     virtual void moveTo(const QString& employeeNumber) = 0;
     // Every run, preview and reload empties the selection list.

@@ -101,6 +101,8 @@ public:
 
         if (!isPassword) {
             const PayslipSettings payslip = PayslipSettings::from(m_parts.settings, run.m_isPayslipEncrypted);
+            if (!payslip.isDotMatrix())
+                m_storedPdf = DispatchRecipients::StoredPdf::Read;
             m_payslipQuery = std::make_unique<PayslipQuery>(m_parts.company);
             m_documents = std::make_unique<DispatchRunDocuments>(
                 payslip, PayslipLayout(run.m_logo.image()), run.m_login.pdfOwnerPassword, run.m_login.period,
@@ -125,17 +127,10 @@ public:
     // goes, before the operator is asked anything and at the end of the run.
     void complete()
     {
-        if (!m_inFlight)
-            return;
-        while (!m_lane.waitFor(std::min(m_marks.waitLeft(), std::chrono::milliseconds(100)))) {
-            commitMarksIfDue();
-            m_parts.op.processEvents();
-            // Asked while the relay still holds the message: its result is taken after the answer.
-            terminated();
+        if (std::optional<Finished> finished = takeInFlight()) {
+            recordOutcome(finished->flight, finished->result);
+            afterHandOff(finished->flight);
         }
-        InFlight flight = std::move(*m_inFlight);
-        m_inFlight.reset();
-        finishHandOff(flight, m_lane.take());
     }
 
     // Commits the marks written so far; a run that stops or ends calls this last.
@@ -167,6 +162,26 @@ private:
         SendJournalEntry entry;
         bool isTest = false;
     };
+    struct Finished {
+        InFlight flight;
+        transport::MailHandOff::Result result;
+    };
+
+    // Waits for the message in flight, if any, and takes its result without recording it.
+    std::optional<Finished> takeInFlight()
+    {
+        if (!m_inFlight)
+            return std::nullopt;
+        while (!m_lane.waitFor(std::min(m_marks.waitLeft(), std::chrono::milliseconds(100)))) {
+            commitMarksIfDue();
+            m_parts.op.processEvents();
+            // Asked while the relay still holds the message: its result is taken after the answer.
+            terminated();
+        }
+        Finished finished{std::move(*m_inFlight), m_lane.take()};
+        m_inFlight.reset();
+        return finished;
+    }
 
     void commitMarksIfDue()
     {
@@ -201,7 +216,7 @@ private:
             return Next::Stop;
 
         m_parts.recipients.moveTo(employeeNumber);
-        const std::optional<DispatchRecipientRow> row = m_parts.recipients.read(employeeNumber);
+        const std::optional<DispatchRecipientRow> row = m_parts.recipients.read(employeeNumber, m_storedPdf);
         m_employee.reset();
         m_employeeKey = employeeNumber;
         m_employee = m_employees.find(employeeNumber);
@@ -249,18 +264,47 @@ private:
         message.attachmentPath = files.attachmentFile();
         SendJournalEntry entry = journalEntry(employeeNumber, message, m_isPassword ? nullptr : &content);
 
-        complete();
+        std::optional<Finished> previous = takeInFlight();
+        // The relay is idle from the previous message's answer until this one goes: once the previous
+        // message is delivered and its mark written, this one goes at once, and the rest of the previous
+        // message's end (its files, the gauge, the window's events) happens while the relay works. After
+        // a refusal, or a mark that could not be written, nothing more goes before the run has dealt
+        // with it, as before.
+        if (previous) {
+            recordOutcome(previous->flight, previous->result);
+            if (delivered(previous->result) && !terminated()) {
+                handOn(employeeNumber, message,
+                       InFlight{employeeNumber, std::move(files), std::move(entry), isTest});
+                afterHandOff(previous->flight);
+                showSending(employeeNumber, EMP_NO);
+                m_run.m_fOutBondName = m_inFlight->files.attachmentFile();
+                op.processEvents();
+                return Next::Continue;
+            }
+            afterHandOff(previous->flight);
+        }
         if (terminated())
             return Next::Stop; // the employee's files go with `files`
         showSending(employeeNumber, EMP_NO);
         m_run.m_fOutBondName = files.attachmentFile();
         op.processEvents();
-        m_inFlight = InFlight{employeeNumber, std::move(files), std::move(entry), isTest};
-        m_lane.submit(employeeNumber, message);
+        handOn(employeeNumber, message, InFlight{employeeNumber, std::move(files), std::move(entry), isTest});
         // A hand-off on this thread is done already: its result is taken at once, as it always was.
         if (m_lane.waitFor(std::chrono::milliseconds(0)) && !m_lane.threaded())
             complete();
         return Next::Continue;
+    }
+
+    static bool delivered(const transport::MailHandOff::Result& result)
+    {
+        using Outcome = transport::MailHandOff::Outcome;
+        return result.outcome == Outcome::Accepted || result.outcome == Outcome::Kept;
+    }
+
+    void handOn(const QString& employeeNumber, const transport::MailMessage& message, InFlight flight)
+    {
+        m_inFlight = std::move(flight);
+        m_lane.submit(employeeNumber, message);
     }
 
     void showSending(const QString& employeeNumber, const QString& EMP_NO)
@@ -269,11 +313,12 @@ private:
         m_parts.display.setStatus(QStringLiteral("Sending To Employee(") + EMP_NO + QLatin1Char(')'));
     }
 
-    void finishHandOff(InFlight& flight, const transport::MailHandOff::Result& result)
+    // The journal entry, the mark of an accepted message and the refusal's report: everything that must
+    // be done before the next message may go.
+    void recordOutcome(InFlight& flight, const transport::MailHandOff::Result& result)
     {
         const QString& employeeNumber = flight.employeeNumber;
         SendJournalEntry& entry = flight.entry;
-        Operator& op = m_parts.op;
         entry.at = QDateTime::currentDateTime();
         entry.messageId = result.messageId;
         entry.reply =
@@ -312,6 +357,12 @@ private:
             m_run.m_journal.append(entry);
             throw QuorvelError(relayFailedText(employeeNumber, result.refusal));
         }
+    }
+
+    // The rest of a message's end: it may wait until the next message has gone.
+    void afterHandOff(InFlight& flight)
+    {
+        Operator& op = m_parts.op;
         commitMarksIfDue();
         op.processEvents();
 
@@ -364,7 +415,7 @@ private:
     // What the document maker reads for an upcoming employee, on this thread.
     std::optional<DispatchRunDocuments::Input> readAhead(const QString& employeeNumber)
     {
-        const std::optional<DispatchRecipientRow> row = m_parts.recipients.read(employeeNumber);
+        const std::optional<DispatchRecipientRow> row = m_parts.recipients.read(employeeNumber, m_storedPdf);
         const std::optional<data::Record> employee = m_employees.find(employeeNumber);
         if (!row || !employee)
             return std::nullopt;
@@ -426,6 +477,8 @@ private:
     MarkGroup m_marks;
     QStringList m_pendingMarks; // the employees of the open group of marks
     std::optional<InFlight> m_inFlight;
+    // Only the stored ("Graphical") payslips are read with the recipient's row.
+    DispatchRecipients::StoredPdf m_storedPdf = DispatchRecipients::StoredPdf::Skip;
     bool m_terminated = false;
     // Declared after what the hand-off reads (the message's files among it), so that it goes first and
     // waits for the message in flight.

@@ -118,7 +118,9 @@ PreflightFindings PreflightCheck::run(DispatchRecipients& recipients, const QStr
 
     QList<QStringList> affected(KindCount);
     for (const QString& employee : employees) {
-        const std::optional<DispatchRecipientRow> row = recipients.read(employee);
+        const std::optional<DispatchRecipientRow> row =
+            recipients.read(employee, usesStoredPdf ? DispatchRecipients::StoredPdf::Read
+                                                    : DispatchRecipients::StoredPdf::Skip);
         const std::optional<data::Record> record = employeeTable.find(employee);
         if (!row || !record) {
             affected[NotListed] << employee;

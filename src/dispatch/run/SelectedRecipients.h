@@ -19,7 +19,7 @@ public:
                        QStringList selection);
 
     QStringList selectedEmployees() const override { return m_selection; }
-    std::optional<DispatchRecipientRow> read(const QString& employeeNumber) override;
+    std::optional<DispatchRecipientRow> read(const QString& employeeNumber, StoredPdf storedPdf) override;
     void moveTo(const QString& employeeNumber) override { m_current = employeeNumber; }
     void clearSelection() override { m_selection.clear(); }
     data::DisplayUpdates& displayUpdates() override { return m_displayUpdates; }
@@ -29,7 +29,8 @@ public:
 
 private:
     bool m_hasStoredPdf;
-    data::Query m_query;
+    data::Query m_query; // with the stored payslip PDF when the table has them
+    data::Query m_queryWithoutPdf;
     QStringList m_selection;
     QString m_current;
     data::DisplayUpdates m_displayUpdates;

@@ -21,7 +21,8 @@ int RecipientListSelection::rowOf(const QString& employeeNumber) const
     return m_session.recipients().rowOf(employeeNumber);
 }
 
-std::optional<DispatchRecipientRow> RecipientListSelection::read(const QString& employeeNumber)
+std::optional<DispatchRecipientRow> RecipientListSelection::read(const QString& employeeNumber,
+                                                                 StoredPdf storedPdf)
 {
     const int row = rowOf(employeeNumber);
     if (row < 0)
@@ -30,7 +31,7 @@ std::optional<DispatchRecipientRow> RecipientListSelection::read(const QString& 
     DispatchRecipientRow result;
     result.employeeNumber = list.empNo(row);
     result.name = list.name(row);
-    if (list.pdfPayslipField())
+    if (storedPdf == StoredPdf::Read && list.pdfPayslipField())
         result.storedPdf = list.storedPayslip(row);
     return result;
 }

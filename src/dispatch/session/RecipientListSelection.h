@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/DisplayUpdates.h"
-#include "dispatch/run/DispatchRecipients.h"
 #include "dispatch/reports/PayslipPreviewSelection.h"
+#include "dispatch/run/DispatchRecipients.h"
 
 namespace quorvel::dispatch {
 
@@ -16,7 +16,7 @@ public:
     explicit RecipientListSelection(DispatchSession& session) : m_session(session) {}
 
     QStringList selectedEmployees() const override;
-    std::optional<DispatchRecipientRow> read(const QString& employeeNumber) override;
+    std::optional<DispatchRecipientRow> read(const QString& employeeNumber, StoredPdf storedPdf) override;
     void moveTo(const QString& employeeNumber) override;
     void clearSelection() override;
     data::DisplayUpdates& displayUpdates() override { return m_displayUpdates; }
