@@ -58,6 +58,16 @@ struct Window {
     ~Window() { form.close(); }
 
     settings::DispatchSettings& settings() { return form.session().settings(); }
+    // A relay that the tests' hand-offs stand in for; unprotected payslips.
+    void useTestRelay()
+    {
+        settings::DispatchSettings& s = settings();
+        s.smtpip = QStringLiteral("relay.example");
+        s.MAIL_port = QStringLiteral("25");
+        s.SSLMODE = QStringLiteral("None");
+        s.emailusr = QStringLiteral("payroll@demo.example");
+        s.encryptedPDF = QStringLiteral("NO");
+    }
     void trigger(const char* name)
     {
         QAction* action = form.menuAction(QLatin1String(name));
@@ -371,12 +381,7 @@ private Q_SLOTS:
     void theUnsentAreSentAfterTheCheckAndTheHistoryShowsThem()
     {
         Window w(*m_site);
-        settings::DispatchSettings& settings = w.settings();
-        settings.smtpip = QStringLiteral("relay.example");
-        settings.MAIL_port = QStringLiteral("25");
-        settings.SSLMODE = QStringLiteral("None");
-        settings.emailusr = QStringLiteral("payroll@demo.example");
-        settings.encryptedPDF = QStringLiteral("NO");
+        w.useTestRelay();
         QStringList handed;
         DispatchRun& run = w.form.dispatchRun();
         run.setHandOffFactory([&handed](MailProtocol, const settings::DispatchSettings&) {
@@ -454,12 +459,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, inGaugeWindow);
         Window w(*m_site);
-        settings::DispatchSettings& settings = w.settings();
-        settings.smtpip = QStringLiteral("relay.example");
-        settings.MAIL_port = QStringLiteral("25");
-        settings.SSLMODE = QStringLiteral("None");
-        settings.emailusr = QStringLiteral("payroll@demo.example");
-        settings.encryptedPDF = QStringLiteral("NO");
+        w.useTestRelay();
         QStringList handed;
         std::atomic<bool> holding{false};
         std::atomic<bool> released{false};
