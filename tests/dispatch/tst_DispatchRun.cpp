@@ -10,6 +10,7 @@
 #include "dispatch/run/SelectedRecipients.h"
 #include "settings/DispatchSettings.h"
 #include "settings/SettingsFolder.h"
+#include "support/CompanyRows.h"
 #include "support/DemoSite.h"
 #include "support/DovecotTestServer.h"
 #include "support/MailStoreFixture.h"
@@ -248,25 +249,8 @@ public:
     }
 
     // The employees of the user whose status is "I", in number order.
-    QStringList statusI()
-    {
-        data::Query query(company);
-        query.setSql({QStringLiteral("select EMP_NO from EMPSERV where USERID=:USERID and EMPSTATUS='I' "),
-                      QStringLiteral("order by EMP_NO")});
-        query.setParam(QStringLiteral("USERID"), QStringLiteral("ADMIN"));
-        query.open();
-        QStringList marked;
-        for (; !query.eof(); query.next())
-            marked << query.asString(QStringLiteral("EMP_NO"));
-        return marked;
-    }
-
-    void execSql(const QString& sql)
-    {
-        data::Query query(company);
-        query.setSql({sql});
-        query.execSql();
-    }
+    QStringList statusI() { return test::sentMarks(company); }
+    void execSql(const QString& sql) { test::execSql(company, sql); }
 
     QString runError(const std::function<void()>& command)
     {

@@ -8,6 +8,7 @@
 #include "dispatch/run/MarkGroup.h"
 #include "dispatch/run/SendJournal.h"
 #include "dispatch/run/SendStatus.h"
+#include "support/CompanyRows.h"
 #include "support/DemoSite.h"
 
 #include <QTest>
@@ -39,24 +40,14 @@ void markSent(data::Connection& company, MarkGroup& group, int employee)
     group.add([&] { status.recordSent(empNo(employee), [&] { journal.append(entry); }); });
 }
 
-QStringList column(data::Connection& company, const QString& sql)
-{
-    const auto cursor = company.engine().select(sql);
-    QStringList found;
-    while (cursor->next())
-        found << cursor->value(0).toString();
-    return found;
-}
-
 QStringList marked(data::Connection& company)
 {
-    return column(company, QStringLiteral("select EMP_NO from EMPSERV where USERID='ADMIN' and EMPSTATUS='I' "
-                                          "order by EMP_NO"));
+    return test::sentMarks(company);
 }
 
 QStringList journaled(data::Connection& company)
 {
-    return column(company, QStringLiteral("select EMP_NO from QUORVEL_JOURNAL order by EMP_NO"));
+    return test::firstColumn(company, QStringLiteral("select EMP_NO from QUORVEL_JOURNAL order by EMP_NO"));
 }
 
 QStringList numbers(std::initializer_list<int> ids)
@@ -189,7 +180,7 @@ private Q_SLOTS:
         data::Connection company;
         site.connectCompany(company);
         if (!onServer)
-            QCOMPARE(column(company, QStringLiteral("pragma integrity_check")),
+            QCOMPARE(test::firstColumn(company, QStringLiteral("pragma integrity_check")),
                      QStringList{QStringLiteral("ok")});
         QCOMPARE(marked(company), numbers({1, 2}));
         QCOMPARE(journaled(company), numbers({1, 2}));

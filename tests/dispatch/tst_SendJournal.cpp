@@ -11,6 +11,7 @@
 #include "dispatch/run/SelectedRecipients.h"
 #include "dispatch/run/SendJournal.h"
 #include "settings/DispatchSettings.h"
+#include "support/CompanyRows.h"
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
 
@@ -111,24 +112,8 @@ public:
         recipients.emplace(company, kPeriod, QStringLiteral("E"), selection);
     }
 
-    QStringList marked()
-    {
-        data::Query query(company);
-        query.setSql({QStringLiteral("select EMP_NO from EMPSERV where USERID='ADMIN' and EMPSTATUS='I' "
-                                     "order by EMP_NO")});
-        query.open();
-        QStringList found;
-        for (; !query.eof(); query.next())
-            found << query.asString(QStringLiteral("EMP_NO"));
-        return found;
-    }
-
-    void execSql(const QString& sql)
-    {
-        data::Query query(company);
-        query.setSql({sql});
-        query.execSql();
-    }
+    QStringList marked() { return test::sentMarks(company); }
+    void execSql(const QString& sql) { test::execSql(company, sql); }
 
     QStringList journalLines()
     {
