@@ -2,8 +2,8 @@
 // look-ups, subject and body, the Dot Matrix payslip made and protected, the attachment file, the hand-off
 // over one STARTTLS connection with login, the status mark and the clean-up.
 //
-//   bench_DispatchRun [--at-turn] [--dry-run] [--graphical] [--no-kit] [--batch N] [count ...]
-//                     (default 1000 10000)
+//   bench_DispatchRun [--at-turn] [--dry-run] [--graphical] [--no-kit] [--no-reference] [--rounds N]
+//                     [--batch N] [count ...]   (default 1000 10000)
 //
 // --dry-run writes each message as an .eml file instead of sending it: the run's own cost without the
 // server, which on a busy machine is the slowest part (the "server ceiling" line shows what it takes).
@@ -23,6 +23,10 @@
 // pikepdf + smtplib, one connection) run against the same sink, and each Quorvel run prints its ratio to
 // both. Without the kit, or with --no-kit (a long run whose memory is what counts: the reference script
 // would take longer than the run), the server ceiling is measured with Quorvel's own transport.
+// --no-reference leaves the reference script out (its run takes longer than Quorvel's).
+//
+// --rounds N measures each count N times, the ceiling (and the reference) again before each run, since on
+// a shared machine both drift within minutes, and ends with the lowest and the median of the ratios.
 
 #include "app/DemoInstaller.h"
 #include "app/DemoPayroll.h"
@@ -233,6 +237,7 @@ double serverCeiling(const BenchServer& server, QTextStream& out)
                                    QStringLiteral("Quorvel"),
                                    QStringLiteral("Dear staff,"),
                                    path,
+                                   {},
                                    {}};
     const int count = 300;
     QElapsedTimer timer;
@@ -265,33 +270,60 @@ struct Options {
     bool dryRun = false;
     bool graphical = false;
     bool noKit = false;
+    bool noReference = false;
+    int rounds = 1;
 };
 
-double benchmark(int count, const Options& options, const BenchServer& server, QTextStream& out)
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+void printSpread(const char* name, const QList<double>& ratios, QTextStream& out)
+{
+    if (ratios.size() < 2)
+        return;
+    out << "  " << name << " over " << ratios.size() << " rounds: lowest "
+        << QString::number(*std::min_element(ratios.begin(), ratios.end()), 'f', 2) << ", median "
+        << QString::number(median(ratios), 'f', 2) << "\n";
+}
+
+// A demo installation of count employees, made once for all rounds of a count; each run resets the last
+// run's marks itself.
+struct BenchSite {
+    explicit BenchSite(int count)
+    {
+        const QString folder = dir.filePath(QStringLiteral("site"));
+        DemoInstaller::Options demo;
+        demo.folder = folder;
+        demo.employees = count;
+        DemoInstaller(demo).install();
+        inst = Installation::locate(QString(), QDir(folder).filePath(QStringLiteral("VORTAN.ini")));
+        QDir(dir.path()).mkpath(QStringLiteral("work"));
+        for (int i = 1; i <= count; ++i) {
+            const DemoPayroll::Employee e = DemoPayroll::employee(QStringLiteral("A"), i);
+            if (e.cycles.contains(QStringLiteral("E")))
+                selection << e.empNo;
+        }
+    }
+    QTemporaryDir dir;
+    Installation inst;
+    QStringList selection;
+};
+
+double benchmark(const BenchSite& site, const Options& options, const BenchServer& server, QTextStream& out)
 {
     const bool atTurn = options.atTurn;
     const bool dryRun = options.dryRun;
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("site"));
-    DemoInstaller::Options demo;
-    demo.folder = folder;
-    demo.employees = count;
-    DemoInstaller(demo).install();
-    const Installation inst =
-        Installation::locate(QString(), QDir(folder).filePath(QStringLiteral("VORTAN.ini")));
-    QDir(dir.path()).mkpath(QStringLiteral("work"));
+    const QTemporaryDir& dir = site.dir;
+    const Installation& inst = site.inst;
+    const QStringList& selection = site.selection;
 
     data::Connection company;
     company.setPath(inst.companyPath(QStringLiteral("DEMO")));
     company.setTablePassword(inst.settings().tablePassword);
     company.connect();
-
-    QStringList selection;
-    for (int i = 1; i <= count; ++i) {
-        const DemoPayroll::Employee e = DemoPayroll::employee(QStringLiteral("A"), i);
-        if (e.cycles.contains(QStringLiteral("E")))
-            selection << e.empNo;
-    }
 
     settings::DispatchSettings settings;
     settings.smtpip = server.host;
@@ -359,6 +391,10 @@ int main(int argc, char** argv)
             options.graphical = true;
         else if (QByteArray(argv[i]) == "--no-kit")
             options.noKit = true;
+        else if (QByteArray(argv[i]) == "--no-reference")
+            options.noReference = true;
+        else if (QByteArray(argv[i]) == "--rounds" && i + 1 < argc)
+            options.rounds = std::max(1, std::atoi(argv[++i]));
         else if (QByteArray(argv[i]) == "--batch" && i + 1 < argc)
             options.batch = std::atoi(argv[++i]);
         else
@@ -375,14 +411,28 @@ int main(int argc, char** argv)
         << (kit.isEmpty() ? QString() : QStringLiteral(" (the comparison kit's sink)"))
         << (options.atTurn ? ", documents made at each turn" : ", documents made ahead")
         << (options.dryRun ? ", dry run (.eml files, nothing sent)\n" : "\n");
-    const double ceiling = options.dryRun ? 0 : serverCeiling(server, out);
     for (int count : counts) {
-        const double reference = kit.isEmpty() ? 0 : referenceRate(server, count, out);
-        const double rate = benchmark(count, options, server, out);
-        if (ceiling > 0)
-            out << "  ratio to the sink's ceiling: " << QString::number(rate / ceiling, 'f', 2) << "\n";
-        if (reference > 0)
-            out << "  ratio to the reference script: " << QString::number(rate / reference, 'f', 2) << "\n";
+        QList<double> toCeiling;
+        QList<double> toReference;
+        const BenchSite site(count);
+        for (int round = 0; round < options.rounds; ++round) {
+            const double ceiling = options.dryRun ? 0 : serverCeiling(server, out);
+            const double reference =
+                kit.isEmpty() || options.noReference ? 0 : referenceRate(server, count, out);
+            const double rate = benchmark(site, options, server, out);
+            if (ceiling > 0) {
+                toCeiling << rate / ceiling;
+                out << "  ratio to the sink's ceiling: " << QString::number(rate / ceiling, 'f', 2) << "\n";
+            }
+            if (reference > 0) {
+                toReference << rate / reference;
+                out << "  ratio to the reference script: " << QString::number(rate / reference, 'f', 2)
+                    << "\n";
+            }
+            out.flush();
+        }
+        printSpread("ratio to the sink's ceiling", toCeiling, out);
+        printSpread("ratio to the reference script", toReference, out);
         out.flush();
     }
     return 0;
