@@ -295,6 +295,19 @@ QStringList numbers(std::initializer_list<int> ids)
     return list;
 }
 
+// The demo employees whose address the relay's stored messages went to, in the order they arrived.
+QStringList deliveredTo(const SmtpTestServer& server)
+{
+    QStringList employees;
+    for (const QJsonObject& message : server.messages()) {
+        const QString to = message.value(QLatin1String("to")).toString();
+        for (int id = 1; id <= 10; ++id)
+            if (demoEmployee(id).email == to)
+                employees << demoEmployee(id).empNo;
+    }
+    return employees;
+}
+
 SmtpTestServer::Options starttlsWithLogin(const QStringList& refused = {})
 {
     SmtpTestServer::Options options;
@@ -918,17 +931,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("handedOver");
         QTest::addColumn<QStringList>("marked");
         QTest::addColumn<QString>("error");
-        QTest::addColumn<bool>("ownThread");
+        QTest::addColumn<QString>("handOff");
         const QString error = QStringLiteral(
             "The mail server accepted the message to A-0002, but it could not be recorded as sent: ");
-        // On its own thread the hand-off of the next message starts as soon as the mark before is written:
-        // never while that mark is still being tried, nor after it failed.
-        for (const bool ownThread : {false, true}) {
-            const char* where = ownThread ? ", hand-off on its own thread" : "";
-            QTest::addRow("passing trouble%s", where)
-                << 150 << numbers({1, 2, 3}) << numbers({1, 2, 3}) << QString() << ownThread;
-            QTest::addRow("lasting trouble%s", where)
-                << 600000 << numbers({1, 2}) << numbers({1}) << error << ownThread;
+        // Off the run's thread the next message is queued behind the one in flight: a hand-off goes on with
+        // it only once the mark before is written, never while that mark is still being tried, nor after it
+        // failed. The SMTP transport sends its envelope ahead, but its content (without which the relay
+        // delivers nothing) waits for the mark just the same.
+        for (const char* handOff : {"on the run's thread", "on its own thread", "to a relay"}) {
+            QTest::addRow("passing trouble, hand-off %s", handOff)
+                << 150 << numbers({1, 2, 9}) << numbers({1, 2, 9}) << QString() << handOff;
+            QTest::addRow("lasting trouble, hand-off %s", handOff)
+                << 600000 << numbers({1, 2}) << numbers({1}) << error << handOff;
         }
     }
     void aMarkThatCannotBeWrittenIsRetriedThenStopsTheRun()
@@ -937,14 +951,17 @@ private Q_SLOTS:
         QFETCH(QStringList, handedOver);
         QFETCH(QStringList, marked);
         QFETCH(QString, error);
-        QFETCH(bool, ownThread);
-        Office office(numbers({1, 2, 3}));
+        QFETCH(QString, handOff);
+        Office office(numbers({1, 2, 9}));
+        SmtpTestServer server(starttlsWithLogin());
         LaneLog log;
-        if (ownThread)
+        if (handOff == QLatin1String("on its own thread"))
             office.run->setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
                 return std::make_unique<LaneHandOff>(QList<transport::MailHandOff::Result>{}, &log,
                                                      std::function<void()>(), QThread::currentThread());
             });
+        else if (handOff == QLatin1String("to a relay"))
+            office.useServer(server);
         else
             office.scriptHandOffs();
         // Tries at 0, 100, 300 and 700 ms.
@@ -969,7 +986,15 @@ private Q_SLOTS:
             summary = e.summary();
         }
 
-        QCOMPARE(ownThread ? log.handedOver : office.handedOver, handedOver);
+        if (handOff == QLatin1String("to a relay")) {
+            QVERIFY(server.waitForMessages(int(handedOver.size())));
+            // Whatever the relay was still to get has had the time to arrive.
+            QThread::msleep(200);
+            office.handedOver = deliveredTo(server);
+        } else if (handOff == QLatin1String("on its own thread")) {
+            office.handedOver = log.handedOver;
+        }
+        QCOMPARE(office.handedOver, handedOver);
         QCOMPARE(office.statusI(), marked);
         if (error.isEmpty()) {
             QCOMPARE(stopped, QString());

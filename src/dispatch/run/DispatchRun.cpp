@@ -117,7 +117,8 @@ public:
             return prepareAndSend(index, employeeNumber);
         } catch (...) {
             // The message in flight went before this employee: its result (and its mark) comes first, and
-            // so does its error.
+            // so does its error. One queued behind it does not go.
+            m_lane.withdraw();
             complete();
             throw;
         }
@@ -146,6 +147,9 @@ public:
         if (m_terminated || !m_run.m_terminationRequested)
             return m_terminated;
         m_run.m_terminationRequested = false;
+        // The operator may take long to answer: a message queued ahead does not hold the relay meanwhile,
+        // and goes again in its turn if the run goes on.
+        m_lane.withdraw();
         commitMarks();
         if (m_parts.op.confirm(terminateQuestion())) {
             m_terminated = true;
@@ -178,9 +182,9 @@ private:
             // Asked while the relay still holds the message: its result is taken after the answer.
             terminated();
         }
-        Finished finished{std::move(*m_inFlight), m_lane.take()};
-        m_inFlight.reset();
-        return finished;
+        // Out of the run before its result is taken, so that a hand-off's error leaves nothing in flight.
+        InFlight flight = std::move(*std::exchange(m_inFlight, std::nullopt));
+        return Finished{std::move(flight), m_lane.take()};
     }
 
     void commitMarksIfDue()
@@ -262,43 +266,45 @@ private:
         const bool isTest = !m_run.m_testAddress.isEmpty();
         message.to = isTest ? m_run.m_testAddress : employee.asString(QStringLiteral("EMAIL_AC_NO"));
         message.attachmentPath = files.attachmentFile();
-        SendJournalEntry entry = journalEntry(employeeNumber, message, m_isPassword ? nullptr : &content);
+        m_handOff->prepare(message);
+        InFlight next{employeeNumber, std::move(files),
+                      journalEntry(employeeNumber, message, m_isPassword ? nullptr : &content), isTest};
 
+        // The relay would be idle from the previous message's answer until this one goes. So this one is
+        // queued behind it: once the relay has accepted the previous message, this one's envelope goes at
+        // once, and its content as soon as the previous message's mark is written; the rest of the previous
+        // message's end (its files, the gauge, the window's events) happens while the relay works. After a
+        // refusal, or a mark that could not be written, nothing of it is delivered before the run has dealt
+        // with that, as before.
+        if (m_inFlight && m_lane.threaded() && !m_run.m_terminationRequested)
+            m_lane.submitAhead(employeeNumber, message);
         std::optional<Finished> previous = takeInFlight();
-        // The relay is idle from the previous message's answer until this one goes: once the previous
-        // message is delivered and its mark written, this one goes at once, and the rest of the previous
-        // message's end (its files, the gauge, the window's events) happens while the relay works. After
-        // a refusal, or a mark that could not be written, nothing more goes before the run has dealt
-        // with it, as before.
         if (previous) {
             recordOutcome(previous->flight, previous->result);
-            if (delivered(previous->result) && !terminated()) {
-                handOn(employeeNumber, message,
-                       InFlight{employeeNumber, std::move(files), std::move(entry), isTest});
+            if (previous->result.delivered() && !terminated()) {
+                const bool wentAhead = m_lane.release();
+                m_inFlight = std::move(next);
+                if (!wentAhead)
+                    m_lane.submit(employeeNumber, message);
                 afterHandOff(previous->flight);
                 showSending(employeeNumber, EMP_NO);
                 m_run.m_fOutBondName = m_inFlight->files.attachmentFile();
                 op.processEvents();
                 return Next::Continue;
             }
+            m_lane.withdraw();
             afterHandOff(previous->flight);
         }
         if (terminated())
-            return Next::Stop; // the employee's files go with `files`
+            return Next::Stop; // the employee's files go with `next`
         showSending(employeeNumber, EMP_NO);
-        m_run.m_fOutBondName = files.attachmentFile();
+        m_run.m_fOutBondName = next.files.attachmentFile();
         op.processEvents();
-        handOn(employeeNumber, message, InFlight{employeeNumber, std::move(files), std::move(entry), isTest});
+        handOn(employeeNumber, message, std::move(next));
         // A hand-off on this thread is done already: its result is taken at once, as it always was.
         if (m_lane.waitFor(std::chrono::milliseconds(0)) && !m_lane.threaded())
             complete();
         return Next::Continue;
-    }
-
-    static bool delivered(const transport::MailHandOff::Result& result)
-    {
-        using Outcome = transport::MailHandOff::Outcome;
-        return result.outcome == Outcome::Accepted || result.outcome == Outcome::Kept;
     }
 
     void handOn(const QString& employeeNumber, const transport::MailMessage& message, InFlight flight)
@@ -356,6 +362,9 @@ private:
             entry.outcome = SendJournalEntry::Outcome::Refused;
             m_run.m_journal.append(entry);
             throw QuorvelError(relayFailedText(employeeNumber, result.refusal));
+        case transport::MailHandOff::Outcome::Withdrawn:
+            // The run's own doing, before anything was delivered: the lane does not return these.
+            break;
         }
     }
 

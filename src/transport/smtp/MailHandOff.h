@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContentGate.h"
 #include "MailMessage.h"
 
 #include <QString>
@@ -17,6 +18,9 @@ public:
         // The relay itself failed (unreachable, TLS, greeting or login), not this message: no later
         // message can go either, so the run stops; refusal says why.
         RelayFailed,
+        // Withdrawn by the run before its content went (see handOffWhenOpen): nothing was delivered, and
+        // nothing is to be recorded.
+        Withdrawn,
     };
     struct Result {
         // Not an aggregate, so that hand-offs that know no reply (a dry run) need not name the fields.
@@ -32,12 +36,30 @@ public:
         // relay gives one); empty for hand-offs without a relay.
         QString reply;
         QString messageId; // the Message-ID the message went out with; empty when none was written
+
+        // Accepted by a transport, or kept by a dry run: what comes next may go.
+        bool delivered() const { return outcome == Outcome::Accepted || outcome == Outcome::Kept; }
     };
 
     virtual ~MailHandOff() = default;
 
     // employeeNumber names the message for hand-offs that keep it; transports ignore it.
     virtual Result handOff(const QString& employeeNumber, const MailMessage& message) = 0;
+
+    // As handOff, but the message is delivered only once gate opens; withdrawn, it is not, and the result
+    // says Withdrawn. A transport sends what it can ahead (the envelope) while the gate is still shut; this
+    // default hands nothing over before the decision.
+    virtual Result handOffWhenOpen(const QString& employeeNumber, const MailMessage& message,
+                                   ContentGate& gate)
+    {
+        if (!gate.waitUntilDecided())
+            return {Outcome::Withdrawn};
+        return handOff(employeeNumber, message);
+    }
+
+    // Does ahead, on the run's thread, what handOff would otherwise do while the relay waits (a transport
+    // writes the message out, into message.written). Changes nothing of what is delivered.
+    virtual void prepare(MailMessage& message) const { Q_UNUSED(message); }
 
     // True when handOff may run on a thread other than the run's (it asks the operator nothing and
     // touches nothing of the run's), so the run can prepare the next message meanwhile.

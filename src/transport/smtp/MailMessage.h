@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 namespace quorvel::transport {
+
+struct WrittenMessage;
 
 // One outgoing message as the dispatch run hands it over.
 struct MailMessage {
@@ -15,6 +18,8 @@ struct MailMessage {
     QString attachmentPath;
     // MIME type of the attachment; empty picks it from the file name's extension.
     QString attachmentContentType;
+    // The message as a hand-off wrote it out ahead (MailHandOff::prepare); it then goes exactly so.
+    std::shared_ptr<const WrittenMessage> written;
 };
 
 } // namespace quorvel::transport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MailMessage.h"
+#include "WrittenMessage.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -17,13 +18,7 @@ namespace quorvel::transport {
 // the message. Data therefore never adds a header line of its own.
 class MimeMessageBuilder {
 public:
-    struct Result {
-        QByteArray content;     // the message, CR LF line ends, ready for the DATA command
-        QString sender;         // the envelope sender
-        QStringList recipients; // the envelope recipients
-        bool attached = false;  // false when there was an attachment path but its file could not be read
-        QString messageId;      // the Message-ID header's value, angle brackets included
-    };
+    using Result = WrittenMessage;
 
     // Throws QuorvelError for a malformed sender or recipient address or attachment content type.
     static Result build(const MailMessage& message, const QDateTime& now = QDateTime::currentDateTime());

@@ -21,11 +21,18 @@ struct SendResult {
     QString reply;
     // The message's Message-ID header, angle brackets included; empty when no message was written.
     QString messageId;
+    // True when the sender withdrew the message before its content went (see ContentGate): not
+    // delivered, and not refused either.
+    bool withdrawn = false;
 
     static SendResult success() { return {true, 0, {}, false, {}, {}}; }
     static SendResult failure(long code, const QString& description)
     {
         return {false, code, description, false, {}, {}};
+    }
+    static SendResult withdrawnResult()
+    {
+        return {false, 0, QStringLiteral("withdrawn before its content was sent"), false, {}, {}, true};
     }
 
     // The operator's message for a refused message:

@@ -1,12 +1,36 @@
 #include "SmtpHandOff.h"
 
+#include "common/QuorvelError.h"
+
 namespace quorvel::transport {
 
 SmtpHandOff::SmtpHandOff(SmtpSettings settings) : m_transport(std::move(settings)) {}
 
 MailHandOff::Result SmtpHandOff::handOff(const QString&, const MailMessage& message)
 {
-    const SendResult sent = m_transport.send(message);
+    return resultOf(m_transport.send(message), message);
+}
+
+MailHandOff::Result SmtpHandOff::handOffWhenOpen(const QString&, const MailMessage& message,
+                                                 ContentGate& gate)
+{
+    return resultOf(m_transport.send(message, &gate), message);
+}
+
+void SmtpHandOff::prepare(MailMessage& message) const
+{
+    try {
+        message.written = std::make_shared<const WrittenMessage>(MimeMessageBuilder::build(message));
+    } catch (const QuorvelError&) {
+        // Left to the hand-off, which reports it as this message's refusal.
+        message.written.reset();
+    }
+}
+
+MailHandOff::Result SmtpHandOff::resultOf(const SendResult& sent, const MailMessage& message)
+{
+    if (sent.withdrawn)
+        return {Outcome::Withdrawn};
     if (sent.ok)
         return {Outcome::Accepted, {}, sent.reply, sent.messageId};
     if (sent.relayFailure) // not about this recipient, so the address stays out of the text

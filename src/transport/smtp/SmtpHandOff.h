@@ -13,9 +13,14 @@ public:
     explicit SmtpHandOff(SmtpSettings settings);
 
     Result handOff(const QString& employeeNumber, const MailMessage& message) override;
+    Result handOffWhenOpen(const QString& employeeNumber, const MailMessage& message,
+                           ContentGate& gate) override;
+    void prepare(MailMessage& message) const override;
     bool runsOffThread() const override { return true; }
 
 private:
+    static Result resultOf(const SendResult& sent, const MailMessage& message);
+
     SmtpTransport m_transport;
 };
 

@@ -1,5 +1,6 @@
 #include "SmtpTransport.h"
 
+#include "ContentGate.h"
 #include "CurlGlobal.h"
 #include "MimeMessageBuilder.h"
 #include "SmtpConversationWatch.h"
@@ -99,13 +100,15 @@ public:
     {
     }
 
-    Attempt send(const MimeMessageBuilder::Result& mail)
+    Attempt send(const WrittenMessage& mail, ContentGate* gate)
     {
         if (!m_handle)
             return {SendResult::failure(
                 CURLE_FAILED_INIT, QStringLiteral("The mail library could not create a connection handle"))};
         m_upload = mail.content;
         m_uploaded = 0;
+        m_gate = gate;
+        m_withdrawn = false;
         m_replyBuffer.clear();
         m_commandBuffer.clear();
         m_errorText[0] = '\0';
@@ -131,6 +134,9 @@ public:
         if (rc == CURLE_OK)
             rc = curl_easy_perform(curl);
         m_commandBuffer.clear(); // may hold a part of the login
+        m_gate = nullptr;
+        if (m_withdrawn)
+            return {SendResult::withdrawnResult(), m_watch->stage(), false};
         if (rc == CURLE_OK) {
             ++m_messagesDelivered;
             SendResult accepted = SendResult::success();
@@ -148,6 +154,8 @@ public:
                 CURLE_FAILED_INIT, QStringLiteral("The mail library could not create a connection handle"))};
         m_upload.clear();
         m_uploaded = 0;
+        m_gate = nullptr;
+        m_withdrawn = false;
         m_replyBuffer.clear();
         m_commandBuffer.clear();
         m_errorText[0] = '\0';
@@ -300,6 +308,11 @@ private:
     static size_t readUpload(char* buffer, size_t size, size_t count, void* userdata)
     {
         auto* self = static_cast<Connection*>(userdata);
+        // The relay has taken the envelope and asks for the content: from here on it may deliver.
+        if (self->m_uploaded == 0 && self->m_gate && !self->m_gate->waitUntilDecided()) {
+            self->m_withdrawn = true;
+            return CURL_READFUNC_ABORT;
+        }
         const size_t room = size * count;
         const size_t left = size_t(self->m_upload.size() - self->m_uploaded);
         const size_t chunk = std::min(room, left);
@@ -316,6 +329,11 @@ private:
     static int progressCheck(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
     {
         auto* self = static_cast<Connection*>(userdata);
+        // A message withdrawn while its envelope is still on the way ends there.
+        if (self->m_gate && self->m_gate->isWithdrawn()) {
+            self->m_withdrawn = true;
+            return 1;
+        }
         const auto timing = [self](CURLINFO info) -> std::optional<std::chrono::microseconds> {
             curl_off_t value = 0;
             if (curl_easy_getinfo(self->m_handle.get(), info, &value) != CURLE_OK || value <= 0)
@@ -364,6 +382,8 @@ private:
     QByteArray m_password;
     QByteArray m_upload;
     qsizetype m_uploaded = 0;
+    ContentGate* m_gate = nullptr;
+    bool m_withdrawn = false;
     QByteArray m_replyBuffer;
     QByteArray m_commandBuffer;
     std::optional<SmtpConversationWatch> m_watch;
@@ -378,27 +398,31 @@ SmtpTransport::SmtpTransport(SmtpSettings settings) : m_settings(std::move(setti
 
 SmtpTransport::~SmtpTransport() = default;
 
-SendResult SmtpTransport::send(const MailMessage& message)
+SendResult SmtpTransport::send(const MailMessage& message, ContentGate* gate)
 {
+    if (message.written)
+        return sendPrepared(*message.written, gate);
     MimeMessageBuilder::Result mail;
     try {
         mail = MimeMessageBuilder::build(message);
     } catch (const QuorvelError& error) {
         return SendResult::failure(0, error.text());
     }
-    return sendPrepared(mail);
+    return sendPrepared(mail, gate);
 }
 
-SendResult SmtpTransport::sendPrepared(const MimeMessageBuilder::Result& mail)
+SendResult SmtpTransport::sendPrepared(const WrittenMessage& mail, ContentGate* gate)
 {
     // Leave before the relay's own limit makes it refuse the next message.
     const int limit = m_settings.maxMessagesPerConnection;
     if (m_connection && limit > 0 && m_connection->messagesDelivered() >= limit)
         m_connection.reset();
 
-    Attempt attempt = attemptOnce(mail);
+    Attempt attempt = attemptOnce(mail, gate);
     if (!attempt.result.ok && worthAnotherAttempt(attempt))
-        attempt = attemptOnce(mail);
+        attempt = attemptOnce(mail, gate);
+    if (attempt.result.withdrawn)
+        return attempt.result;
     attempt.result.messageId = mail.messageId;
     // The second attempt failed before the server even let us begin a message: the relay is down,
     // refuses connections or our login; every further message would fail the same way.
@@ -427,11 +451,11 @@ SendResult SmtpTransport::checkRelay()
     return attempt.result;
 }
 
-SmtpTransport::Attempt SmtpTransport::attemptOnce(const MimeMessageBuilder::Result& mail)
+SmtpTransport::Attempt SmtpTransport::attemptOnce(const WrittenMessage& mail, ContentGate* gate)
 {
     if (!m_connection)
         m_connection = std::make_unique<Connection>(m_settings, m_url);
-    Attempt attempt = m_connection->send(mail);
+    Attempt attempt = m_connection->send(mail, gate);
     // A connection that failed in any way is never used again: the next message gets a new handle.
     if (!attempt.result.ok) {
         m_connection->abandon();
@@ -442,6 +466,8 @@ SmtpTransport::Attempt SmtpTransport::attemptOnce(const MimeMessageBuilder::Resu
 
 bool SmtpTransport::worthAnotherAttempt(const Attempt& attempt)
 {
+    if (attempt.result.withdrawn)
+        return false;
     using Stage = SmtpConversationWatch::Stage;
     switch (attempt.stage) {
     case Stage::SessionSetUp:

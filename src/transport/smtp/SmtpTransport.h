@@ -9,6 +9,8 @@
 
 namespace quorvel::transport {
 
+class ContentGate;
+
 // Delivers messages to one SMTP server, over libcurl.
 //
 // One transport serves a whole dispatch run: it keeps its connection open between messages, so that a run
@@ -45,12 +47,18 @@ public:
     SmtpTransport(const SmtpTransport&) = delete;
     SmtpTransport& operator=(const SmtpTransport&) = delete;
 
-    // Delivers one message. A refusal - the server's, the network's, a TLS failure or a malformed address -
-    // comes back as a failed result (see SendResult::refusalText); it does not throw.
-    SendResult send(const MailMessage& message);
+    // Delivers one message (as written, when MailMessage::written holds it). A refusal - the server's,
+    // the network's, a TLS failure or a malformed address - comes back as a failed result (see
+    // SendResult::refusalText); it does not throw.
+    //
+    // With a gate, the envelope goes at once and the content waits for the gate's decision. A message
+    // withdrawn there (or while its envelope is still on the way) is not delivered and not tried again; the
+    // result says withdrawn, and the connection is dropped: the relay ends a message without its content
+    // only with the connection.
+    SendResult send(const MailMessage& message, ContentGate* gate = nullptr);
     // Sends a message already written out (content, envelope sender and recipients) as it stands, for
     // callers that keep a copy of exactly what went out.
-    SendResult sendPrepared(const MimeMessageBuilder::Result& mail);
+    SendResult sendPrepared(const WrittenMessage& mail, ContentGate* gate = nullptr);
     // Checks that a run could use the relay: connects, greets, upgrades with STARTTLS, logs in, says NOOP
     // and leaves (QUIT) on a connection of its own; nothing is sent. A failure (after one silent retry,
     // as for a message) says why, with relayFailure set.
@@ -62,7 +70,7 @@ private:
     class Connection;
     struct Attempt;
 
-    Attempt attemptOnce(const MimeMessageBuilder::Result& mail);
+    Attempt attemptOnce(const WrittenMessage& mail, ContentGate* gate);
     static bool worthAnotherAttempt(const Attempt& attempt);
 
     SmtpSettings m_settings;

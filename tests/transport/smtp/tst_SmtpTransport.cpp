@@ -1,5 +1,6 @@
 #include "common/QuorvelError.h"
 #include "support/SmtpTestServer.h"
+#include "transport/smtp/ContentGate.h"
 #include "transport/smtp/MailAddressList.h"
 #include "transport/smtp/MimeMessageBuilder.h"
 #include "transport/smtp/SmtpTransport.h"
@@ -14,6 +15,7 @@
 #include <netinet/in.h>
 #include <optional>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using quorvel::QuorvelError;
@@ -824,6 +826,50 @@ private Q_SLOTS:
         QCOMPARE(recipientOf(stored.at(1)), QStringLiteral("second@staff.example"));
         QVERIFY(connectionOf(stored.at(1)) != connectionOf(stored.at(0)));
         QCOMPARE(server.count(QStringLiteral("mail")), 2);
+    }
+
+    // With a gate the envelope goes at once and the content waits for the decision: opened, the message is
+    // delivered; withdrawn, at the content or while the envelope is still on its way, it is not, nor tried
+    // again, and the next message goes on a new connection.
+    void heldContentGoesOnlyOnceTheGateOpens_data()
+    {
+        QTest::addColumn<SmtpTestServer::Options>("options");
+        QTest::addColumn<QString>("reached"); // the step the envelope gets to before the decision
+        QTest::addColumn<bool>("open");
+        QTest::newRow("opened") << SmtpTestServer::Options() << "data" << true;
+        QTest::newRow("withdrawn at the content") << SmtpTestServer::Options() << "data" << false;
+        QTest::newRow("withdrawn during the envelope") << faulty({}, {}, {"rcpt=4@1"}) << "rcpt" << false;
+    }
+    void heldContentGoesOnlyOnceTheGateOpens()
+    {
+        QFETCH(SmtpTestServer::Options, options);
+        QFETCH(QString, reached);
+        QFETCH(bool, open);
+        SmtpTestServer server(options);
+        SmtpTransport transport(settingsFor(server));
+        ContentGate gate;
+        SendResult held;
+        std::thread sending(
+            [&] { held = transport.send(messageTo(QStringLiteral("first@staff.example")), &gate); });
+        QTRY_COMPARE(server.count(reached), 1);
+        QThread::msleep(100);
+        QCOMPARE(server.messages().size(), 0);
+        open ? gate.open() : gate.withdraw();
+        sending.join();
+
+        QCOMPARE(held.ok, open);
+        QCOMPARE(held.withdrawn, !open);
+        QCOMPARE(server.count(QStringLiteral("mail")), 1);
+        if (!open)
+            QCOMPARE(server.count(QStringLiteral("data")), reached == QLatin1String("data") ? 1 : 0);
+        const SendResult next = transport.send(messageTo(QStringLiteral("second@staff.example")));
+        QVERIFY2(next.ok, qPrintable(next.refusalText(QStringLiteral("second@staff.example"))));
+        QVERIFY(server.waitForMessages(open ? 2 : 1));
+        QThread::msleep(100);
+        const QList<QJsonObject> stored = server.messages();
+        QCOMPARE(stored.size(), open ? 2 : 1);
+        QCOMPARE(recipientOf(stored.last()), QStringLiteral("second@staff.example"));
+        QCOMPARE(server.count(QStringLiteral("connect")), open ? 1 : 2);
     }
 
     // The server refused the message itself and kept the connection: that refusal is the answer.
