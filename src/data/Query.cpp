@@ -31,8 +31,7 @@ Query::Prepared Query::translated() const
     const QString text = sqlText();
     if (text.trimmed().isEmpty())
         throw DbError(QStringLiteral("The statement is empty"));
-    const DatabaseEngine& engine = m_connection.engine();
-    const TranslatedStatement statement = SqlDialect(engine.kind()).translate(text);
+    const TranslatedStatement& statement = translation(text);
     Prepared prepared{statement.sql, {}};
     for (const QString& name : statement.parameters) {
         const auto it = m_params.constFind(name);
@@ -41,6 +40,14 @@ Query::Prepared Query::translated() const
         prepared.values << QVariant(*it);
     }
     return prepared;
+}
+
+const TranslatedStatement& Query::translation(const QString& text) const
+{
+    const EngineKind engine = m_connection.engine().kind();
+    if (!m_translation || m_translation->engine != engine || m_translation->text != text)
+        m_translation = Translation{text, engine, SqlDialect(engine).translate(text)};
+    return m_translation->statement;
 }
 
 void Query::setFieldsToRead(const QStringList& names)

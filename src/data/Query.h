@@ -2,9 +2,11 @@
 
 #include "data/DisplayUpdates.h"
 #include "data/Record.h"
+#include "data/SqlDialect.h"
 
 #include <QHash>
 #include <memory>
+#include <optional>
 
 namespace quorvel::data {
 
@@ -67,6 +69,7 @@ private:
         QList<QVariant> values;
     };
     Prepared translated() const;
+    const TranslatedStatement& translation(const QString& text) const;
     void readRow();
 
     Connection& m_connection;
@@ -79,6 +82,14 @@ private:
     bool m_eof = true;
     bool m_atFirstRow = false;
     DisplayUpdates m_displayUpdates;
+    // The last text translated, for the engine it was translated for: a query opened again and again (once
+    // per employee) is translated once.
+    struct Translation {
+        QString text;
+        EngineKind engine;
+        TranslatedStatement statement;
+    };
+    mutable std::optional<Translation> m_translation;
 };
 
 } // namespace quorvel::data

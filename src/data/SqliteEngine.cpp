@@ -5,7 +5,10 @@
 #include <QDate>
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <sqlite3.h>
+#include <unordered_map>
+#include <vector>
 
 namespace quorvel::data {
 
@@ -17,10 +20,20 @@ bool isPlainIdentifier(const QString& name)
     return pattern.match(name).hasMatch();
 }
 
-QString declaredTypeOf(sqlite3_stmt* stmt, int column)
+// What a column's declared type asks of its values.
+enum class DeclaredType { Other, Boolean, Date };
+
+DeclaredType declaredTypeOf(sqlite3_stmt* stmt, int column)
 {
     const char* type = sqlite3_column_decltype(stmt, column);
-    return type ? QString::fromLatin1(type).toUpper() : QString();
+    if (!type)
+        return DeclaredType::Other;
+    const QByteArray name = QByteArray(type).toUpper();
+    if (name == "BOOLEAN" || name == "LOGICAL")
+        return DeclaredType::Boolean;
+    if (name == "DATE")
+        return DeclaredType::Date;
+    return DeclaredType::Other;
 }
 
 } // namespace
@@ -44,10 +57,16 @@ public:
     sqlite3_stmt* get() const { return m_stmt; }
     const QString& sql() const { return m_sql; }
 
-    void bind(const QList<QVariant>& params)
+    // Ends the statement's last run: its read of the database, and its copies of the values bound.
+    void reset()
     {
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
+    }
+
+    void bind(const QList<QVariant>& params)
+    {
+        reset();
         for (int i = 0; i < params.size(); ++i) {
             const QVariant& v = params[i];
             const int n = i + 1;
@@ -109,8 +128,7 @@ public:
             return {};
         case SQLITE_INTEGER: {
             const qint64 n = sqlite3_column_int64(m_stmt, column);
-            const QString type = declaredTypeOf(m_stmt, column);
-            if (type == QLatin1String("BOOLEAN") || type == QLatin1String("LOGICAL"))
+            if (declaredType(column) == DeclaredType::Boolean)
                 return QVariant(n != 0);
             return QVariant(n);
         }
@@ -123,7 +141,7 @@ public:
         default: {
             const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
             const QString text = QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
-            if (declaredTypeOf(m_stmt, column) == QLatin1String("DATE")) {
+            if (declaredType(column) == DeclaredType::Date) {
                 const QDate date = QDate::fromString(text, Qt::ISODate);
                 if (date.isValid())
                     return QVariant(date);
@@ -134,36 +152,99 @@ public:
     }
 
 private:
+    // Read once per prepared statement, not once per value.
+    DeclaredType declaredType(int column) const
+    {
+        if (m_declaredTypes.empty()) {
+            const int count = sqlite3_column_count(m_stmt);
+            m_declaredTypes.reserve(size_t(count));
+            for (int i = 0; i < count; ++i)
+                m_declaredTypes.push_back(declaredTypeOf(m_stmt, i));
+        }
+        return column >= 0 && size_t(column) < m_declaredTypes.size() ? m_declaredTypes[size_t(column)]
+                                                                      : DeclaredType::Other;
+    }
+
     sqlite3_stmt* m_stmt = nullptr;
     QString m_sql;
+    mutable std::vector<DeclaredType> m_declaredTypes;
+};
+
+// Statements are prepared once per text: walks that read or update row after row, and runs that look up
+// each employee, would otherwise spend most of their time in the parser. A statement run without rows is
+// shared. A cursor borrows a statement of its own (two cursors over one text may be open at once) and
+// gives it back, reset, when it ends; the statements of the texts least recently used go first.
+struct SqliteEngine::Cache {
+    QHash<QString, std::shared_ptr<Statement>> statements;
+
+    std::unique_ptr<Statement> borrow(sqlite3* db, const QString& sql)
+    {
+        const auto it = idle.find(sql);
+        if (it == idle.end() || it->second.statements.empty())
+            return std::make_unique<Statement>(db, sql);
+        std::unique_ptr<Statement> statement = std::move(it->second.statements.back());
+        it->second.statements.pop_back();
+        return statement;
+    }
+
+    void giveBack(std::unique_ptr<Statement> statement)
+    {
+        statement->reset();
+        auto it = idle.find(statement->sql());
+        if (it == idle.end()) {
+            if (idle.size() >= kIdleTexts)
+                idle.erase(std::min_element(idle.begin(), idle.end(), [](const auto& a, const auto& b) {
+                    return a.second.lastUse < b.second.lastUse;
+                }));
+            it = idle.emplace(statement->sql(), Idle()).first;
+        }
+        it->second.lastUse = ++uses;
+        if (it->second.statements.size() < kIdlePerText)
+            it->second.statements.push_back(std::move(statement));
+    }
+
+private:
+    static constexpr size_t kIdleTexts = 32;
+    static constexpr size_t kIdlePerText = 2;
+    struct Idle {
+        std::vector<std::unique_ptr<Statement>> statements;
+        quint64 lastUse = 0;
+    };
+    std::unordered_map<QString, Idle> idle;
+    quint64 uses = 0;
 };
 
 class SqliteEngine::Cursor final : public ResultCursor {
 public:
-    Cursor(sqlite3* db, const QString& sql, const QList<QVariant>& params) : m_statement(db, sql)
+    Cursor(sqlite3* db, const QString& sql, const QList<QVariant>& params,
+           const std::shared_ptr<Cache>& cache)
+        : m_statement(cache->borrow(db, sql)), m_cache(cache)
     {
-        m_statement.bind(params);
+        m_statement->bind(params);
     }
-    bool next() override { return m_statement.step(); }
-    int columnCount() const override { return sqlite3_column_count(m_statement.get()); }
+    ~Cursor() override
+    {
+        if (const std::shared_ptr<Cache> cache = m_cache.lock())
+            cache->giveBack(std::move(m_statement));
+    }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    bool next() override { return m_statement->step(); }
+    int columnCount() const override { return sqlite3_column_count(m_statement->get()); }
     QString columnName(int column) const override
     {
-        return QString::fromUtf8(sqlite3_column_name(m_statement.get(), column));
+        return QString::fromUtf8(sqlite3_column_name(m_statement->get(), column));
     }
-    QVariant value(int column) const override { return m_statement.value(column); }
+    QVariant value(int column) const override { return m_statement->value(column); }
 
 private:
-    Statement m_statement;
-};
-
-// Statements run without rows are prepared once per text: walks that update row after row would
-// otherwise spend most of their time in the parser.
-struct SqliteEngine::Cache {
-    QHash<QString, std::shared_ptr<Statement>> statements;
+    std::unique_ptr<Statement> m_statement;
+    std::weak_ptr<Cache> m_cache;
 };
 
 SqliteEngine::SqliteEngine(const QString& filePath, const QString& key, OpenMode mode)
-    : m_filePath(filePath), m_cache(std::make_unique<Cache>())
+    : m_filePath(filePath), m_cache(std::make_shared<Cache>())
 {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
                       (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
@@ -235,7 +316,7 @@ SqliteEngine::Statement& SqliteEngine::cachedStatement(const QString& sql)
 
 std::unique_ptr<ResultCursor> SqliteEngine::select(const QString& sql, const QList<QVariant>& params)
 {
-    return std::make_unique<Cursor>(m_db, sql, params);
+    return std::make_unique<Cursor>(m_db, sql, params, m_cache);
 }
 
 qint64 SqliteEngine::execute(const QString& sql, const QList<QVariant>& params)

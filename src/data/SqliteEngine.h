@@ -55,7 +55,7 @@ private:
     sqlite3* m_db = nullptr; // m_handle's database, for the many calls that take it
     QString m_filePath;
     struct Cache;
-    std::unique_ptr<Cache> m_cache;
+    std::shared_ptr<Cache> m_cache; // shared with the cursors, which give their statements back
 };
 
 } // namespace quorvel::data

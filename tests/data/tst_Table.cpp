@@ -257,6 +257,44 @@ private Q_SLOTS:
         QCOMPARE(status.execSql(), qint64(40));
     }
 
+    // A statement is prepared once per text and used again: two queries of one text open at once each keep
+    // their own rows, and a query closed before its last row leaves no read open that would hold up another
+    // connection's write.
+    void statementsUsedAgainKeepTheirOwnRows_data() { addEngines(); }
+    void statementsUsedAgainKeepTheirOwnRows()
+    {
+        QFETCH(QString, engine);
+        auto connection = connect(engine);
+        const QStringList byNumber{QStringLiteral("select emp_no, emp_name from \"employee.adt\" employee"),
+                                   QStringLiteral("where emp_no >= :from order by emp_no")};
+        Query outer(*connection);
+        outer.setSql(byNumber);
+        outer.setParam(QStringLiteral("from"), QStringLiteral("A-0038"));
+        outer.open();
+        QStringList pairs;
+        for (; !outer.eof(); outer.next()) {
+            Query inner(*connection);
+            inner.setSql(byNumber);
+            inner.setParam(QStringLiteral("from"), outer.asString(QStringLiteral("emp_no")));
+            inner.open();
+            QCOMPARE(inner.asString(QStringLiteral("emp_name")), outer.asString(QStringLiteral("emp_name")));
+            pairs << outer.asString(QStringLiteral("emp_no")) + QLatin1Char('/') +
+                         inner.asString(QStringLiteral("emp_no"));
+        }
+        QCOMPARE(pairs, (QStringList{QStringLiteral("A-0038/A-0038"), QStringLiteral("A-0039/A-0039"),
+                                     QStringLiteral("A-0040/A-0040")}));
+
+        outer.setParam(QStringLiteral("from"), QStringLiteral("A-0001"));
+        outer.open();
+        QCOMPARE(outer.asString(QStringLiteral("emp_no")), QStringLiteral("A-0001"));
+        outer.close();
+        auto other = connect(engine);
+        Query write(*other);
+        write.setSql({QStringLiteral("update empserv set EMPSTATUS='I' WHERE USERID=:USERID")});
+        write.setParam(QStringLiteral("USERID"), QStringLiteral("CLERK"));
+        QCOMPARE(write.execSql(), qint64(40));
+    }
+
     void statementErrorsCarryTheStatement_data() { addEngines(); }
     void statementErrorsCarryTheStatement()
     {
