@@ -238,6 +238,7 @@ double serverCeiling(const BenchServer& server, QTextStream& out)
                                    QStringLiteral("Dear staff,"),
                                    path,
                                    {},
+                                   {},
                                    {}};
     const int count = 300;
     QElapsedTimer timer;

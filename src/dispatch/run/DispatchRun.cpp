@@ -3,6 +3,7 @@
 #include "common/Operator.h"
 #include "common/OwnerOnlyFile.h"
 #include "common/QuorvelError.h"
+#include "common/Sha256.h"
 #include "data/Connection.h"
 #include "dispatch/documents/EmployeeFiles.h"
 #include "dispatch/documents/PasswordNoticeFile.h"
@@ -29,7 +30,6 @@
 #include "transport/smtp/MailAddressList.h"
 #include "transport/smtp/SmtpHandOff.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -58,20 +58,17 @@ QStringList distinctEmployees(const QStringList& selection)
 }
 
 // The attachment as the journal keeps it: SHA-256 in hex and the size; nothing when there is no file.
+std::pair<QString, qint64> digestOf(const QByteArray& content)
+{
+    return {QString::fromLatin1(Sha256::hex(content)), content.size()};
+}
+
 std::pair<QString, qint64> attachmentDigest(const QString& path)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return {QString::fromLatin1(hash.result().toHex()), file.size()};
-}
-
-std::pair<QString, qint64> digestOf(const QByteArray& content)
-{
-    return {QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()),
-            content.size()};
+    return digestOf(file.readAll());
 }
 
 } // namespace
@@ -266,6 +263,8 @@ private:
         const bool isTest = !m_run.m_testAddress.isEmpty();
         message.to = isTest ? m_run.m_testAddress : employee.asString(QStringLiteral("EMAIL_AC_NO"));
         message.attachmentPath = files.attachmentFile();
+        if (!m_isPassword)
+            message.attachmentContent = content;
         m_handOff->prepare(message);
         InFlight next{employeeNumber, std::move(files),
                       journalEntry(employeeNumber, message, m_isPassword ? nullptr : &content), isTest};

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace quorvel::transport {
 
@@ -18,6 +20,8 @@ struct MailMessage {
     QString attachmentPath;
     // MIME type of the attachment; empty picks it from the file name's extension.
     QString attachmentContentType;
+    // The attachment file's content, when the caller has it at hand: the file is then not read back.
+    std::optional<QByteArray> attachmentContent;
     // The message as a hand-off wrote it out ahead (MailHandOff::prepare); it then goes exactly so.
     std::shared_ptr<const WrittenMessage> written;
 };

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace quorvel::transport {
 
@@ -182,8 +183,10 @@ QByteArray MimeEncoding::base64Lines(const QByteArray& data)
     const QByteArray encoded = data.toBase64();
     QByteArray out;
     out.reserve(encoded.size() + encoded.size() / kMaxLine * 2 + 2);
-    for (qsizetype i = 0; i < encoded.size(); i += kMaxLine)
-        out += encoded.mid(i, kMaxLine) + "\r\n";
+    for (qsizetype i = 0; i < encoded.size(); i += kMaxLine) {
+        out.append(encoded.constData() + i, std::min<qsizetype>(kMaxLine, encoded.size() - i));
+        out.append("\r\n", 2);
+    }
     return out;
 }
 

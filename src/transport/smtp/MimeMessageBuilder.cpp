@@ -74,8 +74,8 @@ MimeMessageBuilder::Result MimeMessageBuilder::build(const MailMessage& message,
             checkedContentType(message.attachmentContentType.isEmpty() ? contentTypeFor(fileName)
                                                                        : message.attachmentContentType);
         QFile file(message.attachmentPath);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray data = file.readAll();
+        if (message.attachmentContent || file.open(QIODevice::ReadOnly)) {
+            const QByteArray data = message.attachmentContent ? *message.attachmentContent : file.readAll();
             if (file.error() == QFileDevice::NoError) {
                 attachmentPart =
                     "Content-Type: " + type + MimeEncoding::parameter("name", fileName) + "\r\n" +
