@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 namespace quorvel::data {
 
@@ -51,6 +52,11 @@ public:
     virtual void savepoint(const QString& name) = 0;
     virtual void releaseSavepoint(const QString& name) = 0;
     virtual void rollbackToSavepoint(const QString& name) = 0;
+
+    // A number that changes whenever another connection commits a change to the database (this
+    // connection's own changes leave it alone), so that rows read earlier can be known to be current;
+    // nothing when the engine cannot tell.
+    virtual std::optional<qint64> othersChangeCount() { return std::nullopt; }
 };
 
 } // namespace quorvel::data

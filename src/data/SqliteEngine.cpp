@@ -377,6 +377,14 @@ void SqliteEngine::rollbackToSavepoint(const QString& name)
     execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + quoteIdentifier(name));
 }
 
+std::optional<qint64> SqliteEngine::othersChangeCount()
+{
+    auto cursor = select(QStringLiteral("PRAGMA data_version"));
+    if (!cursor->next())
+        return std::nullopt;
+    return cursor->value(0).toLongLong();
+}
+
 void SqliteEngine::rekey(const QString& key)
 {
     const QByteArray secret = key.toUtf8();

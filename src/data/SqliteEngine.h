@@ -37,6 +37,7 @@ public:
     void savepoint(const QString& name) override;
     void releaseSavepoint(const QString& name) override;
     void rollbackToSavepoint(const QString& name) override;
+    std::optional<qint64> othersChangeCount() override;
 
     // Changes the key of an open encrypted file (used by the installer when it encrypts a new file).
     void rekey(const QString& key);

@@ -452,6 +452,59 @@ private Q_SLOTS:
         QCOMPARE(office.workFiles(), QStringList());
     }
 
+    // Stored payslips are read ahead and not read again at the turn while nothing else has changed the
+    // database; a change another workstation commits meanwhile is read again, and that employee gets the
+    // payslip as it is at their turn.
+    void storedPayslipChangedByAnotherConnectionIsSentAsItIsNow()
+    {
+        Office office(numbers({1, 2, 9}));
+        const Installation inst = office.site.installation();
+        data::Connection workstation;
+        workstation.setPath(inst.companyPath(QStringLiteral("DEMO")));
+        workstation.setTablePassword(inst.settings().tablePassword);
+        workstation.connect();
+        const auto storedPdfOf = [&](int id) {
+            data::Query query(workstation);
+            query.setSql(
+                {QStringLiteral("select TPAYSLIP from TPAYSLIP where EMPCODE=:emp and PERIOD=:period")});
+            query.setParam(QStringLiteral("emp"), demoEmployee(id).empNo);
+            query.setParam(QStringLiteral("period"), kPeriod);
+            query.open();
+            return query.record().asBytes(QStringLiteral("tpayslip"));
+        };
+        const QByteArray ninesPayslip = storedPdfOf(9);
+        QVERIFY(!ninesPayslip.isEmpty());
+        Collected collected;
+        office.run->setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
+            return std::make_unique<CollectingHandOff>(
+                [&] {
+                    // By now A-0002's stored payslip has been read ahead.
+                    if (!collected.sent.isEmpty())
+                        return;
+                    data::Table payslips(workstation, QStringLiteral("TPAYSLIP"));
+                    payslips.setIndexFieldNames(QStringLiteral("PERIOD;CYCLE;EMPCODE"));
+                    payslips.open();
+                    if (!payslips.findKey({kPeriod, QStringLiteral("E"), demoEmployee(2).empNo}))
+                        return;
+                    payslips.edit();
+                    payslips.setValue(QStringLiteral("TPAYSLIP"), ninesPayslip);
+                    payslips.post();
+                },
+                &collected);
+        });
+
+        office.run->sendPayslips();
+
+        QCOMPARE(collected.sent, numbers({1, 2, 9}));
+        for (int i = 0; i < 3; ++i) {
+            const DemoPayroll::Employee e = demoEmployee(QList<int>{1, 2, 9}.at(i));
+            const QString text =
+                popplerOutput(QStringLiteral("pdftotext"), collected.attachments.at(i), e.password);
+            const QString shown = i == 1 ? demoEmployee(9).empNo : e.empNo;
+            QVERIFY2(text.contains(shown), qPrintable(e.empNo + QLatin1String(": ") + text.left(300)));
+        }
+    }
+
     void refusedRecipientStaysUnmarkedAndRunGoesOn()
     {
         const DemoPayroll::Employee refused = demoEmployee(2);

@@ -217,7 +217,9 @@ private:
             return Next::Stop;
 
         m_parts.recipients.moveTo(employeeNumber);
-        const std::optional<DispatchRecipientRow> row = m_parts.recipients.read(employeeNumber, m_storedPdf);
+        const bool storedPdfAsReadAhead = storedPdfUnchangedSinceReadAhead(employeeNumber);
+        const std::optional<DispatchRecipientRow> row = m_parts.recipients.read(
+            employeeNumber, storedPdfAsReadAhead ? DispatchRecipients::StoredPdf::Skip : m_storedPdf);
         m_employee.reset();
         m_employeeKey = employeeNumber;
         m_employee = m_employees.find(employeeNumber);
@@ -257,8 +259,9 @@ private:
         if (m_isPassword)
             complete();
         QByteArray content;
-        EmployeeFiles files = m_isPassword ? passwordNotice(recipient, message)
-                                           : ProducePayslipFile(index, *row, password, content);
+        EmployeeFiles files = m_isPassword
+                                  ? passwordNotice(recipient, message)
+                                  : ProducePayslipFile(index, *row, password, content, storedPdfAsReadAhead);
 
         const bool isTest = !m_run.m_testAddress.isEmpty();
         message.to = isTest ? m_run.m_testAddress : employee.asString(QStringLiteral("EMAIL_AC_NO"));
@@ -423,6 +426,11 @@ private:
     // What the document maker reads for an upcoming employee, on this thread.
     std::optional<DispatchRunDocuments::Input> readAhead(const QString& employeeNumber)
     {
+        if (m_storedPdf == DispatchRecipients::StoredPdf::Read) {
+            // Taken before the read: a change committed meanwhile shows at the turn.
+            if (const std::optional<qint64> count = m_parts.company.engine().othersChangeCount())
+                m_storedPdfReadAt.insert(employeeNumber, *count);
+        }
         const std::optional<DispatchRecipientRow> row = m_parts.recipients.read(employeeNumber, m_storedPdf);
         const std::optional<data::Record> employee = m_employees.find(employeeNumber);
         if (!row || !employee)
@@ -435,17 +443,31 @@ private:
         return input;
     }
 
+    // True when the employee's stored PDF was read ahead and no other connection has changed the database
+    // since: the one read ahead is the one the turn would read (this program never writes payslips), and
+    // reading it again, decrypted page by page, would cost the turn more than the rest of its row.
+    bool storedPdfUnchangedSinceReadAhead(const QString& employeeNumber)
+    {
+        const auto readAt = m_storedPdfReadAt.constFind(employeeNumber);
+        if (readAt == m_storedPdfReadAt.constEnd())
+            return false;
+        const qint64 count = *readAt;
+        m_storedPdfReadAt.erase(readAt);
+        return m_parts.company.engine().othersChangeCount() == count;
+    }
+
     // The payslip attachment of the employee whose turn it is; the returned object deletes the employee's
     // files when it goes, also when a later step fails.
     EmployeeFiles ProducePayslipFile(qsizetype index, const DispatchRecipientRow& row,
-                                     const QString& password, QByteArray& content)
+                                     const QString& password, QByteArray& content, bool storedPdfAsReadAhead)
     {
         const PayslipSettings& payslip = m_documents->settings();
         PayslipDocumentWriter::requireWorkFolder(payslip.workFolder, row.employeeNumber);
         const QDateTime now = m_run.m_clock ? m_run.m_clock() : QDateTime::currentDateTime();
         const PayslipFileNames names(payslip.workFolder, row.employeeNumber, m_run.m_login.period, now);
         EmployeeFiles files(names.workFile(), names.attachmentFile());
-        content = m_documents->take(index, {row.employeeNumber, password, {}, row.storedPdf});
+        content =
+            m_documents->take(index, {row.employeeNumber, password, {}, row.storedPdf}, storedPdfAsReadAhead);
         try {
             OwnerOnlyFile::write(names.attachmentFile(), content);
         } catch (const QuorvelError& error) {
@@ -487,6 +509,9 @@ private:
     std::optional<InFlight> m_inFlight;
     // Only the stored ("Graphical") payslips are read with the recipient's row.
     DispatchRecipients::StoredPdf m_storedPdf = DispatchRecipients::StoredPdf::Skip;
+    // For upcoming employees whose stored PDF was read ahead: the database's count of other connections'
+    // changes just before.
+    QHash<QString, qint64> m_storedPdfReadAt;
     bool m_terminated = false;
     // Declared after what the hand-off reads (the message's files among it), so that it goes first and
     // waits for the message in flight.

@@ -155,7 +155,7 @@ public:
 
     const PayslipSettings& settings() const { return m_settings; }
 
-    QByteArray take(qsizetype index, const Input& turn)
+    QByteArray take(qsizetype index, const Input& turn, bool storedPdfAsReadAhead)
     {
         readAhead(index);
         std::optional<Made> made;
@@ -170,19 +170,25 @@ public:
                 m_pending.erase(index);
             }
         }
-        if (made && made->input.password == turn.password && made->input.storedPdf == turn.storedPdf) {
+        if (made && made->input.password == turn.password &&
+            (storedPdfAsReadAhead || made->input.storedPdf == turn.storedPdf)) {
             if (made->error)
                 std::rethrow_exception(made->error);
             return made->content;
         }
         // Not read ahead, or the employee's data changed meanwhile: made now from what the turn sees.
         Input input = turn;
-        if (input.payslipText.isEmpty() && m_settings.isDotMatrix()) {
-            if (made) {
-                input.payslipText = made->input.payslipText;
-            } else if (const std::optional<Input> read = m_reader(turn.employeeNumber)) {
+        const bool textMissing = input.payslipText.isEmpty() && m_settings.isDotMatrix();
+        if (textMissing || storedPdfAsReadAhead) {
+            std::optional<Input> read;
+            if (made)
+                read = made->input;
+            else
+                read = m_reader(turn.employeeNumber);
+            if (read && textMissing)
                 input.payslipText = read->payslipText;
-            }
+            if (read && storedPdfAsReadAhead)
+                input.storedPdf = read->storedPdf;
         }
         Made now = makeOne(input, m_layout, turnWriter());
         if (now.error)
@@ -417,9 +423,9 @@ const PayslipSettings& DispatchRunDocuments::settings() const
     return m_worker->settings();
 }
 
-QByteArray DispatchRunDocuments::take(qsizetype index, const Input& turn)
+QByteArray DispatchRunDocuments::take(qsizetype index, const Input& turn, bool storedPdfAsReadAhead)
 {
-    return m_worker->take(index, turn);
+    return m_worker->take(index, turn, storedPdfAsReadAhead);
 }
 
 } // namespace quorvel::dispatch

@@ -63,9 +63,10 @@ public:
 
     // The attachment's content for entry index of the order, whose turn it is: protected when protection
     // applies. turn holds what the turn itself read; its payslipText may be left empty, and is then the
-    // text read ahead or, when there is none, read now through the reader. Raises the error making it
-    // raised (PdfProtector::Error, QuorvelError).
-    QByteArray take(qsizetype index, const Input& turn);
+    // text read ahead or, when there is none, read now through the reader. storedPdfAsReadAhead: the turn
+    // knows the stored PDF unchanged since it was read ahead and did not read it again (turn.storedPdf is
+    // then left out). Raises the error making it raised (PdfProtector::Error, QuorvelError).
+    QByteArray take(qsizetype index, const Input& turn, bool storedPdfAsReadAhead = false);
 
 private:
     class Worker;
