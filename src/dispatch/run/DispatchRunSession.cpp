@@ -1,0 +1,431 @@
+#include "dispatch/run/DispatchRunSession.h"
+
+#include "common/Operator.h"
+#include "common/OwnerOnlyFile.h"
+#include "common/QuorvelError.h"
+#include "common/Sha256.h"
+#include "data/Connection.h"
+#include "dispatch/documents/PasswordNoticeFile.h"
+#include "dispatch/documents/PayslipDocumentWriter.h"
+#include "dispatch/documents/PayslipFileNames.h"
+#include "dispatch/documents/PayslipQuery.h"
+#include "dispatch/documents/PdfProtector.h"
+#include "dispatch/run/DispatchRunDisplay.h"
+#include "settings/DispatchSettings.h"
+#include "settings/SettingsFolder.h"
+
+#include <QFile>
+
+namespace quorvel::dispatch {
+
+namespace {
+
+const QString kPayslipNoticeFile = QStringLiteral("PASSWORD FOR E-PAYSLIP.TXT");
+const QString kELeaveNoticeFile = QStringLiteral("PASSWORD FOR E-SERVICES.TXT");
+
+// The attachment as the journal keeps it: SHA-256 in hex and the size; nothing when there is no file.
+std::pair<QString, qint64> digestOf(const QByteArray& content)
+{
+    return {QString::fromLatin1(Sha256::hex(content)), content.size()};
+}
+
+std::pair<QString, qint64> attachmentDigest(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return digestOf(file.readAll());
+}
+
+} // namespace
+
+DispatchRun::Session::Session(DispatchRun& run, bool isPassword, const QStringList& selection,
+                              std::unique_ptr<transport::MailHandOff> handOff)
+    : m_run(run), m_parts(run.m_parts), m_isPassword(isPassword), m_handOff(std::move(handOff)),
+      m_employees(m_parts.company, QStringLiteral("employee.ADT"), QStringLiteral("EMP_NO")),
+      m_internetPasswords(m_parts.company, QStringLiteral("INTPASS.ADT"), QStringLiteral("ID")),
+      m_composer(m_context, m_parts.op), m_marks(m_parts.company), m_lane(*m_handOff)
+{
+    m_context.period = run.m_login.period;
+    m_context.cycle = run.m_login.cycle;
+    m_context.companyName = run.m_login.companyName;
+    m_context.isELeave = run.m_isELeave;
+    m_context.findEmployee = [this](const QString& key) -> std::optional<data::Record> {
+        if (m_employee && key == m_employeeKey)
+            return m_employee;
+        return m_employees.find(key);
+    };
+    m_context.findInternetPassword = [this](const QString& key) { return m_internetPasswords.find(key); };
+
+    if (!isPassword) {
+        const PayslipSettings payslip = PayslipSettings::from(m_parts.settings, run.m_isPayslipEncrypted);
+        if (!payslip.isDotMatrix())
+            m_storedPdf = DispatchRecipients::StoredPdf::Read;
+        m_payslipQuery = std::make_unique<PayslipQuery>(m_parts.company);
+        m_documents = std::make_unique<DispatchRunDocuments>(
+            payslip, PayslipLayout(run.m_logo.image()), run.m_login.pdfOwnerPassword, run.m_login.period,
+            selection, [this](const QString& employeeNumber) { return readAhead(employeeNumber); },
+            run.m_documentTuning);
+    }
+}
+
+DispatchRun::Session::~Session() = default;
+
+DispatchRun::Session::Next DispatchRun::Session::send(qsizetype index, const QString& employeeNumber)
+{
+    try {
+        return prepareAndSend(index, employeeNumber);
+    } catch (...) {
+        // The message in flight went before this employee: its result (and its mark) comes first, and
+        // so does its error. One queued behind it does not go.
+        m_lane.withdraw();
+        complete();
+        throw;
+    }
+}
+
+void DispatchRun::Session::complete()
+{
+    if (std::optional<Finished> finished = takeInFlight()) {
+        recordOutcome(finished->flight, finished->result);
+        afterHandOff(finished->flight);
+    }
+}
+
+void DispatchRun::Session::commitMarks()
+{
+    commitMarksWith([this] { m_marks.commit(); });
+}
+
+bool DispatchRun::Session::terminated()
+{
+    if (m_terminated || !m_run.m_terminationRequested)
+        return m_terminated;
+    m_run.m_terminationRequested = false;
+    // The operator may take long to answer: a message queued ahead does not hold the relay meanwhile,
+    // and goes again in its turn if the run goes on.
+    m_lane.withdraw();
+    commitMarks();
+    if (m_parts.op.confirm(terminateQuestion())) {
+        m_terminated = true;
+        m_run.m_report.terminated = true;
+    }
+    return m_terminated;
+}
+
+std::optional<DispatchRun::Session::Finished> DispatchRun::Session::takeInFlight()
+{
+    if (!m_inFlight)
+        return std::nullopt;
+    while (!m_lane.waitFor(std::min(m_marks.waitLeft(), std::chrono::milliseconds(100)))) {
+        commitMarksIfDue();
+        m_parts.op.processEvents();
+        // Asked while the relay still holds the message: its result is taken after the answer.
+        terminated();
+    }
+    // Out of the run before its result is taken, so that a hand-off's error leaves nothing in flight.
+    InFlight flight = std::move(*std::exchange(m_inFlight, std::nullopt));
+    return Finished{std::move(flight), m_lane.take()};
+}
+
+void DispatchRun::Session::commitMarksIfDue()
+{
+    commitMarksWith([this] { m_marks.commitIfDue(); });
+}
+
+template <typename Commit> void DispatchRun::Session::commitMarksWith(Commit commit)
+{
+    const QStringList pending = m_pendingMarks;
+    try {
+        commit();
+    } catch (const QuorvelError& error) {
+        m_pendingMarks.clear();
+        m_run.m_report.deliveredNotRecorded << pending;
+        throw QuorvelError(notRecordedText(m_run.m_report.deliveredNotRecorded, error.text()));
+    }
+    if (!m_marks.isOpen())
+        m_pendingMarks.clear();
+}
+
+DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
+                                                                const QString& employeeNumber)
+{
+    const settings::DispatchSettings& settings = m_parts.settings;
+    Operator& op = m_parts.op;
+    if (settings.isRelayEnabled) {
+        // The pause between messages counts from the last one's end; the operator may wait there long.
+        complete();
+        commitMarks();
+    }
+    m_run.m_pacer.waitForTurn(settings.isRelayEnabled, op, [this] { return terminated(); });
+    if (terminated())
+        return Next::Stop;
+
+    m_parts.recipients.moveTo(employeeNumber);
+    const bool storedPdfAsReadAhead = storedPdfUnchangedSinceReadAhead(employeeNumber);
+    const std::optional<DispatchRecipientRow> row = m_parts.recipients.read(
+        employeeNumber, storedPdfAsReadAhead ? DispatchRecipients::StoredPdf::Skip : m_storedPdf);
+    m_employee.reset();
+    m_employeeKey = employeeNumber;
+    m_employee = m_employees.find(employeeNumber);
+    if (!row || !m_employee || m_employee->asString(QStringLiteral("EMP_NO")) != employeeNumber)
+        throw QuorvelError(QStringLiteral("Employee ") + employeeNumber +
+                           QStringLiteral(" cannot located, execution aborted !"));
+    const data::Record& employee = *m_employee;
+    const QString EMP_NO = employee.asString(QStringLiteral("EMP_NO"));
+    const Recipient recipient{employeeNumber, row->name};
+
+    transport::MailMessage message;
+    message.from = settings.emailusr;
+    message.body = m_isPassword ? QString() : m_composer.payslipBody(recipient, m_parts.templates.vMsg);
+    message.subject = m_composer.subject(recipient, m_isPassword, settings.vSubject);
+
+    const QString password = employee.asString(QStringLiteral("E_PASS"));
+    if (password.isEmpty() && (m_isPassword || settings.fileType != QLatin1String("PDF") ||
+                               settings.encryptedPDF != QLatin1String("NO"))) {
+        complete();
+        commitMarks();
+        if (terminated())
+            return Next::Stop;
+        showSending(employeeNumber, EMP_NO);
+        // Yes cancels the rest of the run (which still ends with the listing); No skips this one.
+        const QString question = QStringLiteral("Password for ") + EMP_NO + QStringLiteral(" is blank. ") +
+                                 QStringLiteral("Cancel Operation?");
+        const bool cancel = op.confirm(question);
+        if (cancel)
+            m_run.m_report.stoppedAt = question;
+        else
+            ++m_run.m_report.blankSkipped;
+        return cancel ? Next::Stop : Next::Continue;
+    }
+
+    // A password notice goes out of one file, rewritten for each employee: the message before must
+    // be gone first.
+    if (m_isPassword)
+        complete();
+    QByteArray content;
+    EmployeeFiles files = m_isPassword
+                              ? passwordNotice(recipient, message)
+                              : ProducePayslipFile(index, *row, password, content, storedPdfAsReadAhead);
+
+    const bool isTest = !m_run.m_testAddress.isEmpty();
+    message.to = isTest ? m_run.m_testAddress : employee.asString(QStringLiteral("EMAIL_AC_NO"));
+    message.attachmentPath = files.attachmentFile();
+    if (!m_isPassword)
+        message.attachmentContent = content;
+    m_handOff->prepare(message);
+    InFlight next{employeeNumber, std::move(files),
+                  journalEntry(employeeNumber, message, m_isPassword ? nullptr : &content), isTest};
+
+    // The relay would be idle from the previous message's answer until this one goes. So this one is
+    // queued behind it: once the relay has accepted the previous message, this one's envelope goes at
+    // once, and its content as soon as the previous message's mark is written; the rest of the previous
+    // message's end (its files, the gauge, the window's events) happens while the relay works. After a
+    // refusal, or a mark that could not be written, nothing of it is delivered before the run has dealt
+    // with that, as before.
+    if (m_inFlight && m_lane.threaded() && !m_run.m_terminationRequested)
+        m_lane.submitAhead(employeeNumber, message);
+    std::optional<Finished> previous = takeInFlight();
+    if (previous) {
+        recordOutcome(previous->flight, previous->result);
+        if (previous->result.delivered() && !terminated()) {
+            const bool wentAhead = m_lane.release();
+            m_inFlight = std::move(next);
+            if (!wentAhead)
+                m_lane.submit(employeeNumber, message);
+            afterHandOff(previous->flight);
+            showSending(employeeNumber, EMP_NO);
+            m_run.m_fOutBondName = m_inFlight->files.attachmentFile();
+            op.processEvents();
+            return Next::Continue;
+        }
+        m_lane.withdraw();
+        afterHandOff(previous->flight);
+    }
+    if (terminated())
+        return Next::Stop; // the employee's files go with `next`
+    showSending(employeeNumber, EMP_NO);
+    m_run.m_fOutBondName = next.files.attachmentFile();
+    op.processEvents();
+    handOn(employeeNumber, message, std::move(next));
+    // A hand-off on this thread is done already: its result is taken at once, as it always was.
+    if (m_lane.waitFor(std::chrono::milliseconds(0)) && !m_lane.threaded())
+        complete();
+    return Next::Continue;
+}
+
+void DispatchRun::Session::handOn(const QString& employeeNumber, const transport::MailMessage& message,
+                                  InFlight flight)
+{
+    m_inFlight = std::move(flight);
+    m_lane.submit(employeeNumber, message);
+}
+
+void DispatchRun::Session::showSending(const QString& employeeNumber, const QString& EMP_NO)
+{
+    m_parts.display.setGaugeLabel(QStringLiteral("Sending to ") + employeeNumber);
+    m_parts.display.setStatus(QStringLiteral("Sending To Employee(") + EMP_NO + QLatin1Char(')'));
+}
+
+void DispatchRun::Session::recordOutcome(InFlight& flight, const transport::MailHandOff::Result& result)
+{
+    const QString& employeeNumber = flight.employeeNumber;
+    SendJournalEntry& entry = flight.entry;
+    entry.at = QDateTime::currentDateTime();
+    entry.messageId = result.messageId;
+    entry.reply = result.outcome == transport::MailHandOff::Outcome::Accepted ? result.reply : result.refusal;
+    entry.queueId = SendJournalEntry::queueIdOf(result.reply);
+    DispatchRunReport& report = m_run.m_report;
+    switch (result.outcome) {
+    case transport::MailHandOff::Outcome::Accepted:
+        ++report.accepted;
+        entry.outcome = SendJournalEntry::Outcome::Accepted;
+        // A test message is no employee's: it leaves the marks alone.
+        if (flight.isTest)
+            m_run.m_journal.append(entry);
+        else
+            record(employeeNumber, entry);
+        break;
+    case transport::MailHandOff::Outcome::Refused:
+        report.refused.append({employeeNumber, result.refusal});
+        entry.outcome = SendJournalEntry::Outcome::Refused;
+        m_run.m_journal.append(entry);
+        // The operator's box waits for an answer: what was accepted before is committed first.
+        commitMarks();
+        m_run.reportNotSent(NotSentKind::Refused, employeeNumber, result.refusal);
+        break;
+    case transport::MailHandOff::Outcome::Kept:
+        ++report.accepted;
+        entry.outcome = SendJournalEntry::Outcome::Kept;
+        // In the group of marks: a transaction of its own would cost a commit (and its syncs to disk)
+        // per message, as much as writing the message itself in a dry run.
+        m_marks.add([&] { m_run.m_journal.append(entry); });
+        break;
+    case transport::MailHandOff::Outcome::RelayFailed:
+        // The relay's fault, not the employee's: every later message would fail the same way (and
+        // each failed login counts against the relay account), so the run stops here.
+        entry.outcome = SendJournalEntry::Outcome::Refused;
+        m_run.m_journal.append(entry);
+        throw QuorvelError(relayFailedText(employeeNumber, result.refusal));
+    case transport::MailHandOff::Outcome::Withdrawn:
+        // The run's own doing, before anything was delivered: the lane does not return these.
+        break;
+    }
+}
+
+void DispatchRun::Session::afterHandOff(InFlight& flight)
+{
+    Operator& op = m_parts.op;
+    commitMarksIfDue();
+    op.processEvents();
+
+    flight.files.removeMailFiles(op);
+    m_parts.display.advanceGauge();
+}
+
+void DispatchRun::Session::record(const QString& employeeNumber, const SendJournalEntry& entry)
+{
+    try {
+        m_marks.add([&] {
+            m_run.m_status.recordSent(employeeNumber, [this, &entry] { m_run.m_journal.append(entry); });
+        });
+        m_pendingMarks << employeeNumber;
+    } catch (const QuorvelError& error) {
+        m_run.m_report.deliveredNotRecorded << employeeNumber;
+        throw QuorvelError(notRecordedText(m_run.m_report.deliveredNotRecorded, error.text()));
+    }
+}
+
+SendJournalEntry DispatchRun::Session::journalEntry(const QString& employeeNumber,
+                                                    const transport::MailMessage& message,
+                                                    const QByteArray* content) const
+{
+    const DispatchLogin& login = m_run.m_login;
+    SendJournalEntry entry;
+    entry.runId = m_run.m_runId;
+    entry.companyCode = login.companyCode;
+    entry.userId = login.userId;
+    entry.period = login.period;
+    entry.cycle = login.cycle;
+    entry.kind = m_run.journalKind(m_isPassword);
+    entry.employee = employeeNumber;
+    entry.address = message.to;
+    const auto [sha256, size] = content ? digestOf(*content) : attachmentDigest(message.attachmentPath);
+    entry.attachmentSha256 = sha256;
+    entry.attachmentSize = size;
+    return entry;
+}
+
+QString DispatchRun::Session::relayFailedText(const QString& employeeNumber, const QString& refusal)
+{
+    return QStringLiteral("The mail server cannot be used (%1). The run was stopped at %2: nothing more "
+                          "was sent.")
+        .arg(refusal, employeeNumber);
+}
+
+std::optional<DispatchRunDocuments::Input> DispatchRun::Session::readAhead(const QString& employeeNumber)
+{
+    if (m_storedPdf == DispatchRecipients::StoredPdf::Read) {
+        // Taken before the read: a change committed meanwhile shows at the turn.
+        if (const std::optional<qint64> count = m_parts.company.engine().othersChangeCount())
+            m_storedPdfReadAt.insert(employeeNumber, *count);
+    }
+    const std::optional<DispatchRecipientRow> row = m_parts.recipients.read(employeeNumber, m_storedPdf);
+    const std::optional<data::Record> employee = m_employees.find(employeeNumber);
+    if (!row || !employee)
+        return std::nullopt;
+    DispatchRunDocuments::Input input{
+        employeeNumber, employee->asString(QStringLiteral("E_PASS")), {}, row->storedPdf};
+    if (m_documents->settings().isDotMatrix())
+        input.payslipText = m_payslipQuery->read(m_run.m_login.userId, m_run.m_login.period,
+                                                 m_run.m_login.cycle, employeeNumber);
+    return input;
+}
+
+bool DispatchRun::Session::storedPdfUnchangedSinceReadAhead(const QString& employeeNumber)
+{
+    const auto readAt = m_storedPdfReadAt.constFind(employeeNumber);
+    if (readAt == m_storedPdfReadAt.constEnd())
+        return false;
+    const qint64 count = *readAt;
+    m_storedPdfReadAt.erase(readAt);
+    return m_parts.company.engine().othersChangeCount() == count;
+}
+
+EmployeeFiles DispatchRun::Session::ProducePayslipFile(qsizetype index, const DispatchRecipientRow& row,
+                                                       const QString& password, QByteArray& content,
+                                                       bool storedPdfAsReadAhead)
+{
+    const PayslipSettings& payslip = m_documents->settings();
+    PayslipDocumentWriter::requireWorkFolder(payslip.workFolder, row.employeeNumber);
+    const QDateTime now = m_run.m_clock ? m_run.m_clock() : QDateTime::currentDateTime();
+    const PayslipFileNames names(payslip.workFolder, row.employeeNumber, m_run.m_login.period, now);
+    EmployeeFiles files(names.workFile(), names.attachmentFile());
+    content =
+        m_documents->take(index, {row.employeeNumber, password, {}, row.storedPdf}, storedPdfAsReadAhead);
+    try {
+        OwnerOnlyFile::write(names.attachmentFile(), content);
+    } catch (const QuorvelError& error) {
+        if (!payslip.protectionApplies())
+            throw;
+        throw PdfProtector::Error(PdfProtector::WriteFailed, names.attachmentFile(), error.text());
+    }
+    return files;
+}
+
+EmployeeFiles DispatchRun::Session::passwordNotice(const Recipient& recipient,
+                                                   transport::MailMessage& message)
+{
+    const QString path = settings::SettingsFolder(m_parts.settings.tempDir)
+                             .filePath(m_run.m_isELeave ? kELeaveNoticeFile : kPayslipNoticeFile);
+    const MessageComposer::PasswordNotice notice =
+        m_composer.passwordNotice(recipient, m_parts.templates.vMsg_Password);
+    if (!notice.body.isEmpty())
+        message.body = notice.body;
+    // Owned before it is written, so a failure half-way leaves no password behind.
+    EmployeeFiles files(path, path);
+    PasswordNoticeFile(path).write(notice.fileContent);
+    return files;
+}
+
+} // namespace quorvel::dispatch

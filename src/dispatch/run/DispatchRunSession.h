@@ -1,0 +1,134 @@
+#pragma once
+
+#include "data/Record.h"
+#include "dispatch/documents/EmployeeFiles.h"
+#include "dispatch/run/DispatchRecipients.h"
+#include "dispatch/run/DispatchRun.h"
+#include "dispatch/run/DispatchRunDocuments.h"
+#include "dispatch/run/HandOffLane.h"
+#include "dispatch/run/MarkGroup.h"
+#include "dispatch/run/SendJournalEntry.h"
+#include "dispatch/run/TableLookup.h"
+#include "dispatch/templates/MessageComposer.h"
+#include "dispatch/templates/TemplateContext.h"
+#include "transport/smtp/MailHandOff.h"
+
+#include <QHash>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace quorvel::dispatch {
+
+class PayslipQuery;
+
+// Everything one run sets up at its start and drops at its end: the look-ups, the documents made ahead, the
+// hand-off lane and the group of marks. It takes the run one employee at a time, in the run's order.
+class DispatchRun::Session {
+public:
+    enum class Next { Continue, Stop };
+
+    Session(DispatchRun& run, bool isPassword, const QStringList& selection,
+            std::unique_ptr<transport::MailHandOff> handOff);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Next send(qsizetype index, const QString& employeeNumber);
+
+    // Takes the result of the message in flight, if any, and records it: called before the next message
+    // goes, before the operator is asked anything and at the end of the run.
+    void complete();
+
+    // Commits the marks written so far; a run that stops or ends calls this last.
+    void commitMarks();
+
+    // True once the operator has confirmed that the run is to end. Asks when Escape was pressed since the
+    // last look; what was accepted before is committed first, as before any question.
+    bool terminated();
+
+private:
+    // A message handed to the lane whose result the run has not taken yet.
+    struct InFlight {
+        QString employeeNumber;
+        EmployeeFiles files;
+        SendJournalEntry entry;
+        bool isTest = false;
+    };
+    struct Finished {
+        InFlight flight;
+        transport::MailHandOff::Result result;
+    };
+
+    // Waits for the message in flight, if any, and takes its result without recording it.
+    std::optional<Finished> takeInFlight();
+
+    void commitMarksIfDue();
+
+    template <typename Commit> void commitMarksWith(Commit commit);
+
+    Next prepareAndSend(qsizetype index, const QString& employeeNumber);
+
+    void handOn(const QString& employeeNumber, const transport::MailMessage& message, InFlight flight);
+
+    void showSending(const QString& employeeNumber, const QString& EMP_NO);
+
+    // The journal entry, the mark of an accepted message and the refusal's report: everything that must
+    // be done before the next message may go.
+    void recordOutcome(InFlight& flight, const transport::MailHandOff::Result& result);
+
+    // The rest of a message's end: it may wait until the next message has gone.
+    void afterHandOff(InFlight& flight);
+
+    // The send mark of a message the relay accepted. When it cannot be written the run stops: going on
+    // would deliver more messages that the next run would send again.
+    void record(const QString& employeeNumber, const SendJournalEntry& entry);
+
+    // content: the attachment as it was written, when at hand, so that it is not read back.
+    SendJournalEntry journalEntry(const QString& employeeNumber, const transport::MailMessage& message,
+                                  const QByteArray* content) const;
+
+    static QString relayFailedText(const QString& employeeNumber, const QString& refusal);
+
+    // What the document maker reads for an upcoming employee, on this thread.
+    std::optional<DispatchRunDocuments::Input> readAhead(const QString& employeeNumber);
+
+    // True when the employee's stored PDF was read ahead and no other connection has changed the database
+    // since: the one read ahead is the one the turn would read (this program never writes payslips), and
+    // reading it again, decrypted page by page, would cost the turn more than the rest of its row.
+    bool storedPdfUnchangedSinceReadAhead(const QString& employeeNumber);
+
+    // The payslip attachment of the employee whose turn it is; the returned object deletes the employee's
+    // files when it goes, also when a later step fails.
+    EmployeeFiles ProducePayslipFile(qsizetype index, const DispatchRecipientRow& row,
+                                     const QString& password, QByteArray& content, bool storedPdfAsReadAhead);
+
+    EmployeeFiles passwordNotice(const Recipient& recipient, transport::MailMessage& message);
+
+    DispatchRun& m_run;
+    Parts& m_parts;
+    const bool m_isPassword;
+    std::unique_ptr<transport::MailHandOff> m_handOff;
+    TableLookup m_employees;
+    TableLookup m_internetPasswords;
+    TemplateContext m_context;
+    MessageComposer m_composer;
+    std::unique_ptr<PayslipQuery> m_payslipQuery;
+    std::unique_ptr<DispatchRunDocuments> m_documents;
+    QString m_employeeKey;
+    std::optional<data::Record> m_employee;
+    MarkGroup m_marks;
+    QStringList m_pendingMarks; // the employees of the open group of marks
+    std::optional<InFlight> m_inFlight;
+    // Only the stored ("Graphical") payslips are read with the recipient's row.
+    DispatchRecipients::StoredPdf m_storedPdf = DispatchRecipients::StoredPdf::Skip;
+    // For upcoming employees whose stored PDF was read ahead: the database's count of other connections'
+    // changes just before.
+    QHash<QString, qint64> m_storedPdfReadAt;
+    bool m_terminated = false;
+    // Declared after what the hand-off reads (the message's files among it), so that it goes first and
+    // waits for the message in flight.
+    HandOffLane m_lane;
+};
+
+} // namespace quorvel::dispatch
