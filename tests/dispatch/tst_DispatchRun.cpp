@@ -161,6 +161,24 @@ private:
     QThread* m_runsThread;
 };
 
+// A hand-off that accepts the first message and fails with an error of its own on the second, as a mail
+// store that cannot be written would, on the run's thread or on one of its own.
+class FailingHandOff final : public transport::MailHandOff {
+public:
+    explicit FailingHandOff(bool offThread) : m_offThread(offThread) {}
+    Result handOff(const QString&, const transport::MailMessage&) override
+    {
+        if (++m_handedOff == 2)
+            throw QuorvelError(QStringLiteral("the mail store cannot be written"));
+        return {Outcome::Accepted, {}};
+    }
+    bool runsOffThread() const override { return m_offThread; }
+
+private:
+    const bool m_offThread;
+    int m_handedOff = 0;
+};
+
 // Runs a poppler tool on a protected PDF with the user password; returns its output.
 QString popplerOutput(const QString& tool, const QByteArray& pdf, const QString& password)
 {
@@ -705,6 +723,29 @@ private Q_SLOTS:
         QCOMPARE(office.display.events.constLast(), QStringLiteral("idle"));
         QVERIFY(office.recipients->selectedEmployees().isEmpty());
         QVERIFY(!office.recipients->displayUpdates().isSuspended());
+        QVERIFY(!office.run->isInProgress());
+    }
+
+    // An error of the hand-off itself ends the run with that error, after the message before it was
+    // recorded; the run does not wait for a result that will not come.
+    void aHandOffThatFailsStopsTheRunWithItsError_data()
+    {
+        QTest::addColumn<bool>("offThread");
+        QTest::newRow("hand-off on the run's thread") << false;
+        QTest::newRow("hand-off on its own thread") << true;
+    }
+    void aHandOffThatFailsStopsTheRunWithItsError()
+    {
+        QFETCH(bool, offThread);
+        Office office(numbers({1, 2, 9}));
+        office.run->setHandOffFactory([offThread](MailProtocol, const settings::DispatchSettings&) {
+            return std::make_unique<FailingHandOff>(offThread);
+        });
+
+        QCOMPARE(office.runError([&] { office.run->sendPayslips(); }),
+                 QStringLiteral("the mail store cannot be written"));
+        QCOMPARE(office.statusI(), numbers({1}));
+        QCOMPARE(office.workFiles(), QStringList());
         QVERIFY(!office.run->isInProgress());
     }
 
