@@ -45,7 +45,6 @@ public:
     // The message queued ahead, if any, is not to be delivered and its result never comes. Returns at once;
     // a transport that already sent its envelope ends it without the content.
     void withdraw();
-    bool hasAhead() const { return m_ahead != nullptr; }
 
     // False for a hand-off that runs on the run's thread.
     bool threaded() const { return m_threaded; }

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUuid>
+#include <optional>
 
 namespace quorvel::transport {
 
@@ -73,16 +74,21 @@ MimeMessageBuilder::Result MimeMessageBuilder::build(const MailMessage& message,
         const QByteArray type =
             checkedContentType(message.attachmentContentType.isEmpty() ? contentTypeFor(fileName)
                                                                        : message.attachmentContentType);
-        QFile file(message.attachmentPath);
-        if (message.attachmentContent || file.open(QIODevice::ReadOnly)) {
-            const QByteArray data = message.attachmentContent ? *message.attachmentContent : file.readAll();
-            if (file.error() == QFileDevice::NoError) {
-                attachmentPart =
-                    "Content-Type: " + type + MimeEncoding::parameter("name", fileName) + "\r\n" +
-                    "Content-Disposition: attachment" + MimeEncoding::parameter("filename", fileName) +
-                    "\r\n" + "Content-Transfer-Encoding: base64\r\n\r\n" + MimeEncoding::base64Lines(data);
-                result.attached = true;
+        std::optional<QByteArray> data = message.attachmentContent;
+        if (!data) {
+            QFile file(message.attachmentPath);
+            if (file.open(QIODevice::ReadOnly)) {
+                QByteArray read = file.readAll();
+                if (file.error() == QFileDevice::NoError)
+                    data = std::move(read);
             }
+        }
+        if (data) {
+            attachmentPart = "Content-Type: " + type + MimeEncoding::parameter("name", fileName) + "\r\n" +
+                             "Content-Disposition: attachment" +
+                             MimeEncoding::parameter("filename", fileName) + "\r\n" +
+                             "Content-Transfer-Encoding: base64\r\n\r\n" + MimeEncoding::base64Lines(*data);
+            result.attached = true;
         }
     }
 
