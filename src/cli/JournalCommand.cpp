@@ -9,12 +9,16 @@ namespace {
 const QCommandLineOption employeeOption(QStringLiteral("employee"),
                                         QStringLiteral("Only the entries of this employee."),
                                         QStringLiteral("NO"));
+const QCommandLineOption inDoubtOption(
+    QStringLiteral("in-doubt"),
+    QStringLiteral("Only the entries still in doubt: messages a run was handing to the relay when it ended, "
+                   "with no accepted message of the same kind for the employee since."));
 } // namespace
 
 void JournalCommand::configure(QCommandLineParser& parser) const
 {
     m_options.addTo(parser);
-    parser.addOptions({employeeOption, OutputFormat::option()});
+    parser.addOptions({employeeOption, inDoubtOption, OutputFormat::option()});
 }
 
 int JournalCommand::run(const QCommandLineParser& parser, CliContext& context)
@@ -31,8 +35,9 @@ int JournalCommand::run(const QCommandLineParser& parser, CliContext& context)
     if (parser.isSet(QStringLiteral("cycle")))
         filter.cycle = in.login.cycle;
     filter.employee = parser.value(employeeOption);
+    const dispatch::SendJournal journal(in.session->connection());
     const QList<dispatch::SendJournalEntry> entries =
-        dispatch::SendJournal(in.session->connection()).entries(filter);
+        parser.isSet(inDoubtOption) ? journal.inDoubt(filter) : journal.entries(filter);
     if (entries.isEmpty())
         return exitcode::ok;
 

@@ -6,6 +6,7 @@
 #include "cli/PasswordSource.h"
 #include "cli/ProgressBar.h"
 #include "cli/SendSelection.h"
+#include "cli/StopSignals.h"
 #include "common/QuorvelError.h"
 #include "dispatch/reports/SendListing.h"
 #include "dispatch/reports/SendListingPdfFile.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <functional>
 #include <unistd.h>
 
 namespace quorvel::cli {
@@ -89,7 +91,14 @@ public:
         m_err.flush();
         m_barShown = false;
     }
-    void processEvents() override { m_terminal.processEvents(); }
+    void processEvents() override
+    {
+        m_terminal.processEvents();
+        if (m_atPause)
+            m_atPause();
+    }
+    // Called at each of the run's pauses, where it may be asked to stop.
+    void setAtPause(std::function<void()> atPause) { m_atPause = std::move(atPause); }
 
     // One line of standard error, whatever the text holds.
     void line(const QString& text)
@@ -107,6 +116,7 @@ private:
     bool m_barShown = false;
     QElapsedTimer m_clock;
     QString m_status;
+    std::function<void()> m_atPause;
 };
 
 TerminalOperator::Answers blankPasswordAnswers(const QCommandLineParser& parser)
@@ -167,11 +177,13 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
 
     DispatchWindowSession window(m_options.logIn(parser, context), context, answers);
     dispatch::DispatchSession& session = window.session();
-    int alreadySent = 0;
-    if (!SendSelection::select(parser, session, &alreadySent))
+    dispatch::UnsentSelection::Result unsent;
+    if (!SendSelection::select(parser, session, &unsent))
         return exitcode::failed;
+    if (!unsent.inDoubt.isEmpty() && !parser.isSet(QStringLiteral("include-in-doubt")))
+        context.out << dispatch::UnsentSelection::inDoubtLine(unsent.inDoubt) << '\n';
     if (SendSelection::isUnsent(parser) && session.recipients().selection().empty()) {
-        context.out << "Nobody is left to send: " << alreadySent
+        context.out << "Nobody is left to send: " << unsent.alreadySent
                     << " employee(s) of the selection have an accepted message of this kind for "
                     << session.period() << ' ' << session.cycle() << " already.\n";
         return exitcode::ok;
@@ -214,6 +226,20 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
             dispatch::SendListingPdfFile(listingFile).show(listed);
     });
 
+    // A shutdown, Ctrl-C or a closed terminal ends the run in good order: what the relay has is recorded,
+    // the summary printed, and the exit status says the run did not finish.
+    const StopSignals stopSignals;
+    bool stopping = false;
+    op.setAtPause([&run, &op, &stopping] {
+        if (StopSignals::received() == 0 || stopping)
+            return;
+        stopping = true;
+        op.line(
+            QStringLiteral("%1: the run stops once the mail server has answered for the message it holds; "
+                           "a second signal ends it at once.")
+                .arg(StopSignals::receivedName()));
+        run.requestStop(StopSignals::receivedName());
+    });
     try {
         if (SendSelection::isNotices(parser))
             run.sendPasswordNotices();
@@ -235,6 +261,8 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
     const dispatch::DispatchRunReport& report = run.report();
     if (report.cancelledAtCheck || report.test) {
         context.out << report.summaryLine(dryRunFolder) << '\n';
+        if (!report.interruptedBy.isEmpty())
+            return exitcode::failed;
         return report.notSent() > 0 ? exitcode::notAllSent : exitcode::ok;
     }
     context.out << listed.companyName << '\n' << listed.heading << '\n';
@@ -244,6 +272,8 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
     if (!listingFile.isEmpty())
         context.out << "The send listing is in " << listingFile << '\n';
     context.out << '\n' << report.summaryLine(dryRunFolder) << '\n';
+    if (!report.interruptedBy.isEmpty())
+        return exitcode::failed;
     return report.notSent() > 0 ? exitcode::notAllSent : exitcode::ok;
 }
 

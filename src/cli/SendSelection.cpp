@@ -23,6 +23,10 @@ const QCommandLineOption
                  QStringLiteral("Only those not yet sent: leave out every employee the send journal has an "
                                 "accepted message of this kind for, for the period and cycle (alone: from "
                                 "the whole list)."));
+const QCommandLineOption
+    includeInDoubtOption(QStringLiteral("include-in-doubt"),
+                         QStringLiteral("With --unsent: also those whose message is in doubt (a run stopped "
+                                        "while the relay was taking it; see journal --in-doubt)."));
 const QCommandLineOption noticesOption(QStringLiteral("notices"),
                                        QStringLiteral("Send password notices (\"Payslip Password\")."));
 const QCommandLineOption eleaveOption(QStringLiteral("eleave"),
@@ -32,7 +36,7 @@ const QCommandLineOption eleaveOption(QStringLiteral("eleave"),
 
 void SendSelection::addTo(QCommandLineParser& parser, bool withELeave)
 {
-    parser.addOptions({queryOption, allOption, empOption, unsentOption, noticesOption});
+    parser.addOptions({queryOption, allOption, empOption, unsentOption, includeInDoubtOption, noticesOption});
     if (withELeave)
         parser.addOption(eleaveOption);
 }
@@ -46,6 +50,8 @@ void SendSelection::check(const QCommandLineParser& parser)
     if (!parser.isSet(queryOption) && !parser.isSet(allOption) && !parser.isSet(empOption) &&
         !parser.isSet(unsentOption))
         throw UsageError(QStringLiteral("say whom to send to: --query CODE, --all, --emp NO or --unsent"));
+    if (parser.isSet(includeInDoubtOption) && !parser.isSet(unsentOption))
+        throw UsageError(QStringLiteral("--include-in-doubt goes with --unsent"));
     if (parser.isSet(noticesOption) && isELeave(parser))
         throw UsageError(QStringLiteral("give --notices or --eleave, not both"));
     if (!parser.positionalArguments().isEmpty())
@@ -83,7 +89,7 @@ dispatch::SendJournalEntry::Kind SendSelection::kind(const QCommandLineParser& p
 }
 
 bool SendSelection::select(const QCommandLineParser& parser, dispatch::DispatchSession& session,
-                           int* alreadySent)
+                           dispatch::UnsentSelection::Result* unsent)
 {
     dispatch::RecipientList& list = session.recipients();
     if (parser.isSet(queryOption)) {
@@ -107,9 +113,10 @@ bool SendSelection::select(const QCommandLineParser& parser, dispatch::DispatchS
     if (parser.isSet(unsentOption)) {
         const dispatch::SendJournal journal(session.connection());
         const dispatch::UnsentSelection::Result result =
-            dispatch::UnsentSelection::apply(list, journal, session.period(), session.cycle(), kind(parser));
-        if (alreadySent)
-            *alreadySent = result.alreadySent;
+            dispatch::UnsentSelection::apply(list, journal, session.period(), session.cycle(), kind(parser),
+                                             parser.isSet(includeInDoubtOption));
+        if (unsent)
+            *unsent = result;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "cli/CliContext.h"
 #include "dispatch/run/SendJournalEntry.h"
+#include "dispatch/session/UnsentSelection.h"
 
 #include <QCommandLineParser>
 
@@ -12,7 +13,8 @@ class DispatchSession;
 namespace quorvel::cli {
 
 // The selection options send and check share, and the selection they make as the window makes it:
-//   --query CODE | --all | --emp NO ... | --unsent, and what to send: --notices | --eleave
+//   --query CODE | --all | --emp NO ... | --unsent [--include-in-doubt], and what to send: --notices |
+//   --eleave
 class SendSelection {
 public:
     static void addTo(QCommandLineParser& parser, bool withELeave = true);
@@ -28,9 +30,9 @@ public:
 
     // Makes the selection list; false when the database refused the preset query (already reported).
     // With --unsent, afterwards leaves out everyone the send journal has an accepted message of the kind
-    // for (see UnsentSelection); alreadySent then counts them.
+    // for, and those in doubt unless --include-in-doubt (see UnsentSelection); unsent then says whom.
     static bool select(const QCommandLineParser& parser, dispatch::DispatchSession& session,
-                       int* alreadySent = nullptr);
+                       dispatch::UnsentSelection::Result* unsent = nullptr);
 };
 
 } // namespace quorvel::cli

@@ -151,36 +151,58 @@ private Q_SLOTS:
                         loginOptions() + selection);
         QVERIFY(first.waitForStarted());
         QVERIFY(server.waitForMessages(3, 60000));
-        // The run commits its marks in groups, at most a moment after the relay accepted them: while the
-        // relay holds the third message they reach the database, and the kill then loses none of them.
-        QTRY_COMPARE_WITH_TIMEOUT(journal().size(), 2, 10000);
+        // The run records the answers it has at most a moment after they came: while the relay holds the
+        // third message they reach the database, and the kill then loses none of them.
+        const auto withOutcome = [](const QList<QJsonObject>& entries, const QString& outcome) {
+            QStringList employees;
+            for (const QJsonObject& entry : entries)
+                if (entry.value(QStringLiteral("outcome")).toString() == outcome)
+                    employees << entry.value(QStringLiteral("emp_no")).toString();
+            return employees;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(withOutcome(journal(), QStringLiteral("accepted")),
+                                  (QStringList{QStringLiteral("A-0001"), QStringLiteral("A-0002")}), 10000);
         ::kill(pid_t(first.processId()), SIGKILL);
         QVERIFY(first.waitForFinished());
 
-        // What the journal holds survived the crash: exactly the two accepted, with the relay's queue ids.
+        // What the journal holds survived the crash: the two accepted, with the relay's queue ids, and the
+        // third, which the relay has but never answered, in doubt (and at most the one queued behind it).
         const QList<QJsonObject> before = journal();
-        QCOMPARE(before.size(), 2);
         for (const QJsonObject& entry : before) {
-            QCOMPARE(entry.value(QStringLiteral("outcome")).toString(), QStringLiteral("accepted"));
+            if (entry.value(QStringLiteral("outcome")).toString() != QLatin1String("accepted"))
+                continue;
             QVERIFY(entry.value(QStringLiteral("queue_id")).toString().startsWith(QLatin1Char('Q')));
             QVERIFY(entry.value(QStringLiteral("size")).toInteger() > 1000);
             QCOMPARE(entry.value(QStringLiteral("sha256")).toString().size(), 64);
         }
+        const QStringList doubts = withOutcome(before, QStringLiteral("in-doubt"));
+        QVERIFY2(doubts == QStringList{QStringLiteral("A-0005")} ||
+                     doubts == (QStringList{QStringLiteral("A-0005"), QStringLiteral("A-0007")}),
+                 qPrintable(doubts.join(u',')));
+        QCOMPARE(before.size(), 2 + doubts.size());
 
+        // The rest goes once; the held message is not sent again.
         const Run rest = tool(QStringLiteral("send"), QStringList{QStringLiteral("--unsent")} + selection);
         QVERIFY2(rest.status == 0, qPrintable(rest.out + rest.err));
-        QVERIFY2(rest.out.contains(QStringLiteral("3 sent, 0 not sent")), qPrintable(rest.out));
-        QVERIFY(server.waitForMessages(6));
+        const int restCount = 3 - int(doubts.size());
+        QVERIFY2(rest.out.contains(QStringLiteral("%1 sent, 0 not sent").arg(restCount)),
+                 qPrintable(rest.out));
+        QVERIFY2(rest.out.contains(QStringLiteral("in doubt (the run stopped while their payslips were being "
+                                                  "handed to the relay): %1;")
+                                       .arg(doubts.join(QStringLiteral(", ")))),
+                 qPrintable(rest.out));
+        QVERIFY(server.waitForMessages(3 + restCount));
         const QList<QJsonObject> messages = server.messages();
-        QCOMPARE(recipientsOf(messages, 3), QSet<QString>({email(5), email(7), email(8)}));
-        QCOMPARE(recipientsOf(messages).size(), 5);
+        QCOMPARE(messages.size(), 3 + restCount);
+        QCOMPARE(recipientsOf(messages).size(), messages.size()); // nobody twice
 
-        // Once everyone has been sent, --unsent finds nobody and sends nothing.
+        // Once everyone has been sent or is in doubt, --unsent finds nobody and sends nothing.
         const Run nothing = tool(QStringLiteral("send"), QStringList{QStringLiteral("--unsent")} + selection);
         QVERIFY2(nothing.status == 0, qPrintable(nothing.out + nothing.err));
-        QVERIFY2(nothing.out.startsWith(QStringLiteral("Nobody is left to send: 5 employee(s)")),
+        QVERIFY2(nothing.out.contains(
+                     QStringLiteral("Nobody is left to send: %1 employee(s)").arg(5 - doubts.size())),
                  qPrintable(nothing.out));
-        QCOMPARE(server.messages().size(), 6);
+        QCOMPARE(server.messages().size(), 3 + restCount);
         QCOMPARE(journal({QStringLiteral("--employee"), QStringLiteral("A-0005")}).size(), 1);
     }
 

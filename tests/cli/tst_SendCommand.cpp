@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -178,6 +179,51 @@ class TestSendCommand : public QObject {
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The journal's entries still in doubt, one "EMP_NO address" line each.
+    QStringList inDoubt()
+    {
+        qputenv(PasswordSource::environmentVariable, "admin123");
+        const Run run = tool({QStringLiteral("journal"), QStringLiteral("--company"), QStringLiteral("DEMO"),
+                              QStringLiteral("--user"), QStringLiteral("ADMIN"), QStringLiteral("--in-doubt"),
+                              QStringLiteral("--format"), QStringLiteral("json")});
+        qunsetenv(PasswordSource::environmentVariable);
+        if (run.status != 0)
+            qWarning("journal --in-doubt: %s", qPrintable(run.err));
+        QStringList lines;
+        for (const QJsonValue& entry : QJsonDocument::fromJson(run.out.toUtf8()).array())
+            lines << entry[QLatin1String("emp_no")].toString() + QLatin1Char(' ') +
+                         entry[QLatin1String("address")].toString();
+        return lines;
+    }
+
+    // The addresses of the messages the relays stored, each as often as it came.
+    static QStringList addressees(std::initializer_list<const SmtpTestServer*> servers)
+    {
+        QStringList to;
+        for (const SmtpTestServer* server : servers)
+            for (const QJsonObject& message : server->messages())
+                to << message.value(QStringLiteral("to")).toString();
+        to.sort();
+        return to;
+    }
+
+    // Every address of the recipient list once.
+    QStringList everyRecipient()
+    {
+        qputenv(PasswordSource::environmentVariable, "admin123");
+        const Run run = tool({QStringLiteral("recipients"), QStringLiteral("--company"),
+                              QStringLiteral("DEMO"), QStringLiteral("--user"), QStringLiteral("ADMIN"),
+                              QStringLiteral("--period"), QStringLiteral("202612"), QStringLiteral("--cycle"),
+                              QStringLiteral("E"), QStringLiteral("--format"), QStringLiteral("json")});
+        qunsetenv(PasswordSource::environmentVariable);
+        QStringList to;
+        for (const QJsonValue& row : QJsonDocument::fromJson(run.out.toUtf8()).array())
+            to << row[QLatin1String("email")].toString();
+        to.removeDuplicates();
+        to.sort();
+        return to;
     }
 
 private Q_SLOTS:
@@ -414,6 +460,129 @@ private Q_SLOTS:
         QVERIFY(server.waitForMessages(1));
     }
 
+    // A run killed while the relay holds a message it has stored: that message is in doubt, the next
+    // `--unsent` leaves it out and says so, and no employee gets a payslip twice.
+    void aKilledRunNeverMailsAnyoneTwice()
+    {
+        SmtpTestServer::Options stalling = serverOptions();
+        stalling.stalls = {QStringLiteral("data-end@5")};
+        SmtpTestServer first(stalling);
+        useServer(first);
+        configure(QStringLiteral("ENCRYPTEDPDF"), QStringLiteral("NO"));
+        QProcess* run = startSendProcess({QStringLiteral("--all")});
+        QVERIFY(first.waitForMessages(5, 60000));
+        ::kill(pid_t(run->processId()), SIGKILL);
+        QVERIFY(run->waitForFinished());
+        const QString held = first.messages().at(4).value(QStringLiteral("to")).toString();
+
+        // In doubt: the held message, and at most one answered but not yet recorded and one queued behind.
+        const QStringList doubts = inDoubt();
+        QStringList doubtful;
+        QStringList doubtfulAddresses;
+        for (const QString& doubt : doubts) {
+            doubtful << doubt.section(QLatin1Char(' '), 0, 0);
+            doubtfulAddresses << doubt.section(QLatin1Char(' '), 1);
+        }
+        QVERIFY2(doubts.size() <= 2 && doubtfulAddresses.contains(held),
+                 qPrintable(held + QStringLiteral(" held; in doubt: ") + doubts.join(u',')));
+
+        SmtpTestServer second(serverOptions());
+        useServer(second);
+        const Run rest = send({QStringLiteral("--all"), QStringLiteral("--unsent")});
+        QVERIFY2(rest.status == 0, qPrintable(rest.out + rest.err));
+        QVERIFY2(
+            rest.out.contains(QStringLiteral(" in doubt (the run stopped while their payslips were being "
+                                             "handed to the relay): %1; `journal --in-doubt` lists them")
+                                  .arg(doubtful.join(QStringLiteral(", ")))),
+            qPrintable(rest.out));
+        // Nobody twice; everyone once but those in doubt that the first relay does not have.
+        const QStringList firstHas = addressees({&first});
+        QStringList expected = everyRecipient();
+        int doubtsFirstHas = 0;
+        for (const QString& address : std::as_const(doubtfulAddresses)) {
+            if (firstHas.contains(address))
+                ++doubtsFirstHas;
+            else
+                expected.removeOne(address);
+        }
+        QCOMPARE(addressees({&first, &second}), expected);
+
+        // Told that they have nothing after all, the office sends them once more; the doubt is settled.
+        const Run again =
+            send({QStringLiteral("--all"), QStringLiteral("--unsent"), QStringLiteral("--include-in-doubt")});
+        QVERIFY2(again.status == 0, qPrintable(again.out + again.err));
+        QCOMPARE(second.messages().size(), int(everyRecipient().size()) - 5 + doubtsFirstHas);
+        for (const QString& address : std::as_const(doubtfulAddresses))
+            QVERIFY(addressees({&second}).contains(address));
+        QCOMPARE(inDoubt(), QStringList());
+    }
+
+    // SIGTERM, SIGINT and SIGHUP end a run as "Terminate processing ?" answered Yes would: the message the
+    // relay has is recorded, the summary printed, exit status 1; nothing is in doubt and the rest goes once.
+    void aSignalEndsTheRunInGoodOrder_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << QStringLiteral("SIGTERM");
+        QTest::newRow("SIGINT") << int(SIGINT) << QStringLiteral("SIGINT");
+        QTest::newRow("SIGHUP") << int(SIGHUP) << QStringLiteral("SIGHUP");
+    }
+    void aSignalEndsTheRunInGoodOrder()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, name);
+        SmtpTestServer::Options slow = serverOptions();
+        // The relay thinks about the fourth message for a while: the signal comes meanwhile.
+        slow.delays = {QStringLiteral("data-end=3@4")};
+        SmtpTestServer server(slow);
+        useServer(server);
+        configure(QStringLiteral("ENCRYPTEDPDF"), QStringLiteral("NO"));
+        QProcess* run = startSendProcess({QStringLiteral("--all")});
+        QVERIFY(server.waitForMessages(4, 60000));
+        ::kill(pid_t(run->processId()), signal);
+        QVERIFY(run->waitForFinished(60000));
+
+        const QString out = QString::fromUtf8(run->readAllStandardOutput());
+        QCOMPARE(run->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(run->exitCode() == 1, qPrintable(out + QString::fromUtf8(run->readAllStandardError())));
+        const QRegularExpressionMatch summary =
+            QRegularExpression(
+                QStringLiteral("(\\d+) sent, (\\d+) not sent \\(the run was stopped by %1\\)").arg(name))
+                .match(out);
+        QVERIFY2(summary.hasMatch(), qPrintable(out));
+        // What the relay has is exactly what the run counted and recorded.
+        QCOMPARE(summary.captured(1).toInt(), server.messages().size());
+        QCOMPARE(inDoubt(), QStringList());
+
+        const Run rest = send({QStringLiteral("--all"), QStringLiteral("--unsent")});
+        QVERIFY2(rest.status == 0, qPrintable(rest.out + rest.err));
+        QCOMPARE(addressees({&server}), everyRecipient());
+    }
+
+    // A second signal does not wait for the relay's answer: the process ends at once.
+    void aSecondSignalEndsTheProcessAtOnce()
+    {
+        SmtpTestServer::Options stalling = serverOptions();
+        stalling.stalls = {QStringLiteral("data-end@3")};
+        SmtpTestServer server(stalling);
+        useServer(server);
+        configure(QStringLiteral("ENCRYPTEDPDF"), QStringLiteral("NO"));
+        QProcess* run = startSendProcess({QStringLiteral("--all")});
+        QVERIFY(server.waitForMessages(3, 60000));
+        ::kill(pid_t(run->processId()), SIGTERM);
+        // Once the first is taken in (two sent at once may arrive as one):
+        run->setReadChannel(QProcess::StandardError);
+        QByteArray said;
+        while (!said.contains("a second signal ends it at once") && run->waitForReadyRead(30000))
+            said += run->readAllStandardError();
+        QVERIFY2(said.contains("SIGTERM: the run stops once the mail server has answered"), said.constData());
+        ::kill(pid_t(run->processId()), SIGTERM);
+        // Well within the relay's 60 s reply time-out the first signal alone would wait for.
+        QVERIFY(run->waitForFinished(30000));
+        QCOMPARE(run->exitStatus(), QProcess::CrashExit);
+        QVERIFY(!inDoubt().isEmpty()); // the message the relay holds, at least
+    }
+
     void usageErrorsExitTwo_data()
     {
         QTest::addColumn<QStringList>("options");
@@ -425,6 +594,8 @@ private Q_SLOTS:
         QTest::newRow("blank-password value") << QStringList{
             QStringLiteral("--all"), QStringLiteral("--blank-password"), QStringLiteral("maybe")};
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--all"), QStringLiteral("--everyone")};
+        QTest::newRow("in doubt without unsent")
+            << QStringList{QStringLiteral("--all"), QStringLiteral("--include-in-doubt")};
         QTest::newRow("test to everyone") << QStringList{QStringLiteral("--all"), QStringLiteral("--test-to"),
                                                          QStringLiteral("me@demo.example")};
         QTest::newRow("test to two") << QStringList{

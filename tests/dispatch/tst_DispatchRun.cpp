@@ -1028,15 +1028,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("handOff");
         const QString error = QStringLiteral(
             "The mail server accepted the message to A-0002, but it could not be recorded as sent: ");
-        // Off the run's thread the next message is queued behind the one in flight: a hand-off goes on with
-        // it only once the mark before is written, never while that mark is still being tried, nor after it
-        // failed. The SMTP transport sends its envelope ahead, but its content (without which the relay
-        // delivers nothing) waits for the mark just the same.
+        // A message's content goes only once its own entry is durable (as in doubt), not once the mark
+        // before it is: off the run's thread the next message goes while the mark before is still being
+        // tried, and is recorded on its own when that mark fails for good. On the run's thread the mark is
+        // committed with the next message's entry, so the run stops before that message goes. Either way
+        // nobody is mailed twice: A-0002 stays in doubt, named as delivered but not recorded.
         for (const char* handOff : {"on the run's thread", "on its own thread", "to a relay"}) {
+            const bool offThread = QByteArray(handOff) != "on the run's thread";
             QTest::addRow("passing trouble, hand-off %s", handOff)
                 << 150 << numbers({1, 2, 9}) << numbers({1, 2, 9}) << QString() << handOff;
             QTest::addRow("lasting trouble, hand-off %s", handOff)
-                << 600000 << numbers({1, 2}) << numbers({1}) << error << handOff;
+                << 600000 << (offThread ? numbers({1, 2, 9}) : numbers({1, 2}))
+                << (offThread ? numbers({1, 9}) : numbers({1})) << error << handOff;
         }
     }
     void aMarkThatCannotBeWrittenIsRetriedThenStopsTheRun()
@@ -1098,7 +1101,9 @@ private Q_SLOTS:
         QVERIFY2(stopped.contains(QStringLiteral("database or disk is full")), qPrintable(stopped));
         QVERIFY2(stopped.endsWith(QStringLiteral("Delivered but not recorded: A-0002.")),
                  qPrintable(stopped));
-        QCOMPARE(summary, QStringLiteral("2 sent, 1 not sent (the run stopped early)"));
+        QCOMPARE(summary, handedOver.size() == 3
+                              ? QStringLiteral("3 sent, 0 not sent")
+                              : QStringLiteral("2 sent, 1 not sent (the run stopped early)"));
         QCOMPARE(office.run->report().deliveredNotRecorded, numbers({2}));
         QCOMPARE(office.listings, QStringList());
     }

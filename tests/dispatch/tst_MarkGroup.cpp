@@ -13,6 +13,7 @@
 
 #include <QTest>
 #include <csignal>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,14 +31,46 @@ QString empNo(int i)
 // One mark and its journal entry, as a run writes them for an accepted message.
 void markSent(data::Connection& company, MarkGroup& group, int employee)
 {
-    SendStatus status(company, QStringLiteral("ADMIN"));
-    SendJournal journal(company);
+    auto status = std::make_shared<SendStatus>(company, QStringLiteral("ADMIN"));
+    auto journal = std::make_shared<SendJournal>(company);
     SendJournalEntry entry;
     entry.employee = empNo(employee);
     entry.kind = SendJournalEntry::Kind::Payslip;
     entry.outcome = SendJournalEntry::Outcome::Accepted;
     entry.at = QDateTime::currentDateTime();
-    group.add([&] { status.recordSent(empNo(employee), [&] { journal.append(entry); }); });
+    group.add(
+        [status, journal, entry] {
+            status->UPDATE_STATUS(entry.employee);
+            journal->append(entry);
+        },
+        entry.employee);
+}
+
+// Makes every write of A-0002's journal entry fail as a full disk would: on SQLite the statement ends the
+// whole transaction; on PostgreSQL the commit itself fails.
+void failJournalOf(data::Connection& company, bool onServer)
+{
+    data::DatabaseEngine& engine = company.engine();
+    if (!onServer) {
+        engine.execute(QStringLiteral("create trigger FAILJOURNAL before insert on QUORVEL_JOURNAL when "
+                                      "new.EMP_NO='%1' begin select raise(rollback, 'database or disk is "
+                                      "full'); end")
+                           .arg(empNo(2)));
+        return;
+    }
+    engine.execute(QStringLiteral("create or replace function quorvel_test_full() returns trigger language "
+                                  "plpgsql as $f$ begin if new.emp_no = '%1' then raise exception 'could not "
+                                  "extend file: No space left on device'; end if; return null; end $f$")
+                       .arg(empNo(2)));
+    engine.execute(QStringLiteral("create constraint trigger failjournal after insert on quorvel_journal "
+                                  "deferrable initially deferred for each row execute function "
+                                  "quorvel_test_full()"));
+}
+
+void repairJournal(data::Connection& company, bool onServer)
+{
+    company.engine().execute(onServer ? QStringLiteral("drop trigger failjournal on quorvel_journal")
+                                      : QStringLiteral("drop trigger FAILJOURNAL"));
 }
 
 QStringList marked(data::Connection& company)
@@ -122,29 +155,63 @@ private Q_SLOTS:
         QCOMPARE(marked(other), numbers({1}));
     }
 
-    void aMarkThatFailsTakesNothingElseOfItsGroup_data() { addEngines(); }
-    void aMarkThatFailsTakesNothingElseOfItsGroup()
+    // A group whose commit fails is tried again from the start; a failure that lasts ends with the
+    // database's own error, naming the writes that could not be written, and keeps every other write.
+    void aFailedCommitIsTriedAgainThenNamesTheDatabasesError_data()
+    {
+        QTest::addColumn<bool>("onServer");
+        QTest::addColumn<bool>("lasting");
+        QTest::newRow("SQLCipher, for a moment") << false << false;
+        QTest::newRow("SQLCipher, lasting") << false << true;
+        QTest::newRow("PostgreSQL, for a moment") << true << false;
+        QTest::newRow("PostgreSQL, lasting") << true << true;
+    }
+    void aFailedCommitIsTriedAgainThenNamesTheDatabasesError()
     {
         QFETCH(bool, onServer);
+        QFETCH(bool, lasting);
         const DemoSite site(onServer);
         prepare(site);
         data::Connection run;
         site.connectCompany(run);
+        failJournalOf(run, onServer);
 
         MarkGroup group(run, std::chrono::milliseconds(60000));
+        int pauses = 0;
+        group.setRetry(3, std::chrono::milliseconds(1), [&](std::chrono::milliseconds) {
+            // The disk has room again after the first try.
+            if (++pauses == 1 && !lasting)
+                repairJournal(run, onServer);
+        });
         markSent(run, group, 1);
-        // The mark is written, then its entry fails: neither stays, the mark before does.
-        QVERIFY_THROWS_EXCEPTION(QuorvelError, group.add([&] {
-            SendStatus status(run, QStringLiteral("ADMIN"));
-            status.setRetry(1, std::chrono::milliseconds(1));
-            status.recordSent(empNo(2),
-                              [] { throw QuorvelError(QStringLiteral("database or disk is full")); });
-        }));
+        markSent(run, group, 2);
         markSent(run, group, 3);
-        group.commit();
+
+        QString error;
+        QStringList failed;
+        try {
+            group.commit();
+        } catch (const MarkGroup::CommitFailed& e) {
+            error = e.text();
+            failed = e.labels();
+        }
 
         data::Connection other;
         site.connectCompany(other);
+        if (!lasting) {
+            QCOMPARE(pauses, 1);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(marked(other), numbers({1, 2, 3}));
+            QCOMPARE(journaled(other), numbers({1, 2, 3}));
+            return;
+        }
+        QCOMPARE(pauses, 2);
+        QVERIFY2(error.contains(onServer ? QStringLiteral("No space left on device")
+                                         : QStringLiteral("database or disk is full")),
+                 qPrintable(error));
+        QCOMPARE(failed, numbers({2}));
+        QVERIFY(!group.isOpen());
+        // Mark and entry go together: neither for A-0002, both for the others.
         QCOMPARE(marked(other), numbers({1, 3}));
         QCOMPARE(journaled(other), numbers({1, 3}));
     }

@@ -228,7 +228,8 @@ private Q_SLOTS:
                  qPrintable(desk.run->report().summaryLine()));
     }
 
-    void anEntryThatCannotBeWrittenTakesItsMarkWithIt()
+    // The entry that must be durable before a message goes cannot be written: the message does not go.
+    void anEntryThatCannotBeWrittenKeepsItsMessageBack()
     {
         Desk desk(false, numbers({1, 2, 3}));
         desk.run->sendStatus().setRetry(2, std::chrono::milliseconds(1));
@@ -245,11 +246,90 @@ private Q_SLOTS:
             stopped = error.text();
         }
 
-        QVERIFY2(stopped.contains(QStringLiteral("Delivered but not recorded: %1.").arg(empNo(2))),
-                 qPrintable(stopped));
-        // Mark and entry go together: neither for A-0002.
+        QVERIFY2(
+            stopped.startsWith(QStringLiteral("The send journal could not be written: database or disk is "
+                                              "full\nThe run was stopped so that no message goes out "
+                                              "unrecorded.")),
+            qPrintable(stopped));
+        QCOMPARE(desk.handed.employees, numbers({1}));
         QCOMPARE(desk.marked(), numbers({1}));
         QCOMPARE(desk.journalLines(), QStringList{empNo(1) + QStringLiteral(" payslip accepted")});
+    }
+
+    // The relay's answer cannot be recorded (the disk full, on SQLite the whole transaction undone): the
+    // run stops naming the employee, whose message stays in doubt, and no further message goes.
+    void anAnswerThatCannotBeRecordedLeavesItsMessageInDoubt()
+    {
+        Desk desk(false, numbers({1, 2, 3}));
+        desk.run->sendStatus().setRetry(2, std::chrono::milliseconds(1));
+        desk.run->journal().prepare();
+        desk.execSql(QStringLiteral("create trigger FAILJOURNAL before update on QUORVEL_JOURNAL when "
+                                    "new.EMP_NO='%1' and new.OUTCOME='accepted' begin select raise(rollback, "
+                                    "'database or disk is full'); end")
+                         .arg(empNo(2)));
+
+        QString stopped;
+        try {
+            desk.run->sendPayslips();
+        } catch (const DispatchRunStopped& error) {
+            stopped = error.text();
+        }
+
+        QVERIFY2(stopped.contains(QStringLiteral("could not be recorded as sent: database or disk is full")),
+                 qPrintable(stopped));
+        QVERIFY2(stopped.contains(QStringLiteral("Delivered but not recorded: %1.").arg(empNo(2))),
+                 qPrintable(stopped));
+        QVERIFY(!stopped.contains(QStringLiteral("no transaction is active")));
+        QCOMPARE(desk.handed.employees, numbers({1, 2}));
+        QCOMPARE(desk.marked(), numbers({1}));
+        QCOMPARE(desk.journalLines(), QStringList({empNo(1) + QStringLiteral(" payslip accepted"),
+                                                   empNo(2) + QStringLiteral(" payslip in-doubt")}));
+        QCOMPARE(SendJournal(desk.company)
+                     .inDoubtEmployees(kPeriod, QStringLiteral("E"), SendJournalEntry::Kind::Payslip),
+                 numbers({2}));
+    }
+
+    // An entry in doubt stays so until an accepted message of the same kind, period and cycle settles it.
+    void aLaterAcceptedMessageSettlesTheDoubt_data() { addEngines(); }
+    void aLaterAcceptedMessageSettlesTheDoubt()
+    {
+        QFETCH(bool, onServer);
+        Desk desk(onServer, {});
+        SendJournal journal(desk.company);
+        const auto entry = [](int employee, const QString& run, SendJournalEntry::Kind kind,
+                              SendJournalEntry::Outcome outcome) {
+            SendJournalEntry e;
+            e.runId = run;
+            e.period = kPeriod;
+            e.cycle = QStringLiteral("E");
+            e.kind = kind;
+            e.employee = empNo(employee);
+            e.outcome = outcome;
+            e.at = QDateTime::currentDateTime();
+            return e;
+        };
+        using Kind = SendJournalEntry::Kind;
+        using Result = SendJournalEntry::Outcome;
+        journal.append(entry(1, QStringLiteral("r1"), Kind::Payslip, Result::InDoubt));
+        journal.append(entry(2, QStringLiteral("r1"), Kind::Payslip, Result::InDoubt));
+        journal.append(entry(3, QStringLiteral("r1"), Kind::Payslip, Result::InDoubt));
+        journal.append(entry(4, QStringLiteral("r1"), Kind::Payslip, Result::InDoubt));
+        // Settled by a later run's accepted payslip; a password notice or a refusal settles nothing.
+        journal.append(entry(2, QStringLiteral("r2"), Kind::Payslip, Result::Accepted));
+        journal.append(entry(3, QStringLiteral("r2"), Kind::PasswordNotice, Result::Accepted));
+        journal.append(entry(4, QStringLiteral("r2"), Kind::Payslip, Result::Refused));
+        // The relay's answer of the run itself turns its own entry; a withdrawn one goes.
+        journal.settle(entry(1, QStringLiteral("r1"), Kind::Payslip, Result::Refused));
+        journal.withdraw(entry(4, QStringLiteral("r1"), Kind::Payslip, Result::Refused));
+
+        QCOMPARE(journal.inDoubtEmployees(kPeriod, QStringLiteral("E"), Kind::Payslip), numbers({3}));
+        QCOMPARE(journal.inDoubt().size(), 1);
+        QCOMPARE(desk.journalLines(), QStringList({empNo(1) + QStringLiteral(" payslip refused"),
+                                                   empNo(2) + QStringLiteral(" payslip in-doubt"),
+                                                   empNo(3) + QStringLiteral(" payslip in-doubt"),
+                                                   empNo(2) + QStringLiteral(" payslip accepted"),
+                                                   empNo(3) + QStringLiteral(" password accepted"),
+                                                   empNo(4) + QStringLiteral(" payslip refused")}));
     }
 
     void aJournalThatCannotBeCreatedStopsTheRunBeforeItStarts_data() { addEngines(); }

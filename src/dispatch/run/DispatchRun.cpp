@@ -1,5 +1,4 @@
 #include "dispatch/run/DispatchRun.h"
-#include "dispatch/run/DispatchRunSession.h"
 
 #include "common/Operator.h"
 #include "common/QuorvelError.h"
@@ -7,6 +6,7 @@
 #include "dispatch/run/DispatchRecipients.h"
 #include "dispatch/run/DispatchRunDisplay.h"
 #include "dispatch/run/DispatchRunLock.h"
+#include "dispatch/run/DispatchRunSession.h"
 #include "dispatch/run/DispatchRunStopped.h"
 #include "dispatch/run/DuplicatePayslips.h"
 #include "dispatch/templates/ELeaveNotice.h"
@@ -19,6 +19,7 @@
 #include "transport/smtp/SmtpHandOff.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSet>
 #include <QUuid>
 
@@ -147,6 +148,12 @@ void DispatchRun::requestTermination()
         m_terminationRequested = true;
 }
 
+void DispatchRun::requestStop(const QString& why)
+{
+    if (m_stopRequested.isEmpty())
+        m_stopRequested = why;
+}
+
 QString DispatchRun::alreadyRunningText()
 {
     return QStringLiteral("A dispatch run is already in progress. Wait until it has finished before starting "
@@ -178,6 +185,13 @@ QString DispatchRun::notRecordedText(const QStringList& employees, const QString
                           "%2\nThe run was stopped so that no more messages go out unrecorded. Delivered but "
                           "not recorded: %1.")
         .arg(employees.join(QStringLiteral(", ")), cause);
+}
+
+QString DispatchRun::notWrittenText(const QString& cause)
+{
+    return QStringLiteral("The send journal could not be written: %1\nThe run was stopped so that no message "
+                          "goes out unrecorded.")
+        .arg(cause);
 }
 
 QString DispatchRun::blockedByCheckText(const PreflightFindings& findings)
@@ -417,6 +431,7 @@ void DispatchRun::SendMail(MailProtocol protocol, bool isPassword)
     } done{*this};
     m_protocol = protocol;
     m_terminationRequested = false;
+    const auto stopDone = qScopeGuard([this] { m_stopRequested.clear(); });
     m_runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
 
     settings::DispatchSettings& settings = m_parts.settings;

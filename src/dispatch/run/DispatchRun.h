@@ -53,14 +53,17 @@ class DispatchRunLock;
 // payslip rows for the period and cycle gets none. Only one run at a time may work for a company and user
 // (DispatchRunLock), and a run never starts without a sender address.
 //
-// Every hand-off goes into the company's send journal (SendJournal); an accepted message's entry is
-// written in one transaction with its send mark. A run whose journal cannot be written does not start.
+// Every hand-off goes into the company's send journal (SendJournal). Before any of a message's content can
+// reach the relay its entry is committed as in doubt; the relay's answer turns it into accepted (in one
+// transaction with the send mark) or refused. A process that ends at any moment therefore leaves every
+// message it handed over either answered or in doubt, and the next run sends none of them again on its own.
+// A run whose journal cannot be written does not start.
 //
 // Throughput: the SMTP and dry-run hand-offs run on a thread of their own (HandOffLane), one message at a
-// time, while the run's thread prepares the next employee's message and keeps the window's events going;
-// the run still takes each result in order before the next message goes, and asks, shows and deletes
-// everything itself in the run's order. The marks are committed in groups (MarkGroup): a process killed
-// mid-run loses at most the marks of the last moment's accepted messages, never a mark without its entry.
+// time, while the run's thread prepares the next employee's message, commits its entry in doubt together
+// with the answers taken before, and keeps the window's events going; the run still takes each result in
+// order before the next message's content goes, and asks, shows and deletes everything itself in the run's
+// order. The records are written in short transactions (MarkGroup), never held open while the run waits.
 class DispatchRun : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool inProgress READ isInProgress NOTIFY inProgressChanged)
@@ -109,6 +112,12 @@ public:
     // committing the marks it holds; Yes takes the result of the message in flight and ends the run there,
     // with its listing, and No goes on. Nothing happens when no run is in progress.
     void requestTermination();
+    // Ends the run at its next pause as "Terminate processing ?" answered Yes would, without asking: the
+    // message queued ahead is withdrawn before its content, the answer of the one the relay has is taken,
+    // what was recorded is committed and the run ends with its listing. why says what ended it in the
+    // summary ("SIGTERM", "the window was closed"). Also when the run has not started yet: it then ends
+    // before its first message.
+    void requestStop(const QString& why);
     static QString terminateQuestion();
     bool isELeave() const { return m_isELeave; }
     const QString& listingHeading() const { return m_listingHeading; }
@@ -156,6 +165,7 @@ public:
     static QString noProfileServerText(const QString& userId);
     static QString senderMissingText(const QString& sender);
     static QString notRecordedText(const QStringList& employees, const QString& cause);
+    static QString notWrittenText(const QString& cause);
     static QString blockedByCheckText(const PreflightFindings& findings);
 
 Q_SIGNALS:
@@ -205,6 +215,7 @@ private:
     QString m_dryRunFolder;
     QString m_testAddress;
     bool m_terminationRequested = false;
+    QString m_stopRequested; // why the run is to stop without asking; empty: it is not
     QString m_runId;
     MailProtocol m_protocol = MailProtocol::Smtp;
     bool m_profileFound = false;

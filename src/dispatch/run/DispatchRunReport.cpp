@@ -35,7 +35,9 @@ QString DispatchRunReport::summaryLine(const QString& dryRunFolder) const
         why << QStringLiteral("%1 skipped for a blank password").arg(blankSkipped);
     if (!stoppedAt.isEmpty())
         why << QStringLiteral("the run was stopped at: %1").arg(stoppedAt);
-    if (terminated)
+    if (!interruptedBy.isEmpty())
+        why << QStringLiteral("the run was stopped by %1").arg(interruptedBy);
+    else if (terminated)
         why << QStringLiteral("the run was terminated by the operator");
     if (cancelledAtCheck)
         why << QStringLiteral("the run was cancelled after the check");

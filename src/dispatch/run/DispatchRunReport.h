@@ -29,6 +29,7 @@ struct DispatchRunReport {
     bool dryRun = false;
     bool cancelledAtCheck = false; // the operator cancelled after the check before the run
     bool terminated = false;       // the operator ended the run early ("Terminate processing ?")
+    QString interruptedBy;         // what ended the run without asking (a signal, the window closing)
     bool test = false;             // a test send: nothing counts as the employees' messages
 
     int notSent() const { return selected - accepted; }

@@ -46,6 +46,7 @@ DispatchRun::Session::Session(DispatchRun& run, bool isPassword, const QStringLi
       m_internetPasswords(m_parts.company, QStringLiteral("INTPASS.ADT"), QStringLiteral("ID")),
       m_composer(m_context, m_parts.op), m_marks(m_parts.company), m_lane(*m_handOff)
 {
+    m_marks.setRetry(run.m_status.attempts(), run.m_status.firstPause());
     m_context.period = run.m_login.period;
     m_context.cycle = run.m_login.cycle;
     m_context.companyName = run.m_login.companyName;
@@ -99,6 +100,15 @@ void DispatchRun::Session::commitMarks()
 
 bool DispatchRun::Session::terminated()
 {
+    if (!m_terminated && !m_run.m_stopRequested.isEmpty()) {
+        // As Yes to the question would, without the question.
+        m_lane.withdraw();
+        m_terminated = true;
+        m_run.m_report.terminated = true;
+        m_run.m_report.interruptedBy = m_run.m_stopRequested;
+        commitMarks();
+        return true;
+    }
     if (m_terminated || !m_run.m_terminationRequested)
         return m_terminated;
     m_run.m_terminationRequested = false;
@@ -135,16 +145,18 @@ void DispatchRun::Session::commitMarksIfDue()
 
 template <typename Commit> void DispatchRun::Session::commitMarksWith(Commit commit)
 {
-    const QStringList pending = m_pendingMarks;
+    if (m_recordingFailed)
+        m_marks.setRetry(1, std::chrono::milliseconds(0));
     try {
         commit();
-    } catch (const QuorvelError& error) {
-        m_pendingMarks.clear();
-        m_run.m_report.deliveredNotRecorded << pending;
+    } catch (const MarkGroup::CommitFailed& error) {
+        m_recordingFailed = true;
+        m_run.m_report.deliveredNotRecorded << error.labels();
+        // Nothing the relay has went unrecorded: what failed was the entry of a message still to go.
+        if (m_run.m_report.deliveredNotRecorded.isEmpty())
+            throw QuorvelError(notWrittenText(error.text()));
         throw QuorvelError(notRecordedText(m_run.m_report.deliveredNotRecorded, error.text()));
     }
-    if (!m_marks.isOpen())
-        m_pendingMarks.clear();
 }
 
 DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
@@ -219,17 +231,33 @@ DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
 
     // The relay would be idle from the previous message's answer until this one goes. So this one is
     // queued behind it: once the relay has accepted the previous message, this one's envelope goes at
-    // once, and its content as soon as the previous message's mark is written; the rest of the previous
-    // message's end (its files, the gauge, the window's events) happens while the relay works. After a
-    // refusal, or a mark that could not be written, nothing of it is delivered before the run has dealt
-    // with that, as before.
+    // once, and its content as soon as the run has taken the previous message's answer; the rest of the
+    // previous message's end (its files, the gauge, the window's events) happens while the relay works.
+    // After a refusal, or an answer that could not be recorded, nothing of it is delivered before the run
+    // has dealt with that, as before.
     if (m_inFlight && m_lane.threaded() && !m_run.m_terminationRequested)
         m_lane.submitAhead(employeeNumber, message);
+    // Its entry is made durable while the relay still works on the previous message, so that its content
+    // need not wait for a commit.
+    makeDurable(next.entry);
+    // Until the message is handed over for delivery, a stop takes its entry back.
+    struct Undecided {
+        Session& session;
+        const SendJournalEntry& entry;
+        bool handedOver = false;
+        ~Undecided()
+        {
+            if (!handedOver)
+                session.dropDoubt(entry);
+        }
+    } undecided{*this, next.entry};
+
     std::optional<Finished> previous = takeInFlight();
     if (previous) {
         recordOutcome(previous->flight, previous->result);
         if (previous->result.delivered() && !terminated()) {
             const bool wentAhead = m_lane.release();
+            undecided.handedOver = true;
             m_inFlight = std::move(next);
             if (!wentAhead)
                 m_lane.submit(employeeNumber, message);
@@ -247,11 +275,36 @@ DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
     showSending(employeeNumber, EMP_NO);
     m_run.m_fOutBondName = next.files.attachmentFile();
     op.processEvents();
+    undecided.handedOver = true;
     handOn(employeeNumber, message, std::move(next));
     // A hand-off on this thread is done already: its result is taken at once, as it always was.
     if (m_lane.waitFor(std::chrono::milliseconds(0)) && !m_lane.threaded())
         complete();
     return Next::Continue;
+}
+
+void DispatchRun::Session::makeDurable(const SendJournalEntry& entry)
+{
+    if (m_run.m_report.dryRun)
+        return;
+    SendJournalEntry inDoubt = entry;
+    inDoubt.outcome = SendJournalEntry::Outcome::InDoubt;
+    inDoubt.at = QDateTime::currentDateTime();
+    m_marks.add([&journal = m_run.m_journal, inDoubt] { journal.append(inDoubt); });
+    try {
+        commitMarks();
+    } catch (const QuorvelError&) {
+        // The message does not go; an entry written on its own after all goes again.
+        dropDoubt(entry);
+        throw;
+    }
+}
+
+void DispatchRun::Session::dropDoubt(const SendJournalEntry& entry)
+{
+    if (m_run.m_report.dryRun)
+        return;
+    m_marks.add([&journal = m_run.m_journal, entry] { journal.withdraw(entry); });
 }
 
 void DispatchRun::Session::handOn(const QString& employeeNumber, const transport::MailMessage& message,
@@ -282,14 +335,14 @@ void DispatchRun::Session::recordOutcome(InFlight& flight, const transport::Mail
         entry.outcome = SendJournalEntry::Outcome::Accepted;
         // A test message is no employee's: it leaves the marks alone.
         if (flight.isTest)
-            m_run.m_journal.append(entry);
+            m_marks.add([&journal = m_run.m_journal, entry] { journal.settle(entry); });
         else
             record(employeeNumber, entry);
         break;
     case transport::MailHandOff::Outcome::Refused:
         report.refused.append({employeeNumber, result.refusal});
         entry.outcome = SendJournalEntry::Outcome::Refused;
-        m_run.m_journal.append(entry);
+        m_marks.add([&journal = m_run.m_journal, entry] { journal.settle(entry); });
         // The operator's box waits for an answer: what was accepted before is committed first.
         commitMarks();
         m_run.reportNotSent(NotSentKind::Refused, employeeNumber, result.refusal);
@@ -299,13 +352,18 @@ void DispatchRun::Session::recordOutcome(InFlight& flight, const transport::Mail
         entry.outcome = SendJournalEntry::Outcome::Kept;
         // In the group of marks: a transaction of its own would cost a commit (and its syncs to disk)
         // per message, as much as writing the message itself in a dry run.
-        m_marks.add([&] { m_run.m_journal.append(entry); });
+        m_marks.add([&journal = m_run.m_journal, entry, dryRun = m_run.m_report.dryRun] {
+            if (dryRun)
+                journal.append(entry);
+            else
+                journal.settle(entry);
+        });
         break;
     case transport::MailHandOff::Outcome::RelayFailed:
         // The relay's fault, not the employee's: every later message would fail the same way (and
         // each failed login counts against the relay account), so the run stops here.
         entry.outcome = SendJournalEntry::Outcome::Refused;
-        m_run.m_journal.append(entry);
+        m_marks.add([&journal = m_run.m_journal, entry] { journal.settle(entry); });
         throw QuorvelError(relayFailedText(employeeNumber, result.refusal));
     case transport::MailHandOff::Outcome::Withdrawn:
         // The run's own doing, before anything was delivered: the lane does not return these.
@@ -325,15 +383,12 @@ void DispatchRun::Session::afterHandOff(InFlight& flight)
 
 void DispatchRun::Session::record(const QString& employeeNumber, const SendJournalEntry& entry)
 {
-    try {
-        m_marks.add([&] {
-            m_run.m_status.recordSent(employeeNumber, [this, &entry] { m_run.m_journal.append(entry); });
-        });
-        m_pendingMarks << employeeNumber;
-    } catch (const QuorvelError& error) {
-        m_run.m_report.deliveredNotRecorded << employeeNumber;
-        throw QuorvelError(notRecordedText(m_run.m_report.deliveredNotRecorded, error.text()));
-    }
+    m_marks.add(
+        [&status = m_run.m_status, &journal = m_run.m_journal, employeeNumber, entry] {
+            status.UPDATE_STATUS(employeeNumber);
+            journal.settle(entry);
+        },
+        employeeNumber);
 }
 
 SendJournalEntry DispatchRun::Session::journalEntry(const QString& employeeNumber,

@@ -80,9 +80,18 @@ private:
     // The rest of a message's end: it may wait until the next message has gone.
     void afterHandOff(InFlight& flight);
 
-    // The send mark of a message the relay accepted. When it cannot be written the run stops: going on
-    // would deliver more messages that the next run would send again.
+    // The send mark of a message the relay accepted and its journal entry, for the next commit. When they
+    // cannot be committed the run stops: the message stays in doubt, and going on would deliver more.
     void record(const QString& employeeNumber, const SendJournalEntry& entry);
+
+    // Writes the message's journal entry as in doubt and commits it, with everything held before it,
+    // before any of its content may reach the relay: a process that ends while the relay takes it leaves
+    // the entry in doubt, and the next run neither sends it again on its own nor counts it as sent. A dry
+    // run delivers nothing and writes no such entry.
+    void makeDurable(const SendJournalEntry& entry);
+    // The message whose entry makeDurable wrote will not go after all (the run stopped before its turn
+    // came): nothing of it reached the relay, so its entry goes with the next commit.
+    void dropDoubt(const SendJournalEntry& entry);
 
     // content: the attachment as it was written, when at hand, so that it is not read back.
     SendJournalEntry journalEntry(const QString& employeeNumber, const transport::MailMessage& message,
@@ -118,7 +127,9 @@ private:
     QString m_employeeKey;
     std::optional<data::Record> m_employee;
     MarkGroup m_marks;
-    QStringList m_pendingMarks; // the employees of the open group of marks
+    // Set once a commit failed for good: what the run still commits on its way out is tried once, not for
+    // another quarter of a minute.
+    bool m_recordingFailed = false;
     std::optional<InFlight> m_inFlight;
     // Only the stored ("Graphical") payslips are read with the recipient's row.
     DispatchRecipients::StoredPdf m_storedPdf = DispatchRecipients::StoredPdf::Skip;

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "common/QuorvelError.h"
+
 #include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace quorvel::data {
 class Connection;
@@ -10,44 +15,81 @@ class Connection;
 
 namespace quorvel::dispatch {
 
-// Commits the send marks of a run in groups instead of one transaction each: a commit (the database's
-// journal and its sync to disk) costs far more than the mark it carries.
+// Writes a run's records (send marks, journal entries) in groups, one transaction each: a commit (the
+// database's journal and its syncs to disk) costs far more than the rows it carries.
 //
-// The first mark of a group opens a transaction on the run's connection; each mark (with its journal
-// entry) goes in under a savepoint of its own, so a mark that fails takes nothing else with it. The group
-// is committed once it is `window` old, checked at each mark and while the run waits (waitLeft says how
-// long it may), and whenever the run is about to stop for the operator or ends. A process killed meanwhile
-// loses the marks of the open group only, never a part of a mark and its entry; since a mark is written only
-// once the relay has accepted its message, it never holds a mark for a message that was not accepted.
+// The writes are held in memory until the group is committed and only then run, all in one short
+// transaction, so the run never holds a write transaction while it waits for the relay or the operator and
+// another user's run of the same company gets its turn. A group is committed when the run needs it durable
+// (before a message's content may go, see the run), once it is `window` old, and whenever the run is about
+// to stop for the operator or ends. A process killed meanwhile loses the writes of the group not yet
+// committed, never a part of one.
+//
+// A commit that fails (the database busy past its time-out, a full disk, the server gone for a moment) is
+// tried again, the whole group from the start, for about 15 seconds; then each write is tried once on its
+// own, so that one that cannot be written takes no other with it, and commit() throws the database's own
+// error naming the writes that failed.
 class MarkGroup {
 public:
+    // What commit throws: the database's error and the labels of the writes that could not be written.
+    class CommitFailed : public QuorvelError {
+    public:
+        CommitFailed(const QString& text, QStringList labels)
+            : QuorvelError(text), m_labels(std::move(labels))
+        {
+        }
+        const QStringList& labels() const { return m_labels; }
+
+    private:
+        QStringList m_labels;
+    };
+
     explicit MarkGroup(data::Connection& company, std::chrono::milliseconds window = kWindow);
-    // Commits what is still open; a commit that fails here is lost (the run's own error is reported).
+    // Commits what is still held; a commit that fails here is lost (the run's own error is reported).
     ~MarkGroup();
     MarkGroup(const MarkGroup&) = delete;
     MarkGroup& operator=(const MarkGroup&) = delete;
 
-    // How long a group may stay open: the most a killed process can lose, less the time of the commit.
+    // How long a group may stay open: the most a killed process can lose of what needs no commit before
+    // the next message (marks and answers of messages whose entries are durable already).
     static constexpr std::chrono::milliseconds kWindow{50};
 
-    // Runs write (the mark and its entry) in the open group, opening one when there is none; both or
-    // neither stay when write throws, which it then rethrows.
-    void add(const std::function<void()>& write);
-    // Commits the open group once it is due; throws the database's error when the commit fails.
+    // Holds write for the next commit; it runs then, inside the group's transaction, and again on each
+    // try. It must write the same rows each time it runs. label names it when it cannot be written (the
+    // run: the employee whose delivered message it records).
+    void add(std::function<void()> write, QString label = {});
+    // Commits the group once it is due; throws QuorvelError with the database's error when every try failed.
     void commitIfDue();
-    // Commits the open group now, if there is one.
+    // Commits the group now, if anything is held.
     void commit();
-    // How long until the open group is due; a long time when there is none.
+    // How long until the group is due; a long time when nothing is held.
     std::chrono::milliseconds waitLeft() const;
-    bool isOpen() const { return m_open; }
-    int pending() const { return m_pending; }
+    bool isOpen() const { return !m_writes.empty(); }
+    int pending() const { return int(m_writes.size()); }
+
+    // How often commit tries and how far apart; the first pause doubles up to the last try. The pause
+    // itself can be replaced (tests change the database between tries).
+    using Pause = std::function<void(std::chrono::milliseconds)>;
+    void setRetry(int attempts, std::chrono::milliseconds firstPause, Pause pause = {});
 
 private:
+    struct Write {
+        std::function<void()> write;
+        QString label;
+    };
+
+    // One try: the writes in one transaction, committed. Throws the database's error.
+    void writeAndCommit(const std::vector<Write>& writes);
+    void rollbackWhatIsLeft();
+
     data::Connection& m_company;
     std::chrono::milliseconds m_window;
     QElapsedTimer m_age;
-    bool m_open = false;
-    int m_pending = 0;
+    std::vector<Write> m_writes;
+    int m_attempts = 6;
+    std::chrono::milliseconds m_firstPause{500};
+    Pause m_pause;
+    bool m_insideCallersTransaction = false;
 };
 
 } // namespace quorvel::dispatch

@@ -104,6 +104,91 @@ void SendJournal::append(const SendJournalEntry& entry)
     m_company.engine().insert(QLatin1String(tableName), kColumns, values);
 }
 
+QString SendJournal::inDoubtRowCondition(const SendJournalEntry& entry, QList<QVariant>& values) const
+{
+    data::DatabaseEngine& engine = m_company.engine();
+    QStringList conditions;
+    const auto equal = [&](const char* column, const QVariant& value) {
+        values << value;
+        conditions << engine.quoteIdentifier(QLatin1String(column)) + QStringLiteral(" = ") +
+                          engine.placeholder(int(values.size()));
+    };
+    // Period, cycle, employee and kind first: the journal's index finds the row by them.
+    equal("PERIOD", entry.period);
+    equal("CYCLE", entry.cycle);
+    equal("EMP_NO", entry.employee);
+    equal("KIND", SendJournalEntry::kindName(entry.kind));
+    equal("RUN_ID", entry.runId);
+    equal("OUTCOME", SendJournalEntry::outcomeName(SendJournalEntry::Outcome::InDoubt));
+    return conditions.join(QStringLiteral(" AND "));
+}
+
+void SendJournal::settle(const SendJournalEntry& entry)
+{
+    prepare();
+    data::DatabaseEngine& engine = m_company.engine();
+    const QStringList settled{QStringLiteral("ADDRESS"),  QStringLiteral("SENT_AT"),
+                              QStringLiteral("OUTCOME"),  QStringLiteral("REPLY"),
+                              QStringLiteral("QUEUE_ID"), QStringLiteral("SHA256"),
+                              QStringLiteral("SIZE"),     QStringLiteral("MESSAGE_ID")};
+    QList<QVariant> values{
+        entry.address,        timeText(entry.at), SendJournalEntry::outcomeName(entry.outcome),
+        entry.reply,          entry.queueId,      entry.attachmentSha256,
+        entry.attachmentSize, entry.messageId};
+    QStringList assignments;
+    for (qsizetype i = 0; i < settled.size(); ++i)
+        assignments << engine.quoteIdentifier(settled.at(i)) + QStringLiteral(" = ") +
+                           engine.placeholder(int(i + 1));
+    const QString condition = inDoubtRowCondition(entry, values);
+    const qint64 changed =
+        engine.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                           .arg(table(engine), assignments.join(QStringLiteral(", ")), condition),
+                       values);
+    if (changed == 0)
+        append(entry);
+}
+
+void SendJournal::withdraw(const SendJournalEntry& entry)
+{
+    if (!m_ready && !exists())
+        return;
+    data::DatabaseEngine& engine = m_company.engine();
+    QList<QVariant> values;
+    const QString condition = inDoubtRowCondition(entry, values);
+    engine.execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table(engine), condition), values);
+}
+
+QList<SendJournalEntry> SendJournal::inDoubt(const Filter& filter) const
+{
+    // Walked in the order written: an accepted message settles the doubts of the same kind, period, cycle
+    // and employee written before it.
+    QList<SendJournalEntry> doubts;
+    const auto sameMessage = [](const SendJournalEntry& a, const SendJournalEntry& b) {
+        return a.kind == b.kind && a.period == b.period && a.cycle == b.cycle && a.employee == b.employee;
+    };
+    for (const SendJournalEntry& entry : entries(filter)) {
+        if (entry.outcome == SendJournalEntry::Outcome::InDoubt)
+            doubts << entry;
+        else if (entry.outcome == SendJournalEntry::Outcome::Accepted)
+            doubts.removeIf([&](const SendJournalEntry& doubt) { return sameMessage(doubt, entry); });
+    }
+    return doubts;
+}
+
+QStringList SendJournal::inDoubtEmployees(const QString& period, const QString& cycle,
+                                          SendJournalEntry::Kind kind) const
+{
+    QStringList employees;
+    QSet<QString> seen;
+    for (const SendJournalEntry& entry : inDoubt({period, cycle, {}})) {
+        if (entry.kind == kind && !seen.contains(entry.employee)) {
+            seen.insert(entry.employee);
+            employees << entry.employee;
+        }
+    }
+    return employees;
+}
+
 QList<SendJournalEntry> SendJournal::entries(const Filter& filter) const
 {
     QList<SendJournalEntry> found;

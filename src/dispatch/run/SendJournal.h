@@ -38,6 +38,23 @@ public:
     // written together with its send mark.
     void append(const SendJournalEntry& entry);
 
+    // Turns the entry of the same run, kind, period, cycle and employee that is still in doubt into this
+    // one (the relay's answer); appends it when there is none.
+    void settle(const SendJournalEntry& entry);
+
+    // Removes the entry of this run and employee that is still in doubt: the run took its message back
+    // before any of its content went, so there is nothing to be in doubt about.
+    void withdraw(const SendJournalEntry& entry);
+
+    // The entries still in doubt, in the order written: in doubt, and no accepted message of the same
+    // kind, period and cycle for the employee written after them.
+    QList<SendJournalEntry> inDoubt(const Filter& filter = {}) const;
+
+    // The employees with an entry of this kind for the period and cycle still in doubt, in the order
+    // written; those also accepted since are not among them.
+    QStringList inDoubtEmployees(const QString& period, const QString& cycle,
+                                 SendJournalEntry::Kind kind) const;
+
     // The entries in the order they were written; nothing (no table yet) for a company that never sent.
     QList<SendJournalEntry> entries(const Filter& filter = {}) const;
 
@@ -50,6 +67,9 @@ public:
 
 private:
     bool exists() const;
+    // The condition that finds the entry of `entry`'s run, kind, period, cycle and employee still in
+    // doubt; values receives its parameters.
+    QString inDoubtRowCondition(const SendJournalEntry& entry, QList<QVariant>& values) const;
 
     data::Connection& m_company;
     bool m_ready = false;

@@ -21,7 +21,8 @@ struct OutcomeName {
 };
 constexpr OutcomeName kOutcomes[] = {{SendJournalEntry::Outcome::Accepted, "accepted"},
                                      {SendJournalEntry::Outcome::Refused, "refused"},
-                                     {SendJournalEntry::Outcome::Kept, "kept"}};
+                                     {SendJournalEntry::Outcome::Kept, "kept"},
+                                     {SendJournalEntry::Outcome::InDoubt, "in-doubt"}};
 
 } // namespace
 

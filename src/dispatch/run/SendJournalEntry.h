@@ -12,8 +12,12 @@ struct SendJournalEntry {
     // What was sent. A test message goes to the operator, not to the employee it was made for, and so
     // never counts as that employee's message.
     enum class Kind { Payslip, PasswordNotice, ELeaveNotice, Test };
-    // Accepted by the relay, refused (by the relay or before it), or only kept (a dry run's file).
-    enum class Outcome { Accepted, Refused, Kept };
+    // Accepted by the relay, refused (by the relay or before it), or only kept (a dry run's file). InDoubt
+    // is written, and committed, before the message's content may reach the relay, and turned into the
+    // relay's answer once it comes: an entry still in doubt after the run is a message the relay may or may
+    // not have taken (the process ended while it was being handed over), so it is neither sent again on
+    // its own nor counted as sent.
+    enum class Outcome { Accepted, Refused, Kept, InDoubt };
 
     QString runId;
     QString companyCode;
@@ -33,8 +37,8 @@ struct SendJournalEntry {
     qint64 attachmentSize = 0;
     QString messageId;
 
-    // "payslip", "password", "eleave", "test" and "accepted", "refused", "kept": the words the journal
-    // stores and the command line shows.
+    // "payslip", "password", "eleave", "test" and "accepted", "refused", "kept", "in-doubt": the words the
+    // journal stores and the command line shows.
     static QString kindName(Kind kind);
     static std::optional<Kind> kindFromName(const QString& name);
     static QString outcomeName(Outcome outcome);

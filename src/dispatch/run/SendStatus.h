@@ -30,12 +30,15 @@ public:
     // alongside (the journal entry) is written in the same transaction as the mark: both or neither.
     void recordSent(const QString& EMP_NO, const std::function<void()>& alongside = {});
 
-    // How often and how far apart recordSent tries; the first pause doubles up to the last try.
+    // How often and how far apart recordSent, and a run's group of marks, try; the first pause doubles up
+    // to the last try.
     void setRetry(int attempts, std::chrono::milliseconds firstPause)
     {
         m_attempts = attempts;
         m_firstPause = firstPause;
     }
+    int attempts() const { return m_attempts; }
+    std::chrono::milliseconds firstPause() const { return m_firstPause; }
 
 private:
     data::Connection& m_company;

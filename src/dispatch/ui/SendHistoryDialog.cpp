@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -67,15 +68,31 @@ void SendHistoryDialog::refresh()
     SendJournal::Filter filter;
     filter.period = m_period->text().trimmed();
     filter.employee = m_employee->text().trimmed().toUpper();
-    QList<SendJournalEntry> entries = SendJournal(m_company).entries(filter);
+    const SendJournal journal(m_company);
+    QList<SendJournalEntry> entries = journal.entries(filter);
     std::reverse(entries.begin(), entries.end()); // the latest first: what the office asks about
+    // An entry in doubt that a later accepted message settled says so; one still in doubt is what the
+    // office has to look into.
+    QSet<QString> stillInDoubt;
+    const auto doubtKey = [](const SendJournalEntry& e) {
+        return e.runId + QLatin1Char('|') + e.employee + QLatin1Char('|') +
+               SendJournalEntry::kindName(e.kind);
+    };
+    for (const SendJournalEntry& e : journal.inDoubt(filter))
+        stillInDoubt.insert(doubtKey(e));
+    const auto outcomeText = [&](const SendJournalEntry& e) {
+        if (e.outcome != SendJournalEntry::Outcome::InDoubt)
+            return SendJournalEntry::outcomeName(e.outcome);
+        return stillInDoubt.contains(doubtKey(e)) ? QStringLiteral("in doubt")
+                                                  : QStringLiteral("in doubt, sent again since");
+    };
     m_table->setRowCount(int(entries.size()));
     for (int row = 0; row < entries.size(); ++row) {
         const SendJournalEntry& e = entries.at(row);
         const QStringList cells{e.at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                                 e.employee,
                                 SendJournalEntry::kindName(e.kind),
-                                SendJournalEntry::outcomeName(e.outcome),
+                                outcomeText(e),
                                 e.address,
                                 e.period,
                                 e.cycle,

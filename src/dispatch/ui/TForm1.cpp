@@ -42,6 +42,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvel::dispatch {
@@ -237,6 +238,13 @@ void TForm1::runInProgress(bool inProgress)
     for (const char* name : {"EmployeePayslip1", "EmployeePassword1", "PayslipViewerSetup1", "Preview1",
                              "SendUnsent1", "SendTest1"})
         menuAction(QLatin1String(name))->setEnabled(!inProgress);
+    if (!inProgress && m_closeWhenRunEnds) {
+        // After the run's own end (its listing among it), from the event loop.
+        QTimer::singleShot(0, this, [this] {
+            if (const std::optional<int> result = std::exchange(m_closeWhenRunEnds, std::nullopt))
+                done(*result);
+        });
+    }
 }
 
 void TForm1::EmployeePayslip1Click()
@@ -278,6 +286,8 @@ void TForm1::SendUnsent1Click()
     const UnsentSelection::Result result =
         UnsentSelection::apply(list, SendJournal(m_session.connection()), m_session.period(),
                                m_session.cycle(), SendJournalEntry::Kind::Payslip);
+    if (!result.inDoubt.isEmpty())
+        m_operator.inform(UnsentSelection::inDoubtWindowText(result.inDoubt));
     if (result.selected == 0) {
         list.clearSelection();
         m_operator.inform(QStringLiteral("Everyone in the list has been sent the payslip for %1 %2 already; "
@@ -444,6 +454,13 @@ void TForm1::FormShow()
 
 void TForm1::done(int result)
 {
+    if (m_run && m_run->isInProgress()) {
+        // Closed while a run yields to the event loop: the run ends as "Terminate processing ?" answered Yes
+        // would, so that the message the relay has is recorded and none is left half-sent.
+        m_run->requestStop(QStringLiteral("closing the window"));
+        m_closeWhenRunEnds = result;
+        return;
+    }
     // The next showing may be another login: its run starts afresh.
     if (m_run && !m_run->isInProgress()) {
         m_run.reset();

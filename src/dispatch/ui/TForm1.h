@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -143,6 +144,8 @@ private:
     DispatchSession m_session;
     TFormMsg* m_formMsg;
     bool m_shown = false;
+    // The window was closed during a run: it closes with this result once the run has ended.
+    std::optional<int> m_closeWhenRunEnds;
     QPoint m_lastPopup;
     DispatchTemplates m_templates;
     std::unique_ptr<RecipientListSelection> m_selection;
