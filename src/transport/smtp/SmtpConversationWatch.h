@@ -58,12 +58,13 @@ public:
     // until it came.
     const QByteArray& endOfMessageReply() const { return m_endOfMessageReply; }
     QString timeoutText() const { return m_timeoutText; }
+    // The server as failure texts name it, "host:port".
+    QString server() const;
 
 private:
     enum class Awaiting { Connect, TlsHandshake, Reply, Upload, Nothing };
 
     void await(Awaiting what, Clock::time_point since, const QString& reply = {});
-    QString server() const;
 
     const SmtpSettings& m_settings;
     const Clock::time_point m_start;

@@ -59,12 +59,13 @@ SmtpSettings withLogin(SmtpSettings settings, const SmtpTestServer::Options& opt
 }
 
 SmtpTestServer::Options faulty(const QStringList& replies, const QStringList& stalls = {},
-                               const QStringList& delays = {})
+                               const QStringList& delays = {}, const QStringList& hangUps = {})
 {
     SmtpTestServer::Options options;
     options.replies = replies;
     options.stalls = stalls;
     options.delays = delays;
+    options.hangUps = hangUps;
     return options;
 }
 
@@ -725,6 +726,8 @@ private Q_SLOTS:
         QTest::newRow("421 to RCPT TO") << faulty({"rcpt=421@1"}) << "rcpt";
         QTest::newRow("MAIL FROM never answered") << faulty({}, {"mail@1"}) << "mail";
         QTest::newRow("greeting never sent") << faulty({}, {"greeting@1"}) << "greeting";
+        // The 354 asks for the content, but the relay is gone before a byte of it left.
+        QTest::newRow("closed right after the 354") << faulty({}, {}, {}, {"data@1"}) << "data";
     }
     void lostBeforeTheContentIsSentAgain()
     {
@@ -870,6 +873,34 @@ private Q_SLOTS:
         QCOMPARE(stored.size(), open ? 2 : 1);
         QCOMPARE(recipientOf(stored.last()), QStringLiteral("second@staff.example"));
         QCOMPARE(server.count(QStringLiteral("connect")), open ? 1 : 2);
+    }
+
+    // The relay hangs up after its 354 while the gate holds the content. Opened, the message goes again on a
+    // new connection, nothing of it having left; withdrawn, it stays withdrawn, not tried again.
+    void relayHangsUpWhileTheContentIsHeld_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("opened") << true;
+        QTest::newRow("withdrawn") << false;
+    }
+    void relayHangsUpWhileTheContentIsHeld()
+    {
+        QFETCH(bool, open);
+        SmtpTestServer server(faulty({}, {}, {}, {"data@1"}));
+        SmtpTransport transport(settingsFor(server));
+        ContentGate gate;
+        SendResult held;
+        std::thread sending(
+            [&] { held = transport.send(messageTo(QStringLiteral("first@staff.example")), &gate); });
+        QTRY_COMPARE(server.count(QStringLiteral("data")), 1);
+        open ? gate.open() : gate.withdraw();
+        sending.join();
+
+        QVERIFY2(held.ok == open, qPrintable(held.refusalText(QStringLiteral("first@staff.example"))));
+        QCOMPARE(held.withdrawn, !open);
+        QCOMPARE(server.count(QStringLiteral("mail")), open ? 2 : 1);
+        QCOMPARE(server.count(QStringLiteral("connect")), open ? 2 : 1);
+        QCOMPARE(server.messages().size(), open ? 1 : 0);
     }
 
     // The server refused the message itself and kept the connection: that refusal is the answer.
