@@ -116,11 +116,15 @@ struct SmtpTransport::Attempt {
     bool messageRefused = false;
     // A byte of the content went to libcurl: from then on the server may hold the message.
     bool contentHandedOver = false;
+    // libcurl still holds the connection and the server waits for the next command: the connection can
+    // carry the next message.
+    bool connectionUsable = false;
 };
 
 // One connection to the server: a libcurl handle, which keeps its connection open from one message to the
 // next, and the per-message state libcurl reads from while it works. Destroying it ends the connection
-// politely (QUIT); after a failure the transport abandons it instead.
+// politely (QUIT); after a failure that left the conversation out of step the transport abandons it
+// instead.
 class SmtpTransport::Connection {
 public:
     Connection(const SmtpSettings& settings, const QByteArray& url)
@@ -177,8 +181,9 @@ public:
                 QStringLiteral(
                     "The SMTP server %1 ended the connection before the message's content was sent")
                     .arg(m_watch->server())));
+        if (rc == CURLE_OK || !m_watch->endOfMessageReply().isEmpty())
+            ++m_messagesOnConnection; // accepted or refused, the relay counts it against its limit
         if (rc == CURLE_OK) {
-            ++m_messagesDelivered;
             SendResult accepted = SendResult::success();
             accepted.reply = QString::fromUtf8(m_watch->endOfMessageReply());
             return outcome(accepted);
@@ -210,7 +215,8 @@ public:
         return outcome(rc == CURLE_OK ? SendResult::success() : scrubbed(failure(rc)));
     }
 
-    int messagesDelivered() const { return m_messagesDelivered; }
+    // Messages the server answered at their end on this connection, accepted or refused.
+    int messagesOnConnection() const { return m_messagesOnConnection; }
 
     // Drops the connection without a word. After a failure the server may be stalled, or still busy with
     // a command whose late answer must never be read as the answer to the next message's; waiting for
@@ -234,7 +240,18 @@ private:
         attempt.stage = m_watch->stage();
         attempt.messageRefused = !result.withdrawn && m_watch->messageRefused();
         attempt.contentHandedOver = m_uploaded > 0;
+        attempt.connectionUsable = result.ok || (!result.withdrawn && !m_lostBeforeContent &&
+                                                 m_watch->readyForNextCommand() && libcurlKeptConnection());
         return attempt;
+    }
+
+    // After a refusal of the envelope (MAIL FROM, RCPT TO, DATA) libcurl ends the session itself (QUIT);
+    // after a refusal at the end of the message it keeps the connection for the next one.
+    bool libcurlKeptConnection() const
+    {
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        return curl_easy_getinfo(m_handle.get(), CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+               socket != CURL_SOCKET_BAD;
     }
 
     CURLcode applyOptions(CURL* curl, const QByteArray& sender, curl_slist* recipients)
@@ -391,10 +408,14 @@ private:
     // the next, and the losers of a connect race once one won); with any other count the check is skipped.
     bool relayStoppedWaiting() const { return m_sockets.size() == 1 && peerSpokeOrLeft(m_sockets.front()); }
 
+    // A new connection (libcurl may replace one it found closed when a message begins).
     static int socketOpened(void* userdata, curl_socket_t socket, curlsocktype purpose)
     {
-        if (purpose == CURLSOCKTYPE_IPCXN)
-            static_cast<Connection*>(userdata)->m_sockets.push_back(socket);
+        auto* self = static_cast<Connection*>(userdata);
+        if (purpose == CURLSOCKTYPE_IPCXN) {
+            self->m_sockets.push_back(socket);
+            self->m_messagesOnConnection = 0;
+        }
         return CURL_SOCKOPT_OK;
     }
 
@@ -457,7 +478,7 @@ private:
     const QByteArray m_url;
     EasyHandle m_handle;
     std::vector<curl_socket_t> m_sockets; // those libcurl opened and has not closed
-    int m_messagesDelivered = 0;
+    int m_messagesOnConnection = 0;
 
     // Per message; libcurl keeps pointers to these until the next reset.
     QByteArray m_caFile;
@@ -499,7 +520,7 @@ SendResult SmtpTransport::sendPrepared(const WrittenMessage& mail, ContentGate* 
 {
     // Leave before the relay's own limit makes it refuse the next message.
     const int limit = m_settings.maxMessagesPerConnection;
-    if (m_connection && limit > 0 && m_connection->messagesDelivered() >= limit)
+    if (m_connection && limit > 0 && m_connection->messagesOnConnection() >= limit)
         m_connection.reset();
 
     Attempt attempt = attemptOnce(mail, gate);
@@ -540,8 +561,10 @@ SmtpTransport::Attempt SmtpTransport::attemptOnce(const WrittenMessage& mail, Co
     if (!m_connection)
         m_connection = std::make_unique<Connection>(m_settings, m_url);
     Attempt attempt = m_connection->send(mail, gate);
-    // A connection that failed in any way is never used again: the next message gets a new handle.
-    if (!attempt.result.ok) {
+    // A refusal at the end of the message leaves the session in step: the transaction is over, the server
+    // waits for the next MAIL FROM. Any other failure (a lost or silent connection, a withdrawn message,
+    // a session libcurl ended) drops the connection, so that no late answer is read as the next message's.
+    if (!attempt.connectionUsable) {
         m_connection->abandon();
         m_connection.reset();
     }

@@ -903,6 +903,76 @@ private Q_SLOTS:
         QCOMPARE(server.messages().size(), open ? 1 : 0);
     }
 
+    // A refusal at the end of a message ends only that transaction: the run goes on over the same
+    // connection, with its one STARTTLS and login, and each message arrives exactly as written.
+    void refusedAtTheEndKeepsTheConnection()
+    {
+        SmtpTestServer::Options options = faulty({"data-end=554@2", "data-end=451@4"});
+        options.mode = QStringLiteral("starttls");
+        options.user = QStringLiteral("payroll");
+        options.password = QStringLiteral("pw-1234");
+        SmtpTestServer server(options);
+        SmtpTransport transport(withLogin(settingsFor(server, QStringLiteral("Use StartTLS")), options));
+
+        QList<WrittenMessage> run;
+        QList<SendResult> results;
+        for (int i = 1; i <= 5; ++i) {
+            MailMessage message = messageTo(QStringLiteral("employee%1@staff.example").arg(i));
+            message.body = QStringLiteral("Payslip %1\n.\n..a line that starts with a dot\n").arg(i);
+            run.append(MimeMessageBuilder::build(message));
+            results.append(transport.sendPrepared(run.last()));
+        }
+        const QList<long> codes{0, 554, 0, 451, 0};
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(results.at(i).ok, codes.at(i) == 0);
+            QCOMPARE(results.at(i).code, codes.at(i));
+            QVERIFY(!results.at(i).relayFailure);
+        }
+        QCOMPARE(server.count(QStringLiteral("connect")), 1);
+        QCOMPARE(server.count(QStringLiteral("starttls")), 1);
+        QCOMPARE(server.count(QStringLiteral("auth")), 1);
+        QCOMPARE(server.count(QStringLiteral("mail")), 5);
+        // The relay stores each message before it answers, so the refused ones are there too.
+        QVERIFY(server.waitForMessages(5));
+        const QList<QJsonObject> stored = server.messages();
+        QCOMPARE(stored.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(stored.at(i).value(QLatin1String("envelope_to")).toArray(),
+                     QJsonArray({run.at(i).recipients.first()}));
+            QCOMPARE(server.rawMessage(i + 1), run.at(i).content);
+        }
+    }
+
+    // After a refusal the relay hangs up or goes silent: the next message goes on a new connection.
+    void refusalThenTheRelayLeaves_data()
+    {
+        QTest::addColumn<SmtpTestServer::Options>("options");
+        QTest::addColumn<long>("code");
+        QTest::newRow("hangs up after refusing the content")
+            << faulty({"data-end=554@1"}, {}, {}, {"data-end@1"}) << 554L;
+        QTest::newRow("silent after refusing the content") << faulty({"data-end=554@1"}, {"mail@2"}) << 554L;
+        QTest::newRow("hangs up after refusing a recipient")
+            << faulty({"rcpt=550@1"}, {}, {}, {"rcpt@1"}) << 550L;
+    }
+    void refusalThenTheRelayLeaves()
+    {
+        QFETCH(SmtpTestServer::Options, options);
+        QFETCH(long, code);
+        SmtpTestServer server(options);
+        SmtpTransport transport(quickSettingsFor(server));
+        const SendResult refused = transport.send(messageTo(QStringLiteral("first@staff.example")));
+        QVERIFY(!refused.ok);
+        QVERIFY(!refused.relayFailure);
+        QCOMPARE(refused.code, code);
+
+        const SendResult next = transport.send(messageTo(QStringLiteral("second@staff.example")));
+        QVERIFY2(next.ok, qPrintable(next.refusalText(QStringLiteral("second@staff.example"))));
+        QVERIFY(server.waitForMessages(code == 550 ? 1 : 2));
+        const QJsonObject delivered = server.messages().last();
+        QCOMPARE(recipientOf(delivered), QStringLiteral("second@staff.example"));
+        QCOMPARE(connectionOf(delivered), 2);
+    }
+
     // The server refused the message itself and kept the connection: that refusal is the answer.
     void refusedMessageIsNotSentAgain_data()
     {
