@@ -57,6 +57,8 @@ SmtpTestServer::SmtpTestServer(const Options& options)
         arguments << QStringLiteral("--stall") << fault;
     for (const QString& fault : options.delays)
         arguments << QStringLiteral("--delay") << fault;
+    for (const QString& fault : options.hangUps)
+        arguments << QStringLiteral("--hang-up") << fault;
     if (options.messagesPerConnection > 0)
         arguments << QStringLiteral("--messages-per-connection")
                   << QString::number(options.messagesPerConnection);

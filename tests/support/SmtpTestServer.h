@@ -19,11 +19,13 @@ public:
         QStringList refusedRecipients; // answered with 550
 
         // Faults of real relays (see smtp_server.py for the steps): "STEP=CODE[@N]" answers CODE at that
-        // step (421 then closes the connection), "STEP[@N]" never answers, "STEP=SECONDS[@N]" answers late.
+        // step (421 then closes the connection), "STEP[@N]" never answers, "STEP=SECONDS[@N]" answers late,
+        // and a hang-up "STEP[@N]" answers, then closes the connection at once (at data: after the 354).
         // @N picks the Nth time the step is reached over all connections; without it, every time.
         QStringList replies;
         QStringList stalls;
         QStringList delays;
+        QStringList hangUps;
         int messagesPerConnection = 0; // then 421 and a close at the MAIL FROM of the next one
         double idleCloseSeconds = 0;   // a connection idle that long gets 421 and is closed
     };

@@ -19,6 +19,9 @@ the Nth time the step is reached, counted over all connections; without it the f
                               data-end the message is stored first (accepted, but the answer is bad or lost)
   --stall STEP[@N]            never answers (at data-end: after storing the message)
   --delay STEP=SECONDS[@N]    answers normally, but only after SECONDS
+  --hang-up STEP[@N]          answers (normally or as --reply says), then closes the connection at once; at
+                              data that is right after the 354, before any content. Without TLS the reply
+                              and the close leave in one TCP segment, so the client sees both together
   --messages-per-connection N the MAIL of message N+1 on one connection gets 421 and the connection closes
   --idle-close SECONDS        a connection without a command for SECONDS gets 421 and is closed
 
@@ -33,6 +36,7 @@ import email
 import email.policy
 import json
 import os
+import socket
 import ssl
 import subprocess
 import sys
@@ -91,14 +95,17 @@ REPLY_TEXTS = {"421": "4.3.2 Service not available, closing transmission channel
                "554": "5.3.0 Transaction failed"}
 
 
+VALUELESS = ("stall", "hang-up")
+
+
 class Fault:
-    """One --reply, --stall or --delay option."""
+    """One --reply, --stall, --delay or --hang-up option."""
 
     def __init__(self, kind, text):
         text, _, occurrence = text.partition("@")
         step, _, value = text.partition("=")
-        if step not in STEPS + ("any",) or (kind != "stall") != bool(value):
-            raise ValueError(f"--{kind} {text!r}: expected STEP{'' if kind == 'stall' else '=VALUE'}[@N]")
+        if step not in STEPS + ("any",) or (kind not in VALUELESS) != bool(value):
+            raise ValueError(f"--{kind} {text!r}: expected STEP{'' if kind in VALUELESS else '=VALUE'}[@N]")
         self.kind = kind
         self.step = step
         self.value = value
@@ -113,7 +120,7 @@ class Faults:
         self.faults = faults
         self.reached = Counter()
 
-    async def reply_for(self, step):
+    async def reply_for(self, step, server):
         """Counts the step, waits as a fault asks, and returns the reply that replaces the normal one."""
         self.reached[step] += 1
         occurrence = self.reached[step]
@@ -128,6 +135,8 @@ class Faults:
                 await asyncio.sleep(float(fault.value))
             elif fault.kind == "reply":
                 replacement = f"{fault.value} {REPLY_TEXTS.get(fault.value, 'Refused')}"
+            elif fault.kind == "hang-up":
+                server.hang_up_after_reply = True
         return replacement
 
 
@@ -162,7 +171,7 @@ class Handler:
             os.replace(base + ".json.tmp", base + ".json")
         say(f"MESSAGE {self.count}")
         server.messages_on_connection += 1
-        replacement = await self.faults.reply_for("data-end")
+        replacement = await self.faults.reply_for("data-end", server)
         return replacement or f"250 2.0.0 Ok: queued as Q{self.count:05d}"
 
 
@@ -177,12 +186,13 @@ class CountingSMTP(SMTP):
         self.messages_per_connection = messages_per_connection
         self.messages_on_connection = 0
         self.greeted = False
+        self.hang_up_after_reply = False
         for command, step in COMMAND_STEPS.items():
             self._smtp_methods[command] = self._with_faults(step, self._smtp_methods[command])
 
     def _with_faults(self, step, method):
         async def run(arg):
-            replacement = await self.faults.reply_for(step)
+            replacement = await self.faults.reply_for(step, self)
             if (replacement is None and step == "mail" and self.messages_per_connection
                     and self.messages_on_connection >= self.messages_per_connection):
                 replacement = "421 4.7.0 Too many messages on one connection, closing"
@@ -203,10 +213,26 @@ class CountingSMTP(SMTP):
     async def push(self, status):
         if not self.greeted:
             self.greeted = True
-            status = await self.faults.reply_for("greeting") or status
+            status = await self.faults.reply_for("greeting", self) or status
+        if self.hang_up_after_reply:
+            self.hang_up_after_reply = False
+            await self.push_and_hang_up(status)
+            return
         await super().push(status)
         if str(status).startswith("421"):
             self.transport.close()
+
+    async def push_and_hang_up(self, status):
+        plain = self.transport.get_extra_info("ssl_object") is None
+        sock = self.transport.get_extra_info("socket")
+        if plain:
+            # Corked, the reply waits in the kernel until the shutdown puts the FIN on the same segment.
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_CORK, 1)
+        await super().push(status)
+        if plain:
+            sock.shutdown(socket.SHUT_WR)
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_CORK, 0)
+        self.transport.close()
 
     def _timeout_cb(self):
         # What relays do after an idle time-out: say so, then hang up.
@@ -230,12 +256,13 @@ def main():
     parser.add_argument("--reply", action="append", default=[])
     parser.add_argument("--stall", action="append", default=[])
     parser.add_argument("--delay", action="append", default=[])
+    parser.add_argument("--hang-up", action="append", default=[])
     parser.add_argument("--messages-per-connection", type=int, default=0)
     parser.add_argument("--idle-close", type=float, default=0)
     args = parser.parse_args()
     try:
-        faults = Faults([Fault(kind, text) for kind in ("reply", "stall", "delay")
-                         for text in getattr(args, kind)])
+        faults = Faults([Fault(kind, text) for kind in ("reply", "stall", "delay", "hang-up")
+                         for text in getattr(args, kind.replace("-", "_"))])
     except ValueError as error:
         parser.error(str(error))
 

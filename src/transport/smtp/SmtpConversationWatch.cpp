@@ -55,6 +55,8 @@ void SmtpConversationWatch::replyReceived(const QByteArray& line, Clock::time_po
 
     if (m_awaiting == Awaiting::Reply && m_awaitedReply == kEndOfMessage)
         m_endOfMessageReply = line;
+    if (code == 421 || code == 221)
+        m_sessionEnded = true;
     if (code >= 400) {
         m_lastRefusal = line;
         if (code != 421 && m_stage != Stage::SessionSetUp)
@@ -155,6 +157,12 @@ bool SmtpConversationWatch::withinTimeLimits(std::optional<std::chrono::microsec
         break;
     }
     return m_timeoutText.isEmpty();
+}
+
+bool SmtpConversationWatch::readyForNextCommand() const
+{
+    return m_awaiting == Awaiting::Nothing && m_seenConversation && !m_sessionEnded &&
+           m_timeoutText.isEmpty();
 }
 
 void SmtpConversationWatch::await(Awaiting what, Clock::time_point since, const QString& reply)

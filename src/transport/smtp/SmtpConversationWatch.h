@@ -58,12 +58,17 @@ public:
     // until it came.
     const QByteArray& endOfMessageReply() const { return m_endOfMessageReply; }
     QString timeoutText() const { return m_timeoutText; }
+    // True when every command sent got its final reply, no step ran out of time and the server did not
+    // end the session (421, or 221 to QUIT): it waits for the next command, and no late answer is on its
+    // way that could be read as the answer to another.
+    bool readyForNextCommand() const;
+    // The server as failure texts name it, "host:port".
+    QString server() const;
 
 private:
     enum class Awaiting { Connect, TlsHandshake, Reply, Upload, Nothing };
 
     void await(Awaiting what, Clock::time_point since, const QString& reply = {});
-    QString server() const;
 
     const SmtpSettings& m_settings;
     const Clock::time_point m_start;
@@ -75,6 +80,7 @@ private:
     bool m_seenConversation = false;
     QByteArray m_lastRefusal;
     bool m_messageRefused = false;
+    bool m_sessionEnded = false;
     QByteArray m_endOfMessageReply;
     QString m_timeoutText;
 

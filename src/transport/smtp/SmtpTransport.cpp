@@ -8,15 +8,19 @@
 
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <curl/curl.h>
 #include <optional>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #else
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 namespace quorvel::transport {
@@ -44,6 +48,28 @@ constexpr int kShutdownBoth = SD_BOTH;
 constexpr int kShutdownBoth = SHUT_RDWR;
 #endif
 using StringList = std::unique_ptr<curl_slist, ListDeleter>;
+
+int closeSocket(curl_socket_t socket)
+{
+#ifdef Q_OS_WIN
+    return ::closesocket(socket);
+#else
+    return ::close(socket);
+#endif
+}
+
+// True when the peer has sent something or hung up (or the socket failed): there is something to read,
+// if only the end of the stream. Does not wait and reads nothing.
+bool peerSpokeOrLeft(curl_socket_t socket)
+{
+#ifdef Q_OS_WIN
+    WSAPOLLFD watched{socket, POLLRDNORM, 0};
+    return ::WSAPoll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDNORM | POLLHUP | POLLERR)) != 0;
+#else
+    pollfd watched{socket, POLLIN, 0};
+    return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+#endif
+}
 
 // The name we greet the server with (EHLO). Servers may check it, so it is the machine's name when that
 // is a plain host name, else "localhost" as libcurl would use.
@@ -83,22 +109,33 @@ QByteArray serverUrl(const SmtpSettings& settings)
 
 } // namespace
 
-// One connection to the server: a libcurl handle, which keeps its connection open from one message to the
-// next, and the per-message state libcurl reads from while it works. Destroying it ends the connection
-// politely (QUIT); after a failure the transport abandons it instead.
 // What became of one attempt to hand over a message, and how far it got.
 struct SmtpTransport::Attempt {
     SendResult result;
     SmtpConversationWatch::Stage stage = SmtpConversationWatch::Stage::SessionSetUp;
     bool messageRefused = false;
+    // A byte of the content went to libcurl: from then on the server may hold the message.
+    bool contentHandedOver = false;
+    // libcurl still holds the connection and the server waits for the next command: the connection can
+    // carry the next message.
+    bool connectionUsable = false;
 };
 
+// One connection to the server: a libcurl handle, which keeps its connection open from one message to the
+// next, and the per-message state libcurl reads from while it works. Destroying it ends the connection
+// politely (QUIT); after a failure that left the conversation out of step the transport abandons it
+// instead.
 class SmtpTransport::Connection {
 public:
     Connection(const SmtpSettings& settings, const QByteArray& url)
         : m_settings(settings), m_url(url), m_handle(curl_easy_init())
     {
     }
+    // The handle goes first: closing its connection calls back into this object (socketClosing).
+    ~Connection() { m_handle.reset(); }
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
     Attempt send(const WrittenMessage& mail, ContentGate* gate)
     {
@@ -109,6 +146,7 @@ public:
         m_uploaded = 0;
         m_gate = gate;
         m_withdrawn = false;
+        m_lostBeforeContent = false;
         m_replyBuffer.clear();
         m_commandBuffer.clear();
         m_errorText[0] = '\0';
@@ -136,14 +174,21 @@ public:
         m_commandBuffer.clear(); // may hold a part of the login
         m_gate = nullptr;
         if (m_withdrawn)
-            return {SendResult::withdrawnResult(), m_watch->stage(), false};
+            return outcome(SendResult::withdrawnResult());
+        if (m_lostBeforeContent)
+            return outcome(SendResult::failure(
+                CURLE_RECV_ERROR,
+                QStringLiteral(
+                    "The SMTP server %1 ended the connection before the message's content was sent")
+                    .arg(m_watch->server())));
+        if (rc == CURLE_OK || !m_watch->endOfMessageReply().isEmpty())
+            ++m_messagesOnConnection; // accepted or refused, the relay counts it against its limit
         if (rc == CURLE_OK) {
-            ++m_messagesDelivered;
             SendResult accepted = SendResult::success();
             accepted.reply = QString::fromUtf8(m_watch->endOfMessageReply());
-            return {accepted, m_watch->stage(), false};
+            return outcome(accepted);
         }
-        return {scrubbed(failure(rc)), m_watch->stage(), m_watch->messageRefused()};
+        return outcome(scrubbed(failure(rc)));
     }
 
     // Sets up a session as send() would and leaves it without a message.
@@ -156,6 +201,7 @@ public:
         m_uploaded = 0;
         m_gate = nullptr;
         m_withdrawn = false;
+        m_lostBeforeContent = false;
         m_replyBuffer.clear();
         m_commandBuffer.clear();
         m_errorText[0] = '\0';
@@ -166,12 +212,11 @@ public:
         if (rc == CURLE_OK)
             rc = curl_easy_perform(curl);
         m_commandBuffer.clear();
-        if (rc == CURLE_OK)
-            return {SendResult::success(), m_watch->stage(), false};
-        return {scrubbed(failure(rc)), m_watch->stage(), m_watch->messageRefused()};
+        return outcome(rc == CURLE_OK ? SendResult::success() : scrubbed(failure(rc)));
     }
 
-    int messagesDelivered() const { return m_messagesDelivered; }
+    // Messages the server answered at their end on this connection, accepted or refused.
+    int messagesOnConnection() const { return m_messagesOnConnection; }
 
     // Drops the connection without a word. After a failure the server may be stalled, or still busy with
     // a command whose late answer must never be read as the answer to the next message's; waiting for
@@ -188,6 +233,27 @@ public:
     }
 
 private:
+    Attempt outcome(const SendResult& result) const
+    {
+        Attempt attempt;
+        attempt.result = result;
+        attempt.stage = m_watch->stage();
+        attempt.messageRefused = !result.withdrawn && m_watch->messageRefused();
+        attempt.contentHandedOver = m_uploaded > 0;
+        attempt.connectionUsable = result.ok || (!result.withdrawn && !m_lostBeforeContent &&
+                                                 m_watch->readyForNextCommand() && libcurlKeptConnection());
+        return attempt;
+    }
+
+    // After a refusal of the envelope (MAIL FROM, RCPT TO, DATA) libcurl ends the session itself (QUIT);
+    // after a refusal at the end of the message it keeps the connection for the next one.
+    bool libcurlKeptConnection() const
+    {
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        return curl_easy_getinfo(m_handle.get(), CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+               socket != CURL_SOCKET_BAD;
+    }
+
     CURLcode applyOptions(CURL* curl, const QByteArray& sender, curl_slist* recipients)
     {
         const auto set = [curl](CURLoption option, auto value) {
@@ -216,6 +282,11 @@ private:
         apply(set(CURLOPT_NOPROGRESS, 0L));
         apply(set(CURLOPT_XFERINFOFUNCTION, &Connection::progressCheck));
         apply(set(CURLOPT_XFERINFODATA, this));
+        // libcurl tells its socket only after a transfer; the read callback needs it during one.
+        apply(set(CURLOPT_SOCKOPTFUNCTION, &Connection::socketOpened));
+        apply(set(CURLOPT_SOCKOPTDATA, this));
+        apply(set(CURLOPT_CLOSESOCKETFUNCTION, &Connection::socketClosing));
+        apply(set(CURLOPT_CLOSESOCKETDATA, this));
 
         switch (m_settings.security()) {
         case SmtpSecurity::Plain:
@@ -308,10 +379,19 @@ private:
     static size_t readUpload(char* buffer, size_t size, size_t count, void* userdata)
     {
         auto* self = static_cast<Connection*>(userdata);
-        // The relay has taken the envelope and asks for the content: from here on it may deliver.
-        if (self->m_uploaded == 0 && self->m_gate && !self->m_gate->waitUntilDecided()) {
-            self->m_withdrawn = true;
-            return CURL_READFUNC_ABORT;
+        // The relay has taken the envelope and asks for the content: once a byte of it goes, it may deliver.
+        if (self->m_uploaded == 0) {
+            if (self->m_gate && !self->m_gate->waitUntilDecided()) {
+                self->m_withdrawn = true;
+                return CURL_READFUNC_ABORT;
+            }
+            // A relay waiting for the content says nothing. One that hung up after its 354 (at once, or
+            // while the gate held the content) would be noticed by libcurl only after it took the content,
+            // when the message can no longer go again; ending here, before the first byte, it can.
+            if (self->relayStoppedWaiting()) {
+                self->m_lostBeforeContent = true;
+                return CURL_READFUNC_ABORT;
+            }
         }
         const size_t room = size * count;
         const size_t left = size_t(self->m_upload.size() - self->m_uploaded);
@@ -322,6 +402,29 @@ private:
         if (self->m_uploaded == self->m_upload.size())
             self->m_watch->contentFinished();
         return chunk;
+    }
+
+    // Only the socket of the connection in use is open (libcurl closes a dead connection before it opens
+    // the next, and the losers of a connect race once one won); with any other count the check is skipped.
+    bool relayStoppedWaiting() const { return m_sockets.size() == 1 && peerSpokeOrLeft(m_sockets.front()); }
+
+    // A new connection (libcurl may replace one it found closed when a message begins).
+    static int socketOpened(void* userdata, curl_socket_t socket, curlsocktype purpose)
+    {
+        auto* self = static_cast<Connection*>(userdata);
+        if (purpose == CURLSOCKTYPE_IPCXN) {
+            self->m_sockets.push_back(socket);
+            self->m_messagesOnConnection = 0;
+        }
+        return CURL_SOCKOPT_OK;
+    }
+
+    // libcurl keeps this callback with each connection and calls it also when the handle goes.
+    static int socketClosing(void* userdata, curl_socket_t socket)
+    {
+        auto& sockets = static_cast<Connection*>(userdata)->m_sockets;
+        sockets.erase(std::remove(sockets.begin(), sockets.end(), socket), sockets.end());
+        return closeSocket(socket);
     }
 
     // libcurl calls this about once a second while it works, also while it waits; a non-zero answer
@@ -374,7 +477,8 @@ private:
     const SmtpSettings& m_settings;
     const QByteArray m_url;
     EasyHandle m_handle;
-    int m_messagesDelivered = 0;
+    std::vector<curl_socket_t> m_sockets; // those libcurl opened and has not closed
+    int m_messagesOnConnection = 0;
 
     // Per message; libcurl keeps pointers to these until the next reset.
     QByteArray m_caFile;
@@ -384,6 +488,7 @@ private:
     qsizetype m_uploaded = 0;
     ContentGate* m_gate = nullptr;
     bool m_withdrawn = false;
+    bool m_lostBeforeContent = false;
     QByteArray m_replyBuffer;
     QByteArray m_commandBuffer;
     std::optional<SmtpConversationWatch> m_watch;
@@ -415,7 +520,7 @@ SendResult SmtpTransport::sendPrepared(const WrittenMessage& mail, ContentGate* 
 {
     // Leave before the relay's own limit makes it refuse the next message.
     const int limit = m_settings.maxMessagesPerConnection;
-    if (m_connection && limit > 0 && m_connection->messagesDelivered() >= limit)
+    if (m_connection && limit > 0 && m_connection->messagesOnConnection() >= limit)
         m_connection.reset();
 
     Attempt attempt = attemptOnce(mail, gate);
@@ -456,8 +561,10 @@ SmtpTransport::Attempt SmtpTransport::attemptOnce(const WrittenMessage& mail, Co
     if (!m_connection)
         m_connection = std::make_unique<Connection>(m_settings, m_url);
     Attempt attempt = m_connection->send(mail, gate);
-    // A connection that failed in any way is never used again: the next message gets a new handle.
-    if (!attempt.result.ok) {
+    // A refusal at the end of the message leaves the session in step: the transaction is over, the server
+    // waits for the next MAIL FROM. Any other failure (a lost or silent connection, a withdrawn message,
+    // a session libcurl ended) drops the connection, so that no late answer is read as the next message's.
+    if (!attempt.connectionUsable) {
         m_connection->abandon();
         m_connection.reset();
     }
@@ -478,9 +585,10 @@ bool SmtpTransport::worthAnotherAttempt(const Attempt& attempt)
         // content: nothing of the message was delivered. A refusal of the message itself stays one.
         return !attempt.messageRefused;
     case Stage::Content:
-        // The server may have the message already; whatever became of its answer, a second attempt
-        // could deliver it twice.
-        return false;
+        // Until the first byte of the content went to libcurl the server cannot have the message (a relay
+        // that hung up right after its 354). After it the server may have it already; whatever became of
+        // its answer, a second attempt could deliver it twice.
+        return !attempt.contentHandedOver && !attempt.messageRefused;
     }
     return false;
 }

@@ -15,17 +15,22 @@ class ContentGate;
 //
 // One transport serves a whole dispatch run: it keeps its connection open between messages, so that a run
 // connects, upgrades with STARTTLS and logs in once, not once per employee (or once per
-// SmtpSettings::maxMessagesPerConnection messages, when the relay allows only so many). A connection on
-// which anything failed is dropped, never used again: the next message starts on a new one.
+// SmtpSettings::maxMessagesPerConnection messages, when the relay allows only so many). A message the
+// server refuses at its end (a 4xx/5xx to the content) leaves the session in step, and the connection
+// carries the next message. After a refused envelope (a 4xx/5xx to MAIL FROM, RCPT TO or DATA) libcurl
+// ends the session itself (QUIT), so the next message starts on a new connection with a new login. A
+// connection on which anything else failed (lost, silent, a time-out, a withdrawn message) is dropped,
+// never used again: no late answer can be read as the next message's.
 //
 // Retries, never duplicates. A message is handed over a second time, silently and on a new connection,
-// only when the first attempt failed before the server asked for its content: in the session set-up
+// only when the first attempt failed before the first byte of its content went out: in the session set-up
 // (connect, TLS, greeting, EHLO, login) or when the connection closed or went silent during the envelope
-// (MAIL FROM, RCPT TO, DATA), e.g. a relay's 421 "too many messages" or an idle time-out. Never after the
-// content went out (the server may hold the message, whatever became of its answer), and never after the
-// server refused the message itself (a 4xx/5xx to MAIL FROM, RCPT TO or DATA). When the second attempt
-// also fails in the set-up, the result says relayFailure: the relay is down or refuses the login, and
-// the run should not try every employee (a locked account after hundreds of failed logins).
+// (MAIL FROM, RCPT TO, DATA) or after the server's 354 but before the content, e.g. a relay's 421 "too
+// many messages" or an idle time-out. Never once a byte of the content went out (the server may hold the
+// message, whatever became of its answer), and never after the server refused the message itself (a
+// 4xx/5xx to MAIL FROM, RCPT TO, DATA or the content). When the second attempt also fails in the set-up,
+// the result says relayFailure: the relay is down or refuses the login, and the run should not try every
+// employee (a locked account after hundreds of failed logins).
 //
 // Security: server certificates are always verified, against the system store and, when
 // SmtpSettings::caFile is set, that file too (libcurl keeps the system's certificate folder in use next to

@@ -130,6 +130,36 @@ private Q_SLOTS:
         QCOMPARE(conversation.inTimeAt(std::chrono::seconds(seconds), uploaded), timeout.isEmpty());
         QCOMPARE(conversation.watch.timeoutText(), timeout);
     }
+
+    // The transport sends the next message over a failed one's connection only when the session is in
+    // step: the answer to the end of the message came, in time, and did not end the session.
+    void readyForNextCommand_data()
+    {
+        QTest::addColumn<QByteArray>("answer"); // to the end of the message; empty: none came
+        QTest::addColumn<bool>("overdue");      // it came only after the reply time-out
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("accepted") << QByteArray("250 2.0.0 Ok: queued as 4F2A1") << false << true;
+        QTest::newRow("refused") << QByteArray("554 5.3.0 Transaction failed") << false << true;
+        QTest::newRow("refused for now") << QByteArray("451 4.3.0 Local error") << false << true;
+        QTest::newRow("closing") << QByteArray("421 4.3.2 Service not available, closing") << false << false;
+        QTest::newRow("no answer") << QByteArray() << false << false;
+        QTest::newRow("answered after the time-out")
+            << QByteArray("554 5.3.0 Transaction failed") << true << false;
+    }
+    void readyForNextCommand()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, overdue);
+        QFETCH(bool, ready);
+        Conversation conversation;
+        QVERIFY(!conversation.watch.readyForNextCommand()); // the content is awaited
+        conversation.watch.contentFinished(conversation.t0);
+        if (overdue)
+            QVERIFY(!conversation.inTimeAt(60s, 0));
+        if (!answer.isEmpty())
+            conversation.watch.replyReceived(answer, conversation.t0 + 61s);
+        QCOMPARE(conversation.watch.readyForNextCommand(), ready);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSmtpConversationWatch)

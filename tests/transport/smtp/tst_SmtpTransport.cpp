@@ -59,12 +59,13 @@ SmtpSettings withLogin(SmtpSettings settings, const SmtpTestServer::Options& opt
 }
 
 SmtpTestServer::Options faulty(const QStringList& replies, const QStringList& stalls = {},
-                               const QStringList& delays = {})
+                               const QStringList& delays = {}, const QStringList& hangUps = {})
 {
     SmtpTestServer::Options options;
     options.replies = replies;
     options.stalls = stalls;
     options.delays = delays;
+    options.hangUps = hangUps;
     return options;
 }
 
@@ -725,6 +726,8 @@ private Q_SLOTS:
         QTest::newRow("421 to RCPT TO") << faulty({"rcpt=421@1"}) << "rcpt";
         QTest::newRow("MAIL FROM never answered") << faulty({}, {"mail@1"}) << "mail";
         QTest::newRow("greeting never sent") << faulty({}, {"greeting@1"}) << "greeting";
+        // The 354 asks for the content, but the relay is gone before a byte of it left.
+        QTest::newRow("closed right after the 354") << faulty({}, {}, {}, {"data@1"}) << "data";
     }
     void lostBeforeTheContentIsSentAgain()
     {
@@ -870,6 +873,104 @@ private Q_SLOTS:
         QCOMPARE(stored.size(), open ? 2 : 1);
         QCOMPARE(recipientOf(stored.last()), QStringLiteral("second@staff.example"));
         QCOMPARE(server.count(QStringLiteral("connect")), open ? 1 : 2);
+    }
+
+    // The relay hangs up after its 354 while the gate holds the content. Opened, the message goes again on a
+    // new connection, nothing of it having left; withdrawn, it stays withdrawn, not tried again.
+    void relayHangsUpWhileTheContentIsHeld_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("opened") << true;
+        QTest::newRow("withdrawn") << false;
+    }
+    void relayHangsUpWhileTheContentIsHeld()
+    {
+        QFETCH(bool, open);
+        SmtpTestServer server(faulty({}, {}, {}, {"data@1"}));
+        SmtpTransport transport(settingsFor(server));
+        ContentGate gate;
+        SendResult held;
+        std::thread sending(
+            [&] { held = transport.send(messageTo(QStringLiteral("first@staff.example")), &gate); });
+        QTRY_COMPARE(server.count(QStringLiteral("data")), 1);
+        open ? gate.open() : gate.withdraw();
+        sending.join();
+
+        QVERIFY2(held.ok == open, qPrintable(held.refusalText(QStringLiteral("first@staff.example"))));
+        QCOMPARE(held.withdrawn, !open);
+        QCOMPARE(server.count(QStringLiteral("mail")), open ? 2 : 1);
+        QCOMPARE(server.count(QStringLiteral("connect")), open ? 2 : 1);
+        QCOMPARE(server.messages().size(), open ? 1 : 0);
+    }
+
+    // A refusal at the end of a message ends only that transaction: the run goes on over the same
+    // connection, with its one STARTTLS and login, and each message arrives exactly as written.
+    void refusedAtTheEndKeepsTheConnection()
+    {
+        SmtpTestServer::Options options = faulty({"data-end=554@2", "data-end=451@4"});
+        options.mode = QStringLiteral("starttls");
+        options.user = QStringLiteral("payroll");
+        options.password = QStringLiteral("pw-1234");
+        SmtpTestServer server(options);
+        SmtpTransport transport(withLogin(settingsFor(server, QStringLiteral("Use StartTLS")), options));
+
+        QList<WrittenMessage> run;
+        QList<SendResult> results;
+        for (int i = 1; i <= 5; ++i) {
+            MailMessage message = messageTo(QStringLiteral("employee%1@staff.example").arg(i));
+            message.body = QStringLiteral("Payslip %1\n.\n..a line that starts with a dot\n").arg(i);
+            run.append(MimeMessageBuilder::build(message));
+            results.append(transport.sendPrepared(run.last()));
+        }
+        const QList<long> codes{0, 554, 0, 451, 0};
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(results.at(i).ok, codes.at(i) == 0);
+            QCOMPARE(results.at(i).code, codes.at(i));
+            QVERIFY(!results.at(i).relayFailure);
+        }
+        QCOMPARE(server.count(QStringLiteral("connect")), 1);
+        QCOMPARE(server.count(QStringLiteral("starttls")), 1);
+        QCOMPARE(server.count(QStringLiteral("auth")), 1);
+        QCOMPARE(server.count(QStringLiteral("mail")), 5);
+        // The relay stores each message before it answers, so the refused ones are there too.
+        QVERIFY(server.waitForMessages(5));
+        const QList<QJsonObject> stored = server.messages();
+        QCOMPARE(stored.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(stored.at(i).value(QLatin1String("envelope_to")).toArray(),
+                     QJsonArray({run.at(i).recipients.first()}));
+            QCOMPARE(server.rawMessage(i + 1), run.at(i).content);
+        }
+    }
+
+    // After a refusal the relay hangs up or goes silent: the next message goes on a new connection.
+    void refusalThenTheRelayLeaves_data()
+    {
+        QTest::addColumn<SmtpTestServer::Options>("options");
+        QTest::addColumn<long>("code");
+        QTest::newRow("hangs up after refusing the content")
+            << faulty({"data-end=554@1"}, {}, {}, {"data-end@1"}) << 554L;
+        QTest::newRow("silent after refusing the content") << faulty({"data-end=554@1"}, {"mail@2"}) << 554L;
+        QTest::newRow("hangs up after refusing a recipient")
+            << faulty({"rcpt=550@1"}, {}, {}, {"rcpt@1"}) << 550L;
+    }
+    void refusalThenTheRelayLeaves()
+    {
+        QFETCH(SmtpTestServer::Options, options);
+        QFETCH(long, code);
+        SmtpTestServer server(options);
+        SmtpTransport transport(quickSettingsFor(server));
+        const SendResult refused = transport.send(messageTo(QStringLiteral("first@staff.example")));
+        QVERIFY(!refused.ok);
+        QVERIFY(!refused.relayFailure);
+        QCOMPARE(refused.code, code);
+
+        const SendResult next = transport.send(messageTo(QStringLiteral("second@staff.example")));
+        QVERIFY2(next.ok, qPrintable(next.refusalText(QStringLiteral("second@staff.example"))));
+        QVERIFY(server.waitForMessages(code == 550 ? 1 : 2));
+        const QJsonObject delivered = server.messages().last();
+        QCOMPARE(recipientOf(delivered), QStringLiteral("second@staff.example"));
+        QCOMPARE(connectionOf(delivered), 2);
     }
 
     // The server refused the message itself and kept the connection: that refusal is the answer.
