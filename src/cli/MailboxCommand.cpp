@@ -123,7 +123,11 @@ int forward(MapiSession& session, const QString& file, const QString& address, C
     if (resolveFailure)
         throw QuorvelError(resolveFailure->text() + QStringLiteral(" The message stays in the Outbox."));
     ProfileSubmission submission(session.profile(), session.password());
-    message.submit(submission);
+    if (const std::optional<MapiError> filing = message.submit(submission)) {
+        context.out << "Sent to " << address << ".\n";
+        context.err << "warning: the copy could not be filed in Sent Items: " << filing->text() << '\n';
+        return exitcode::ok;
+    }
     context.out << "Sent to " << address << "; the copy is in Sent Items.\n";
     return exitcode::ok;
 }

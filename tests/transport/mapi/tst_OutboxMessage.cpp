@@ -129,7 +129,7 @@ private Q_SLOTS:
                                QStringLiteral("Dear A")),
                  OutboxMessage::SaveOutcome::Saved);
         QCOMPARE(subjectsIn(*session, MapiSession::kOutbox), QStringList{QStringLiteral("Payslip 202612")});
-        accepted.submit(submission);
+        QVERIFY(!accepted.submit(submission)); // filed
         QVERIFY(server.waitForMessages(1));
         QCOMPARE(server.messages().at(0).value(QStringLiteral("to")).toString().count(u'@'), 1);
         QCOMPARE(subjectsIn(*session, MapiSession::kSentItems),
@@ -142,7 +142,7 @@ private Q_SLOTS:
             refused.save(QStringLiteral("Payslip B"), QStringLiteral("refused@demo.example"), {}, {}, {}),
             OutboxMessage::SaveOutcome::Saved);
         try {
-            refused.submit(submission);
+            QVERIFY(!refused.submit(submission));
             QFAIL("the refused message must not count as sent");
         } catch (const SubmissionRefused& error) {
             QVERIFY(!error.relayFailure());
@@ -157,7 +157,7 @@ private Q_SLOTS:
                         &resolveFailure);
         QVERIFY(resolveFailure);
         try {
-            unresolved.submit(submission);
+            QVERIFY(!unresolved.submit(submission));
             QFAIL("a message without recipients must not go");
         } catch (const SubmissionRefused& error) {
             QCOMPARE(error.code(), MAPI_E_NO_RECIPIENTS);
