@@ -8,6 +8,7 @@
 #include "transport/mapi/MapiSession.h"
 #include "transport/mapi/MessageView.h"
 #include "transport/mapi/OutboxMessage.h"
+#include "transport/mapi/OutboxQueue.h"
 #include "transport/mapi/OutlookMsgFile.h"
 #include "transport/mapi/ProfileSubmission.h"
 
@@ -32,7 +33,7 @@ const QCommandLineOption toOption(QStringLiteral("to"), QStringLiteral("forward:
 
 const QString kUsage = QStringLiteral("folders | list FOLDER | show ENTRY | save-attachment ENTRY NUMBER | "
                                       "save-message ENTRY | toggle-read ENTRY "
-                                      "| delete ENTRY | forward FILE.msg");
+                                      "| delete ENTRY | forward FILE.msg | outbox | discard ENTRY");
 
 int sortColumn(const QString& name)
 {
@@ -123,8 +124,53 @@ int forward(MapiSession& session, const QString& file, const QString& address, C
     if (resolveFailure)
         throw QuorvelError(resolveFailure->text() + QStringLiteral(" The message stays in the Outbox."));
     ProfileSubmission submission(session.profile(), session.password());
-    message.submit(submission);
+    if (const std::optional<MapiError> filing = message.submit(submission)) {
+        context.out << "Sent to " << address << ".\n";
+        context.err << "warning: the copy could not be filed in Sent Items: " << filing->text() << '\n';
+        return exitcode::ok;
+    }
     context.out << "Sent to " << address << "; the copy is in Sent Items.\n";
+    return exitcode::ok;
+}
+
+// A refusal as one line: the hand-off keeps the lines of the error box it would show.
+QString oneLine(const QString& text)
+{
+    QStringList lines;
+    for (const QString& line : text.split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    return lines.join(u' ');
+}
+
+int listOutbox(MapiSession& session, const QCommandLineParser& parser, CliContext& context)
+{
+    const OutputFormat::Kind format = OutputFormat::parse(parser.value(OutputFormat::option()));
+    QList<QStringList> rows;
+    const QList<OutboxQueue::Entry> entries = OutboxQueue(session).entries();
+    for (const OutboxQueue::Entry& entry : entries) {
+        const transport::MailMessage::RunTag tag = entry.note.tag.value_or(transport::MailMessage::RunTag{});
+        rows << QStringList{entry.id.toText(),
+                            tag.employee,
+                            tag.period,
+                            tag.cycle,
+                            tag.kind,
+                            OutboxQueue::stateName(entry.state),
+                            entry.to,
+                            entry.subject,
+                            FolderMessageList::dateText(entry.arrival.toLocalTime()),
+                            oneLine(entry.note.refusal)};
+    }
+    OutputFormat::print(context.out, format,
+                        {QStringLiteral("entry"), QStringLiteral("employee"), QStringLiteral("period"),
+                         QStringLiteral("cycle"), QStringLiteral("kind"), QStringLiteral("state"),
+                         QStringLiteral("to"), QStringLiteral("subject"), QStringLiteral("date"),
+                         QStringLiteral("refusal")},
+                        rows);
+    if (format == OutputFormat::Kind::Text)
+        context.out << '\n'
+                    << entries.size() << (entries.size() == 1 ? " message" : " messages")
+                    << " in the Outbox\n";
     return exitcode::ok;
 }
 
@@ -154,7 +200,8 @@ int MailboxCommand::run(const QCommandLineParser& parser, CliContext& context)
     static const QStringList actions = {QStringLiteral("folders"),      QStringLiteral("list"),
                                         QStringLiteral("show"),         QStringLiteral("save-attachment"),
                                         QStringLiteral("save-message"), QStringLiteral("toggle-read"),
-                                        QStringLiteral("delete"),       QStringLiteral("forward")};
+                                        QStringLiteral("delete"),       QStringLiteral("forward"),
+                                        QStringLiteral("outbox"),       QStringLiteral("discard")};
     if (!actions.contains(action))
         throw UsageError(QStringLiteral("unknown mailbox action '%1'; use one of: %2").arg(action, kUsage));
 
@@ -208,6 +255,15 @@ int MailboxCommand::run(const QCommandLineParser& parser, CliContext& context)
     if (action == QLatin1String("delete")) {
         needArguments(1, QStringLiteral("ENTRY"));
         session->deleteMessage(entryArgument(arguments.at(1)));
+        return exitcode::ok;
+    }
+    if (action == QLatin1String("outbox")) {
+        needArguments(0, QStringLiteral("no arguments"));
+        return listOutbox(*session, parser, context);
+    }
+    if (action == QLatin1String("discard")) {
+        needArguments(1, QStringLiteral("ENTRY"));
+        OutboxQueue(*session).discard(entryArgument(arguments.at(1)));
         return exitcode::ok;
     }
     needArguments(1, QStringLiteral("FILE.msg"));

@@ -3,6 +3,7 @@
 #include "SmtpTestServer.h"
 #include "TestFiles.h"
 #include "cli/ToolRun.h"
+#include "transport/mapi/OutboxNote.h"
 #include "transport/mapi/OutlookMsgFile.h"
 
 #include <QJsonArray>
@@ -150,6 +151,59 @@ private Q_SLOTS:
         QCOMPARE(sent.value(QStringLiteral("attachments")).toArray().size(), 1);
         const ToolRun listed = runTool({"mailbox", "list", "Sent Items", "--format", "tsv"});
         QVERIFY(listed.out.contains(QStringLiteral("Fw:Alpha")));
+    }
+
+    // What a run left in the Outbox, with whom it was for and why it did not go; one is discarded.
+    void outboxListsAndDiscards()
+    {
+        MailboxSite site;
+        const QDateTime day(QDate(2026, 12, 2), QTime(9, 0), Qt::UTC);
+        {
+            auto session = site.fixture().logOn();
+            const OutboxNote refused{
+                transport::MailMessage::RunTag{QStringLiteral("DEMO"), QStringLiteral("A-0002"),
+                                               QStringLiteral("202612"), QStringLiteral("1"),
+                                               QStringLiteral("payslip")},
+                QStringLiteral("Component: Mail submission\r\n550 5.1.1 Mailbox unavailable\r\n\r\n"
+                               "MAPI_E_NETWORK_ERROR")};
+            session->store().appendMessage(
+                {MapiSession::kOutbox},
+                refused.headerLines() + MailStoreFixture::message(QStringLiteral("Payslip A-0002"), day),
+                false);
+            session->store().appendMessage(
+                {MapiSession::kOutbox}, MailStoreFixture::message(QStringLiteral("Draft"), day.addSecs(60)),
+                false);
+        }
+        const auto outbox = [] {
+            const ToolRun run = runTool({"mailbox", "outbox", "--format", "tsv"});
+            QList<QStringList> rows;
+            for (const QString& line : run.out.split(u'\n', Qt::SkipEmptyParts).mid(1))
+                rows << line.split(u'\t');
+            return rows;
+        };
+        const QList<QStringList> rows = outbox();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).mid(1, 7), (QStringList{"A-0002", "202612", "1", "payslip", "refused",
+                                                    "clerk@demo.example", "Payslip A-0002"}));
+        QCOMPARE(
+            rows.at(0).at(9),
+            QStringLiteral("Component: Mail submission 550 5.1.1 Mailbox unavailable MAPI_E_NETWORK_ERROR"));
+        QCOMPARE(rows.at(1).mid(1, 7),
+                 (QStringList{"", "", "", "", "unsent", "clerk@demo.example", "Draft"}));
+        QCOMPARE(rows.at(1).at(9), QString());
+
+        QCOMPARE(runTool({"mailbox", "discard", rows.at(0).at(0)}).status, 0);
+        QCOMPARE(column(outbox(), 7), QStringList{"Draft"});
+        const ToolRun text = runTool({"mailbox", "outbox"});
+        QVERIFY2(text.out.endsWith(QStringLiteral("\n1 message in the Outbox\n")), qPrintable(text.out));
+
+        // Only the Outbox is kept here: a message of another folder stays.
+        const ToolRun elsewhere = runTool({"mailbox", "discard", site.list().at(0).at(0)});
+        QCOMPARE(elsewhere.status, 1);
+        QVERIFY2(elsewhere.err.contains(QStringLiteral("in the folder Inbox, not in the Outbox")),
+                 qPrintable(elsewhere.err));
+        QCOMPARE(site.list().size(), 3);
+        QCOMPARE(runTool({"mailbox", "discard"}).status, 2);
     }
 
     void badInput()

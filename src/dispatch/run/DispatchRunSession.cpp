@@ -191,6 +191,9 @@ DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
     message.from = settings.emailusr;
     message.body = m_isPassword ? QString() : m_composer.payslipBody(recipient, m_parts.templates.vMsg);
     message.subject = m_composer.subject(recipient, m_isPassword, settings.vSubject);
+    message.runTag = transport::MailMessage::RunTag{
+        m_run.m_login.companyCode, employeeNumber, m_run.m_login.period, m_run.m_login.cycle,
+        SendJournalEntry::kindName(m_run.journalKind(m_isPassword))};
 
     const QString password = employee.asString(QStringLiteral("E_PASS"));
     if (password.isEmpty() && (m_isPassword || settings.fileType != QLatin1String("PDF") ||

@@ -22,7 +22,13 @@ class ProfileSubmission;
 //
 // A logon or store failure is the relay's failure: the run stops with the text. A message without
 // subject or address is refused ("Subject is missing!", "Recipient To is missing!") and nothing is
-// saved; a refused submission leaves the message in the Outbox and the employee is not recorded as sent.
+// saved; a refused submission leaves the message in the Outbox, with its refusal noted, and the employee
+// is not recorded as sent. A message the submission server accepted is sent, also when its copy cannot
+// be filed in Sent Items: the operator is told once, and the copy stays where the store left it.
+//
+// A message carrying a run tag keeps it in its Outbox copy. When a message is sent, the messages that
+// earlier runs left refused in the Outbox for the same tag (company, employee, period, cycle and kind)
+// are removed: they would never go, and the employee has had this one.
 class ExchangeHandOff final : public MailHandOff {
 public:
     ExchangeHandOff(MailProfiles profiles, QString profileName, Operator& op,
@@ -33,6 +39,8 @@ public:
 
 private:
     void logOnOnce();
+    void findEarlierRefusals();
+    void removeEarlierRefusals(const MailMessage::RunTag& tag);
 
     MailProfiles m_profiles;
     QString m_profileName;
@@ -41,6 +49,8 @@ private:
     std::unique_ptr<MapiSession> m_session;
     std::unique_ptr<ProfileSubmission> m_submission;
     std::optional<QString> m_logonFailure;
+    // The refused messages earlier runs left in the Outbox, as found at logon.
+    QList<std::pair<MailMessage::RunTag, EntryId>> m_earlierRefusals;
 };
 
 } // namespace quorvel::transport::mapi

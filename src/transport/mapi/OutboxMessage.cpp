@@ -188,20 +188,22 @@ OutboxMessage::SaveOutcome OutboxMessage::save(const QString& subject, const QSt
 
     m_saved = MimeMessageWriter::compose(m_message, m_created);
     MessageStore& store = m_session.store();
-    const QString key = store.appendMessage({MapiSession::kOutbox}, m_saved.content, false);
+    const QString key =
+        store.appendMessage({MapiSession::kOutbox}, m_note.headerLines() + m_saved.content, false);
     if (!m_entry.messageKey.isEmpty())
         store.deleteMessage(m_entry.folder, m_entry.messageKey);
     m_entry = {store.uri(), {MapiSession::kOutbox}, key};
     return SaveOutcome::Saved;
 }
 
-void OutboxMessage::submit(ProfileSubmission& submission)
+std::optional<MapiError> OutboxMessage::submit(ProfileSubmission& submission)
 {
     if (m_entry.messageKey.isEmpty())
         throw MapiError(MAPI_E_INVALID_OBJECT,
                         info(QStringLiteral("Outbox"),
                              QStringLiteral("The message was not saved before it was submitted.")));
-    // What was stored is what goes out: the saved bytes and their envelope, Bcc included.
+    // What was stored is what goes out, without the note: the saved bytes and their envelope, Bcc
+    // included.
     const QStringList& envelope = m_saved.envelopeRecipients;
     if (envelope.isEmpty())
         throw SubmissionRefused(
@@ -217,9 +219,42 @@ void OutboxMessage::submit(ProfileSubmission& submission)
         refused.lowLevelError = qint32(result.code);
         throw SubmissionRefused(MAPI_E_NETWORK_ERROR, refused, result.relayFailure);
     }
-    const QString sentKey =
-        m_session.store().moveMessage(m_entry.folder, m_entry.messageKey, {MapiSession::kSentItems}, true);
-    m_entry = {m_session.store().uri(), {MapiSession::kSentItems}, sentKey};
+    MessageStore& store = m_session.store();
+    try {
+        const QString sentKey =
+            store.moveMessage(m_entry.folder, m_entry.messageKey, {MapiSession::kSentItems}, true);
+        m_entry = {store.uri(), {MapiSession::kSentItems}, sentKey};
+    } catch (const MapiError& filing) {
+        // Sent is sent: the copy stays, read, so that it tells from an unsent one; a store that cannot
+        // mark it either has already said what is wrong.
+        try {
+            store.setSeen(m_entry.folder, m_entry.messageKey, true);
+        } catch (const MapiError&) {
+        }
+        return filing;
+    }
+    return std::nullopt;
+}
+
+void OutboxMessage::noteRefusal(const QString& refusal)
+{
+    if (m_entry.messageKey.isEmpty())
+        throw MapiError(MAPI_E_INVALID_OBJECT,
+                        info(QStringLiteral("Outbox"),
+                             QStringLiteral("The message was not saved before its refusal was noted.")));
+    OutboxNote note = m_note;
+    note.refusal = refusal;
+    MessageStore& store = m_session.store();
+    const QString key = store.appendMessage(m_entry.folder, note.headerLines() + m_saved.content, false);
+    try {
+        store.deleteMessage(m_entry.folder, m_entry.messageKey);
+    } catch (const MapiError&) {
+        // Never two copies of one message in the Outbox: the old one stays, without the note.
+        store.deleteMessage(m_entry.folder, key);
+        throw;
+    }
+    m_note = note;
+    m_entry.messageKey = key;
 }
 
 } // namespace quorvel::transport::mapi

@@ -4,6 +4,7 @@
 #include "MapiError.h"
 #include "MapiMessage.h"
 #include "MimeMessageWriter.h"
+#include "OutboxNote.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -17,7 +18,8 @@ class ProfileSubmission;
 // One message being composed in the Outbox of a session's store and then submitted: create, attach,
 // save, resolve the recipients, submit. Saved, the message is an unsent message in the Outbox; once the
 // submission server accepted it, it is moved to Sent Items marked read (the store's sent-mail folder,
-// PR_SENTMAIL_ENTRYID); refused, it stays in the Outbox.
+// PR_SENTMAIL_ENTRYID); refused, it stays in the Outbox. The Outbox copy carries the message's
+// OutboxNote (its run tag, and its refusal once noted), which the submitted message does not.
 class OutboxMessage {
 public:
     enum class SaveOutcome { Saved, MissingSubject, MissingRecipient };
@@ -46,9 +48,18 @@ public:
     SaveOutcome save(const QString& subject, const QString& to, const QString& cc, const QString& bcc,
                      const QString& body, std::optional<MapiError>* resolveFailure = nullptr);
 
-    // Submits the saved message. Accepted: moved to Sent Items, read. Refused: stays in the Outbox and
-    // SubmissionRefused is thrown.
-    void submit(ProfileSubmission& submission);
+    // The run tag the Outbox copy is to carry; set before save().
+    void setRunTag(const std::optional<MailMessage::RunTag>& tag) { m_note.tag = tag; }
+
+    // Submits the saved message. Refused: it stays in the Outbox and SubmissionRefused is thrown.
+    // Accepted: it is sent, whatever happens to its copy. The copy is moved to Sent Items, read; when the
+    // store cannot do that, the copy is left where the store has it (in the Outbox, marked read as far as
+    // the store allows) and the store's error comes back: the message is not to be sent again.
+    [[nodiscard]] std::optional<MapiError> submit(ProfileSubmission& submission);
+
+    // Writes the refusal into the Outbox copy's note (the copy is replaced by one with the note). Throws
+    // the store's MapiError when it cannot; the old copy then stays as it was.
+    void noteRefusal(const QString& refusal);
 
     // The entry of the saved copy (in the Outbox, or in Sent Items after submission); empty before save.
     const EntryId& entryId() const { return m_entry; }
@@ -68,7 +79,8 @@ private:
     MapiSession& m_session;
     MapiMessage m_message;
     EntryId m_entry;
-    ComposedMessage m_saved; // the copy in the Outbox, as written
+    ComposedMessage m_saved; // the message as submitted: the Outbox copy without its note
+    OutboxNote m_note;
     QDateTime m_created;
 };
 

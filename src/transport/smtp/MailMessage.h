@@ -24,6 +24,17 @@ struct MailMessage {
     std::optional<QByteArray> attachmentContent;
     // The message as a hand-off wrote it out ahead (MailHandOff::prepare); it then goes exactly so.
     std::shared_ptr<const WrittenMessage> written;
+    // Whom and what a dispatch run made the message for. Transports that deliver at once ignore it; the
+    // mail store keeps it with the Outbox copy, so that a later run finds what an earlier one left there.
+    struct RunTag {
+        QString company;
+        QString employee;
+        QString period;
+        QString cycle;
+        QString kind; // the send journal's word: "payslip", "password", "eleave", "test"
+        bool operator==(const RunTag&) const = default;
+    };
+    std::optional<RunTag> runTag;
 };
 
 } // namespace quorvel::transport

@@ -5,6 +5,7 @@
 #include "transport/mapi/FolderMessageList.h"
 #include "transport/mapi/MapiSession.h"
 #include "transport/mapi/OutboxMessage.h"
+#include "transport/mapi/OutboxNote.h"
 #include "transport/mapi/ProfileSubmission.h"
 
 #include <QTest>
@@ -45,6 +46,8 @@ MailProfile submittingProfile(const MailStoreFixture& fixture, const SmtpTestSer
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(quorvel::transport::mapi::OutboxNote)
 
 class TestOutboxMessage : public QObject {
     Q_OBJECT
@@ -126,7 +129,7 @@ private Q_SLOTS:
                                QStringLiteral("Dear A")),
                  OutboxMessage::SaveOutcome::Saved);
         QCOMPARE(subjectsIn(*session, MapiSession::kOutbox), QStringList{QStringLiteral("Payslip 202612")});
-        accepted.submit(submission);
+        QVERIFY(!accepted.submit(submission)); // filed
         QVERIFY(server.waitForMessages(1));
         QCOMPARE(server.messages().at(0).value(QStringLiteral("to")).toString().count(u'@'), 1);
         QCOMPARE(subjectsIn(*session, MapiSession::kSentItems),
@@ -139,7 +142,7 @@ private Q_SLOTS:
             refused.save(QStringLiteral("Payslip B"), QStringLiteral("refused@demo.example"), {}, {}, {}),
             OutboxMessage::SaveOutcome::Saved);
         try {
-            refused.submit(submission);
+            QVERIFY(!refused.submit(submission));
             QFAIL("the refused message must not count as sent");
         } catch (const SubmissionRefused& error) {
             QVERIFY(!error.relayFailure());
@@ -154,13 +157,42 @@ private Q_SLOTS:
                         &resolveFailure);
         QVERIFY(resolveFailure);
         try {
-            unresolved.submit(submission);
+            QVERIFY(!unresolved.submit(submission));
             QFAIL("a message without recipients must not go");
         } catch (const SubmissionRefused& error) {
             QCOMPARE(error.code(), MAPI_E_NO_RECIPIENTS);
         }
         QCOMPARE(subjectsIn(*session, MapiSession::kOutbox).size(), 2);
         QCOMPARE(server.count(QStringLiteral("data-end")), 1);
+    }
+
+    // The note rides in header fields of the stored copy: any text comes back as it was, and no line of
+    // it gets long or ends the header.
+    void outboxNoteReadsBackFromTheHeader_data()
+    {
+        QTest::addColumn<OutboxNote>("note");
+        const transport::MailMessage::RunTag tag{QStringLiteral("DEMO"), QStringLiteral("A-0002"),
+                                                 QStringLiteral("202612"), QStringLiteral("1"),
+                                                 QStringLiteral("payslip")};
+        QTest::newRow("tag") << OutboxNote{tag, {}};
+        QTest::newRow("refusal of several lines")
+            << OutboxNote{tag, QStringLiteral("Component: Mail submission\r\n550 5.1.1 Mailbox unavailable: "
+                                              "refused@demo.example\r\n\r\nMAPI_E_NETWORK_ERROR\r\nError "
+                                              "ID: $80040115")};
+        QTest::newRow("odd characters, no tag")
+            << OutboxNote{std::nullopt, QStringLiteral("Gehälter 100% \t: ") + QString(300, u'x')};
+        QTest::newRow("empty fields")
+            << OutboxNote{transport::MailMessage::RunTag{{}, QStringLiteral("7"), {}, {}, {}}, {}};
+    }
+    void outboxNoteReadsBackFromTheHeader()
+    {
+        QFETCH(OutboxNote, note);
+        const QByteArray lines = note.headerLines();
+        for (const QByteArray& line : lines.split('\n'))
+            QVERIFY2(line.size() <= 78, line.constData());
+        const QByteArray header = lines + "From: payroll@demo.example\r\nSubject: x\r\n\r\n";
+        QCOMPARE(OutboxNote::read(header), note);
+        QCOMPARE(OutboxNote::read(header + "X-Quorvel-Refusal: in the body\r\n"), note);
     }
 
     void submissionSettingsFromTheProfile()

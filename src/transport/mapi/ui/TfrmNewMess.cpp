@@ -179,7 +179,10 @@ void TfrmNewMess::sbSendClick()
     try {
         if (!m_submission)
             m_submission = std::make_unique<ProfileSubmission>(m_session.profile(), m_session.password());
-        m_message->submit(*m_submission);
+        if (const std::optional<MapiError> filing = m_message->submit(*m_submission))
+            m_operator.warn(QStringLiteral("The message was sent, but its copy could not be filed in Sent "
+                                           "Items: ") +
+                            filing->text());
     } catch (const MapiError& error) {
         m_operator.error(MapiErrorText::format(&error.info(), error.code()));
         return;
