@@ -239,6 +239,7 @@ double serverCeiling(const BenchServer& server, QTextStream& out)
                                    path,
                                    {},
                                    {},
+                                   {},
                                    {}};
     const int count = 300;
     QElapsedTimer timer;

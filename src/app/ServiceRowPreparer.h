@@ -20,6 +20,9 @@ public:
     struct Outcome {
         qint64 prepared = 0;
         qint64 failed = 0;
+        // Not refreshed at all: a dispatch run of the user was in progress elsewhere (its own login
+        // refreshed the rows), so the login kept out of the rows the run was writing.
+        bool leftToRun = false;
     };
 
     static constexpr int defaultBatchSize = 500;

@@ -6,6 +6,7 @@
 #include "app/PayrollPeriod.h"
 #include "cli/LoginRefused.h"
 #include "cli/PasswordSource.h"
+#include "dispatch/run/ServiceRowRefresh.h"
 
 #include <QRegularExpression>
 
@@ -49,7 +50,7 @@ void CompanyLoginOptions::addTo(QCommandLineParser& parser) const
 }
 
 CompanyLoginOptions::LoggedIn CompanyLoginOptions::logIn(const QCommandLineParser& parser,
-                                                         CliContext& context) const
+                                                         CliContext& context, RunLock runLock) const
 {
     const QString code = required(parser, companyOption);
     // The ID box forces upper case.
@@ -109,7 +110,16 @@ CompanyLoginOptions::LoggedIn CompanyLoginOptions::logIn(const QCommandLineParse
     if (!login)
         throw LoginRefused(QStringLiteral("The login was not completed"));
     result.login = *login;
-    result.prepared = session.prepareServiceRows(result.login.userid, result.login.period);
+    if (runLock == RunLock::TakeForRun) {
+        // Before the first write of the run: a second run of the user is refused here, having changed
+        // nothing, and the one in progress goes on untouched.
+        result.runLock = std::make_unique<dispatch::DispatchRunLock>(
+            session.connection(), session.companyCode(), result.login.userid);
+        result.prepared = session.prepareServiceRows(result.login.userid, result.login.period);
+    } else {
+        result.prepared =
+            dispatch::ServiceRowRefresh::unlessRunning(session, result.login.userid, result.login.period);
+    }
     return result;
 }
 

@@ -21,6 +21,9 @@ public:
 
     dispatch::DispatchSession& session() { return m_session; }
     const CompanyLoginOptions::LoggedIn& loggedIn() const { return m_loggedIn; }
+    // The run lock the login took for a dispatch run (CompanyLoginOptions::RunLock::TakeForRun), handed
+    // over to the run.
+    std::unique_ptr<dispatch::DispatchRunLock> takeRunLock() { return std::move(m_loggedIn.runLock); }
     Operator& op() { return m_operator; }
 
     // Makes the employee the current record of the employee table; QuorvelError when there is none.

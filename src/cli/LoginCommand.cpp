@@ -46,8 +46,11 @@ int LoginCommand::run(const QCommandLineParser& parser, CliContext& context)
         << "Caption:      " << login.caption << '\n'
         << "Status:       " << login.periodStatus << '\n'
         << "isHideWage:   " << login.isHideWage << '\n'
-        << "queryid:      " << (login.queryid ? *login.queryid : QStringLiteral("(unchanged)")) << '\n'
-        << "Service rows: " << in.prepared.prepared << " prepared, " << in.prepared.failed << " failed\n";
+        << "queryid:      " << (login.queryid ? *login.queryid : QStringLiteral("(unchanged)")) << '\n';
+    if (in.prepared.leftToRun)
+        out << "Service rows: left as they are, a dispatch run of " << login.userid << " is in progress\n";
+    else
+        out << "Service rows: " << in.prepared.prepared << " prepared, " << in.prepared.failed << " failed\n";
     return exitcode::ok;
 }
 

@@ -175,7 +175,13 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
                 QStringLiteral("Cannot create the folder %1 for the dry run").arg(dryRunFolder));
     }
 
-    DispatchWindowSession window(m_options.logIn(parser, context), context, answers);
+    // A dry run records and resets nothing, so it needs no run lock; any other run holds it from before
+    // its login writes the service rows until it ends.
+    DispatchWindowSession window(m_options.logIn(parser, context,
+                                                 dryRunFolder.isEmpty()
+                                                     ? CompanyLoginOptions::RunLock::TakeForRun
+                                                     : CompanyLoginOptions::RunLock::Respect),
+                                 context, answers);
     dispatch::DispatchSession& session = window.session();
     dispatch::UnsentSelection::Result unsent;
     if (!SendSelection::select(parser, session, &unsent))
@@ -195,6 +201,7 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
     dispatch::DispatchTemplates templates{session.vMsg(), session.vMsg_Password(), {}};
     dispatch::DispatchRun run({session.connection(), session.settings(), templates, recipients, display, op},
                               session.dispatchLogin());
+    run.adoptLock(window.takeRunLock());
     run.setPayslipEncrypted(session.isPayslipEncrypted());
     run.setDryRunFolder(dryRunFolder);
     run.setTestAddress(parser.value(testToOption));

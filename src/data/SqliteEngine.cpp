@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <chrono>
 #include <sqlite3.h>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,31 @@ bool isPlainIdentifier(const QString& name)
 
 // What a column's declared type asks of its values.
 enum class DeclaredType { Other, Boolean, Date };
+
+// How long a statement waits for another connection's lock before it gives up with SQLITE_BUSY.
+constexpr std::chrono::milliseconds kBusyTimeout{10000};
+
+// The engine's message for its last error. A database another connection keeps locked gets a text the
+// operator can act on, since SQLite's own "database is locked" says neither which file nor what to do.
+// SQLite gives up either once the busy time-out has run out or at once, without waiting, where waiting
+// could deadlock (this connection reads while the other one writes); waited, how long the statement took,
+// tells the two apart.
+QString errorText(sqlite3* db, std::chrono::milliseconds waited = {})
+{
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    if ((sqlite3_extended_errcode(db) & 0xff) != SQLITE_BUSY)
+        return message;
+    const char* file = sqlite3_db_filename(db, "main");
+    const QString what =
+        waited >= kBusyTimeout / 2
+            ? QStringLiteral("has kept it locked for more than %1 s").arg(kBusyTimeout.count() / 1000)
+            : QStringLiteral("is writing to it");
+    return QStringLiteral(
+               "The payroll database %1 is busy: another program or workstation %2 (%3). Try again "
+               "when it has finished.")
+        .arg(file != nullptr && *file != '\0' ? QString::fromUtf8(file) : QStringLiteral("in memory"), what,
+             message);
+}
 
 DeclaredType declaredTypeOf(sqlite3_stmt* stmt, int column)
 {
@@ -45,7 +71,7 @@ public:
     {
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+            const QString message = errorText(db);
             sqlite3_finalize(m_stmt);
             throw DbError(message, sql);
         }
@@ -104,19 +130,22 @@ public:
                 }
             }
             if (rc != SQLITE_OK)
-                throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt))), m_sql);
+                throw DbError(errorText(sqlite3_db_handle(m_stmt)), m_sql);
         }
     }
 
     // Steps once; true when a row is ready.
     bool step()
     {
+        const auto started = std::chrono::steady_clock::now();
         const int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_ROW)
             return true;
         if (rc == SQLITE_DONE)
             return false;
-        const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+        const QString message =
+            errorText(sqlite3_db_handle(m_stmt), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now() - started));
         sqlite3_reset(m_stmt);
         throw DbError(message, m_sql);
     }
@@ -261,7 +290,7 @@ SqliteEngine::SqliteEngine(const QString& filePath, const QString& key, OpenMode
             if (sqlite3_key(m_db, secret.constData(), int(secret.size())) != SQLITE_OK)
                 raise(QString());
         }
-        sqlite3_busy_timeout(m_db, 10000);
+        sqlite3_busy_timeout(m_db, int(kBusyTimeout.count()));
         // The first read is where a wrong key shows ("file is encrypted or is not a database").
         execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (...) {
@@ -282,7 +311,7 @@ void SqliteEngine::Closer::operator()(sqlite3* db) const
     sqlite3_close(db);
 }
 
-void SqliteEngine::raise(const QString& sql) const { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), sql); }
+void SqliteEngine::raise(const QString& sql) const { throw DbError(errorText(m_db), sql); }
 
 QString SqliteEngine::clientVersion() const
 {
@@ -363,7 +392,12 @@ bool SqliteEngine::tableExists(const QString& table)
     return cursor->next();
 }
 
-void SqliteEngine::begin() { execute(QStringLiteral("BEGIN")); }
+// Every transaction of the program writes, so it takes the file's write lock at its start, waiting out
+// another writer through the busy handler. A deferred one would read first and then ask for the write lock
+// while holding its read lock; SQLite refuses that at once with "database is locked" when another
+// connection is writing (waiting could deadlock), and the other side, needing the reader gone to
+// commit, then waits out its whole busy time-out.
+void SqliteEngine::begin() { execute(QStringLiteral("BEGIN IMMEDIATE")); }
 void SqliteEngine::commit() { execute(QStringLiteral("COMMIT")); }
 void SqliteEngine::rollback() { execute(QStringLiteral("ROLLBACK")); }
 bool SqliteEngine::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }

@@ -57,8 +57,13 @@ SmtpTestServer::SmtpTestServer(const Options& options)
         arguments << QStringLiteral("--stall") << fault;
     for (const QString& fault : options.delays)
         arguments << QStringLiteral("--delay") << fault;
+<<<<<<< HEAD
     for (const QString& fault : options.hangUps)
         arguments << QStringLiteral("--hang-up") << fault;
+=======
+    for (const QString& fault : options.holds)
+        arguments << QStringLiteral("--hold") << fault;
+>>>>>>> run-locks
     if (options.messagesPerConnection > 0)
         arguments << QStringLiteral("--messages-per-connection")
                   << QString::number(options.messagesPerConnection);
@@ -124,6 +129,22 @@ bool SmtpTestServer::waitForMessages(int count, int timeoutMs)
         readOutput();
     }
     return messages().size() >= count;
+}
+
+bool SmtpTestServer::waitForStep(const QString& step, int count, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (this->count(step) >= count)
+            return true;
+    }
+    return this->count(step) >= count;
+}
+
+void SmtpTestServer::release()
+{
+    m_process.write("release\n");
+    m_process.waitForBytesWritten(5000);
 }
 
 QList<QJsonObject> SmtpTestServer::messages() const

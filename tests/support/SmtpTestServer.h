@@ -25,7 +25,11 @@ public:
         QStringList replies;
         QStringList stalls;
         QStringList delays;
+<<<<<<< HEAD
         QStringList hangUps;
+=======
+        QStringList holds;             // "STEP[@N]": answered once release() is called
+>>>>>>> run-locks
         int messagesPerConnection = 0; // then 421 and a close at the MAIL FROM of the next one
         double idleCloseSeconds = 0;   // a connection idle that long gets 421 and is closed
     };
@@ -45,6 +49,10 @@ public:
 
     // Waits until the server has stored count messages; false after the time-out.
     bool waitForMessages(int count, int timeoutMs = 5000);
+    // Waits until the server has reached the step count times over all connections (see count).
+    bool waitForStep(const QString& step, int count, int timeoutMs = 5000);
+    // Lets every step held at this moment (Options::holds) be answered.
+    void release();
     // The stored messages, oldest first, as the server's mail-client view (see smtp_server.py); "connection"
     // numbers the connection each came in on, so reuse shows as equal numbers.
     QList<QJsonObject> messages() const;

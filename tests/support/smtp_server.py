@@ -22,6 +22,8 @@ the Nth time the step is reached, counted over all connections; without it the f
   --hang-up STEP[@N]          answers (normally or as --reply says), then closes the connection at once; at
                               data that is right after the 354, before any content. Without TLS the reply
                               and the close leave in one TCP segment, so the client sees both together
+  --hold STEP[@N]             answers normally, but only once a line "release" comes on stdin; each such
+                              line lets every step held at the time go on
   --messages-per-connection N the MAIL of message N+1 on one connection gets 421 and the connection closes
   --idle-close SECONDS        a connection without a command for SECONDS gets 421 and is closed
 
@@ -95,11 +97,11 @@ REPLY_TEXTS = {"421": "4.3.2 Service not available, closing transmission channel
                "554": "5.3.0 Transaction failed"}
 
 
-VALUELESS = ("stall", "hang-up")
+VALUELESS = ("stall", "hang-up", "hold")
 
 
 class Fault:
-    """One --reply, --stall, --delay or --hang-up option."""
+    """One --reply, --stall, --delay, --hang-up or --hold option."""
 
     def __init__(self, kind, text):
         text, _, occurrence = text.partition("@")
@@ -119,6 +121,12 @@ class Faults:
     def __init__(self, faults):
         self.faults = faults
         self.reached = Counter()
+        self.released = asyncio.Event()
+
+    def release(self):
+        """Lets every held step go on; a step held later waits for the next release."""
+        self.released.set()
+        self.released = asyncio.Event()
 
     async def reply_for(self, step, server):
         """Counts the step, waits as a fault asks, and returns the reply that replaces the normal one."""
@@ -133,6 +141,8 @@ class Faults:
                 await asyncio.sleep(3600)  # cancelled when the client hangs up
             elif fault.kind == "delay":
                 await asyncio.sleep(float(fault.value))
+            elif fault.kind == "hold":
+                await self.released.wait()
             elif fault.kind == "reply":
                 replacement = f"{fault.value} {REPLY_TEXTS.get(fault.value, 'Refused')}"
             elif fault.kind == "hang-up":
@@ -257,11 +267,12 @@ def main():
     parser.add_argument("--stall", action="append", default=[])
     parser.add_argument("--delay", action="append", default=[])
     parser.add_argument("--hang-up", action="append", default=[])
+    parser.add_argument("--hold", action="append", default=[])
     parser.add_argument("--messages-per-connection", type=int, default=0)
     parser.add_argument("--idle-close", type=float, default=0)
     args = parser.parse_args()
     try:
-        faults = Faults([Fault(kind, text) for kind in ("reply", "stall", "delay", "hang-up")
+        faults = Faults([Fault(kind, text) for kind in ("reply", "stall", "delay", "hang-up", "hold")
                          for text in getattr(args, kind.replace("-", "_"))])
     except ValueError as error:
         parser.error(str(error))
@@ -289,6 +300,22 @@ def main():
             options.update(authenticator=authenticator, auth_required=True,
                            auth_require_tls=(args.mode == "starttls"))
         return CountingSMTP(handler, faults, args.messages_per_connection, args.idle_close, **options)
+
+    if args.hold:
+        pending = bytearray()
+
+        def read_commands():
+            data = os.read(sys.stdin.fileno(), 4096)
+            if not data:
+                loop.remove_reader(sys.stdin.fileno())
+                return
+            pending.extend(data)
+            while b"\n" in pending:
+                line, _, rest = bytes(pending).partition(b"\n")
+                pending[:] = rest
+                if line.strip() == b"release":
+                    faults.release()
+        loop.add_reader(sys.stdin.fileno(), read_commands)
 
     server = loop.run_until_complete(loop.create_server(
         factory, host=args.host, port=args.port, ssl=context if args.mode == "tls" else None))

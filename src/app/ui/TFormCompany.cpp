@@ -6,6 +6,7 @@
 #include "app/ui/CompanyListModel.h"
 #include "app/ui/TFormLogin.h"
 #include "widgets/TFormMsg.h"
+#include "dispatch/run/ServiceRowRefresh.h"
 #include "dispatch/ui/TForm1.h"
 
 #include <QApplication>
@@ -198,7 +199,9 @@ void TFormCompany::PrepareEmpServ()
         m_operator.inform(QStringLiteral("Application Error: Create Form Login"));
         return;
     }
-    m_lastPreparation = m_session.prepareServiceRows(m_form1->userid(), m_form1->period());
+    // Not while a run of the user is in progress on another workstation: it is writing those rows.
+    m_lastPreparation =
+        dispatch::ServiceRowRefresh::unlessRunning(m_session, m_form1->userid(), m_form1->period());
 }
 
 } // namespace quorvel

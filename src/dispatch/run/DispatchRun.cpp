@@ -137,6 +137,11 @@ DispatchRun::DispatchRun(Parts parts, DispatchLogin login, QObject* parent)
 
 DispatchRun::~DispatchRun() = default;
 
+void DispatchRun::adoptLock(std::unique_ptr<DispatchRunLock> held)
+{
+    m_lock = std::move(held);
+}
+
 QString DispatchRun::terminateQuestion()
 {
     return QStringLiteral("Terminate processing ?");

@@ -153,6 +153,11 @@ public:
     void setTestAddress(const QString& address) { m_testAddress = address; }
     const QString& testAddress() const { return m_testAddress; }
 
+    // Takes over the company-and-user run lock its caller already holds (the command line takes it before
+    // the login writes the user's service rows): the commands use it instead of taking their own, and it
+    // is held until the run object ends.
+    void adoptLock(std::unique_ptr<DispatchRunLock> held);
+
     // The check before a run, on the current selection, for payslips or password notices; sends nothing.
     PreflightFindings preflight(bool isPassword);
     // The company's send journal.

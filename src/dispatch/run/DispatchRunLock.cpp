@@ -24,6 +24,12 @@ namespace quorvel::dispatch {
 
 namespace {
 
+// The refusal while another run holds the lock, told apart from the lock's own failures for tryTake.
+class HeldElsewhere final : public QuorvelError {
+public:
+    using QuorvelError::QuorvelError;
+};
+
 QString refusalText(const QString& companyCode, const QString& userId, const QString& holder)
 {
     return QStringLiteral("Another dispatch run for user %1 of company %2 is in progress (%3). Wait until it "
@@ -71,7 +77,7 @@ public:
             ::close(m_fd);
             m_fd = -1;
             if (error == EWOULDBLOCK)
-                throw QuorvelError(refusalText(companyCode, userId, holder));
+                throw HeldElsewhere(refusalText(companyCode, userId, holder));
             throw QuorvelError(QStringLiteral("Cannot lock the run lock file %1: %2")
                                    .arg(path, QString::fromLocal8Bit(std::strerror(error))));
         }
@@ -120,7 +126,7 @@ public:
         {
             const QMutexLocker locker(&heldMutex());
             if (heldInProcess().contains(m_sessionKey))
-                throw QuorvelError(
+                throw HeldElsewhere(
                     refusalText(companyCode, userId, QStringLiteral("another run of this program")));
             heldInProcess().insert(m_sessionKey);
         }
@@ -166,7 +172,7 @@ private:
         auto acquired =
             engine.select(QStringLiteral("select pg_try_advisory_lock($1::int, $2::int)"), m_keys);
         if (!acquired->next() || !acquired->value(0).toBool())
-            throw QuorvelError(refusalText(companyCode, userId, holder(engine)));
+            throw HeldElsewhere(refusalText(companyCode, userId, holder(engine)));
         engine.select(QStringLiteral("select set_config('application_name', $1, false)"),
                       {DispatchRunLock::holderDescription(userId).left(63)});
     }
@@ -216,6 +222,16 @@ DispatchRunLock::DispatchRunLock(data::Connection& company, const QString& compa
 }
 
 DispatchRunLock::~DispatchRunLock() = default;
+
+std::unique_ptr<DispatchRunLock> DispatchRunLock::tryTake(data::Connection& company,
+                                                          const QString& companyCode, const QString& userId)
+{
+    try {
+        return std::make_unique<DispatchRunLock>(company, companyCode, userId);
+    } catch (const HeldElsewhere&) {
+        return nullptr;
+    }
+}
 
 QString DispatchRunLock::holderDescription(const QString& userId)
 {

@@ -21,6 +21,10 @@ class DispatchRunLock {
 public:
     // Takes the lock or throws QuorvelError naming who holds it.
     DispatchRunLock(data::Connection& company, const QString& companyCode, const QString& userId);
+    // Takes the lock if nobody holds it; null while another run (another process, or another run of this
+    // program) holds it. Other failures (a lock file that cannot be opened) still throw.
+    static std::unique_ptr<DispatchRunLock> tryTake(data::Connection& company, const QString& companyCode,
+                                                    const QString& userId);
     ~DispatchRunLock();
     DispatchRunLock(const DispatchRunLock&) = delete;
     DispatchRunLock& operator=(const DispatchRunLock&) = delete;
