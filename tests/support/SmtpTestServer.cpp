@@ -57,13 +57,10 @@ SmtpTestServer::SmtpTestServer(const Options& options)
         arguments << QStringLiteral("--stall") << fault;
     for (const QString& fault : options.delays)
         arguments << QStringLiteral("--delay") << fault;
-<<<<<<< HEAD
     for (const QString& fault : options.hangUps)
         arguments << QStringLiteral("--hang-up") << fault;
-=======
     for (const QString& fault : options.holds)
         arguments << QStringLiteral("--hold") << fault;
->>>>>>> run-locks
     if (options.messagesPerConnection > 0)
         arguments << QStringLiteral("--messages-per-connection")
                   << QString::number(options.messagesPerConnection);

@@ -25,11 +25,8 @@ public:
         QStringList replies;
         QStringList stalls;
         QStringList delays;
-<<<<<<< HEAD
         QStringList hangUps;
-=======
         QStringList holds;             // "STEP[@N]": answered once release() is called
->>>>>>> run-locks
         int messagesPerConnection = 0; // then 421 and a close at the MAIL FROM of the next one
         double idleCloseSeconds = 0;   // a connection idle that long gets 421 and is closed
     };
