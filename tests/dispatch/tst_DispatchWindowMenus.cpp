@@ -511,6 +511,57 @@ private Q_SLOTS:
         QCOMPARE(w.op.takeShown(), QStringList());
     }
 
+    // Closing the window while the relay holds the first message ends the run as Yes to "Terminate
+    // processing ?" would, without asking: that message is recorded, no other goes, and the window closes
+    // once the run has ended.
+    void closingTheWindowDuringARunEndsItAfterTheMessageTheRelayHolds()
+    {
+        Window w(*m_site);
+        w.useTestRelay();
+        QStringList handed;
+        std::atomic<bool> holding{false};
+        std::atomic<bool> released{false};
+        DispatchRun& run = w.form.dispatchRun();
+        run.setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
+            return std::make_unique<HoldingHandOff>(&handed, &holding, &released);
+        });
+        run.setRelayCheck([](const transport::SmtpSettings&) { return transport::SendResult::success(); });
+        RecipientList& list = w.form.session().recipients();
+        for (const char* employee : {"A-0001", "A-0002", "A-0003"})
+            list.selectRow(list.locate(QLatin1String(employee)));
+
+        w.op.onProcessEvents = [] { QCoreApplication::processEvents(); };
+        bool closed = false;
+        bool openWhileRunning = false;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (holding && !closed) {
+                closed = true;
+                w.form.reject();
+                openWhileRunning = w.form.isVisible() && run.isInProgress();
+                released = true;
+            }
+        });
+        closer.start();
+        {
+            ModalAnswerer answerer(true);
+            w.trigger("EmployeePayslip1");
+        }
+        closer.stop();
+
+        QVERIFY(closed);
+        QVERIFY(openWhileRunning);
+        QCOMPARE(w.op.takeShown(), QStringList());
+        QCOMPARE(handed, QStringList{QStringLiteral("A-0001")});
+        QCOMPARE(SendJournal(w.session.connection())
+                     .acceptedEmployees(QStringLiteral("202612"), QStringLiteral("E"),
+                                        SendJournalEntry::Kind::Payslip),
+                 QSet<QString>{QStringLiteral("A-0001")});
+        QCOMPARE(run.report().interruptedBy, QStringLiteral("closing the window"));
+        QTRY_VERIFY(!w.form.isVisible());
+    }
+
     void aRelayThatCannotBeUsedStopsTheRunBeforeItStarts()
     {
         Window w(*m_site);
