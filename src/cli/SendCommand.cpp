@@ -147,6 +147,15 @@ void checkOptions(const QCommandLineParser& parser)
         throw UsageError(QStringLiteral("give --test-to or --dry-run, not both"));
 }
 
+// A run stopped by a signal or the window did not finish (1); one that finished without sending to every
+// employee of its selection says so (3).
+int exitStatusOf(const dispatch::DispatchRunReport& report)
+{
+    if (!report.interruptedBy.isEmpty())
+        return exitcode::failed;
+    return report.notSent() > 0 ? exitcode::notAllSent : exitcode::ok;
+}
+
 } // namespace
 
 void SendCommand::configure(QCommandLineParser& parser) const
@@ -268,9 +277,7 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
     const dispatch::DispatchRunReport& report = run.report();
     if (report.cancelledAtCheck || report.test) {
         context.out << report.summaryLine(dryRunFolder) << '\n';
-        if (!report.interruptedBy.isEmpty())
-            return exitcode::failed;
-        return report.notSent() > 0 ? exitcode::notAllSent : exitcode::ok;
+        return exitStatusOf(report);
     }
     context.out << listed.companyName << '\n' << listed.heading << '\n';
     OutputFormat::print(
@@ -279,9 +286,7 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
     if (!listingFile.isEmpty())
         context.out << "The send listing is in " << listingFile << '\n';
     context.out << '\n' << report.summaryLine(dryRunFolder) << '\n';
-    if (!report.interruptedBy.isEmpty())
-        return exitcode::failed;
-    return report.notSent() > 0 ? exitcode::notAllSent : exitcode::ok;
+    return exitStatusOf(report);
 }
 
 } // namespace quorvel::cli

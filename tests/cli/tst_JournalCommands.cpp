@@ -206,6 +206,51 @@ private Q_SLOTS:
         QCOMPARE(journal({QStringLiteral("--employee"), QStringLiteral("A-0005")}).size(), 1);
     }
 
+    // The relay stores the second message, then closes the connection instead of answering: it may deliver
+    // it. The employee is in doubt, not refused, so --unsent does not send it again until asked to.
+    void aLostAnswerLeavesTheEmployeeInDoubt_data() { addEngines(); }
+    void aLostAnswerLeavesTheEmployeeInDoubt()
+    {
+        QFETCH(bool, onServer);
+        m_site = std::make_unique<DemoSite>(onServer);
+        SmtpTestServer::Options options = relayOptions();
+        options.drops = QStringList{QStringLiteral("data-end@2")};
+        SmtpTestServer server(options);
+        useServer(server);
+        const QStringList selection = emps({1, 2, 5});
+
+        const Run first = tool(QStringLiteral("send"), selection);
+        QCOMPARE(first.status, 3); // not all sent
+        QVERIFY2(first.err.contains(QStringLiteral("The message to A-0002 may have been delivered")),
+                 qPrintable(first.err));
+        QVERIFY2(first.out.contains(QStringLiteral(
+                     "2 sent, 1 not sent (1 in doubt, the mail server's answer lost: A-0002)")),
+                 qPrintable(first.out));
+        QVERIFY(server.waitForMessages(3));
+        const QList<QJsonObject> doubts = journal({QStringLiteral("--in-doubt")});
+        QCOMPARE(doubts.size(), 1);
+        QCOMPARE(doubts.first().value(QStringLiteral("emp_no")).toString(), QStringLiteral("A-0002"));
+        QVERIFY(doubts.first().value(QStringLiteral("reply")).toString().contains(email(2)));
+
+        const Run unsent = tool(QStringLiteral("send"), QStringList{QStringLiteral("--unsent")} + selection);
+        QVERIFY2(unsent.status == 0, qPrintable(unsent.out + unsent.err));
+        QVERIFY2(
+            unsent.out.contains(QStringLiteral("1 employee is in doubt (the run stopped while their payslips "
+                                               "were being handed to the relay): A-0002;")),
+            qPrintable(unsent.out));
+        QVERIFY2(unsent.out.contains(QStringLiteral("Nobody is left to send: 2 employee(s)")),
+                 qPrintable(unsent.out));
+        QCOMPARE(server.messages().size(), 3);
+
+        const Run again =
+            tool(QStringLiteral("send"),
+                 QStringList{QStringLiteral("--unsent"), QStringLiteral("--include-in-doubt")} + selection);
+        QVERIFY2(again.status == 0, qPrintable(again.out + again.err));
+        QVERIFY(server.waitForMessages(4));
+        QCOMPARE(server.messages().last().value(QStringLiteral("to")).toString(), email(2));
+        QCOMPARE(journal({QStringLiteral("--in-doubt")}).size(), 0);
+    }
+
     void aTestSendGoesToTheOperatorAndRecordsNothing_data() { addEngines(); }
     void aTestSendGoesToTheOperatorAndRecordsNothing()
     {

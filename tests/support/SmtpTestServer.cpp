@@ -59,6 +59,8 @@ SmtpTestServer::SmtpTestServer(const Options& options)
         arguments << QStringLiteral("--delay") << fault;
     for (const QString& fault : options.hangUps)
         arguments << QStringLiteral("--hang-up") << fault;
+    for (const QString& fault : options.drops)
+        arguments << QStringLiteral("--drop") << fault;
     for (const QString& fault : options.holds)
         arguments << QStringLiteral("--hold") << fault;
     if (options.messagesPerConnection > 0)

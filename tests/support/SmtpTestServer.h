@@ -26,7 +26,8 @@ public:
         QStringList stalls;
         QStringList delays;
         QStringList hangUps;
-        QStringList holds;             // "STEP[@N]": answered once release() is called
+        QStringList drops; // "STEP[@N]": the connection closes instead of the answer (data-end: message kept)
+        QStringList holds; // "STEP[@N]": answered once release() is called
         int messagesPerConnection = 0; // then 421 and a close at the MAIL FROM of the next one
         double idleCloseSeconds = 0;   // a connection idle that long gets 421 and is closed
     };

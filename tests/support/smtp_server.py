@@ -22,6 +22,8 @@ the Nth time the step is reached, counted over all connections; without it the f
   --hang-up STEP[@N]          answers (normally or as --reply says), then closes the connection at once; at
                               data that is right after the 354, before any content. Without TLS the reply
                               and the close leave in one TCP segment, so the client sees both together
+  --drop STEP[@N]             closes the connection instead of answering (at data-end: after storing the
+                              message, so the relay has it but the client never hears so)
   --hold STEP[@N]             answers normally, but only once a line "release" comes on stdin; each such
                               line lets every step held at the time go on
   --messages-per-connection N the MAIL of message N+1 on one connection gets 421 and the connection closes
@@ -97,11 +99,11 @@ REPLY_TEXTS = {"421": "4.3.2 Service not available, closing transmission channel
                "554": "5.3.0 Transaction failed"}
 
 
-VALUELESS = ("stall", "hang-up", "hold")
+VALUELESS = ("stall", "hang-up", "drop", "hold")
 
 
 class Fault:
-    """One --reply, --stall, --delay, --hang-up or --hold option."""
+    """One --reply, --stall, --delay, --hang-up, --drop or --hold option."""
 
     def __init__(self, kind, text):
         text, _, occurrence = text.partition("@")
@@ -147,6 +149,8 @@ class Faults:
                 replacement = f"{fault.value} {REPLY_TEXTS.get(fault.value, 'Refused')}"
             elif fault.kind == "hang-up":
                 server.hang_up_after_reply = True
+            elif fault.kind == "drop":
+                server.drop_instead_of_reply = True
         return replacement
 
 
@@ -197,6 +201,7 @@ class CountingSMTP(SMTP):
         self.messages_on_connection = 0
         self.greeted = False
         self.hang_up_after_reply = False
+        self.drop_instead_of_reply = False
         for command, step in COMMAND_STEPS.items():
             self._smtp_methods[command] = self._with_faults(step, self._smtp_methods[command])
 
@@ -224,6 +229,10 @@ class CountingSMTP(SMTP):
         if not self.greeted:
             self.greeted = True
             status = await self.faults.reply_for("greeting", self) or status
+        if self.drop_instead_of_reply:
+            self.drop_instead_of_reply = False
+            self.transport.close()
+            return
         if self.hang_up_after_reply:
             self.hang_up_after_reply = False
             await self.push_and_hang_up(status)
@@ -267,12 +276,13 @@ def main():
     parser.add_argument("--stall", action="append", default=[])
     parser.add_argument("--delay", action="append", default=[])
     parser.add_argument("--hang-up", action="append", default=[])
+    parser.add_argument("--drop", action="append", default=[])
     parser.add_argument("--hold", action="append", default=[])
     parser.add_argument("--messages-per-connection", type=int, default=0)
     parser.add_argument("--idle-close", type=float, default=0)
     args = parser.parse_args()
     try:
-        faults = Faults([Fault(kind, text) for kind in ("reply", "stall", "delay", "hang-up", "hold")
+        faults = Faults([Fault(kind, text) for kind in ("reply", "stall", "delay", "hang-up", "drop", "hold")
                          for text in getattr(args, kind.replace("-", "_"))])
     except ValueError as error:
         parser.error(str(error))

@@ -192,6 +192,14 @@ QString DispatchRun::notRecordedText(const QStringList& employees, const QString
         .arg(employees.join(QStringLiteral(", ")), cause);
 }
 
+QString DispatchRun::answerLostText(const QString& employee, const QString& refusal)
+{
+    return QStringLiteral("The message to %1 may have been delivered: the mail server took all of it but its "
+                          "answer was lost (%2). It is in doubt: sending to those not yet sent leaves it out "
+                          "until you know whether it arrived.")
+        .arg(employee, refusal);
+}
+
 QString DispatchRun::notWrittenText(const QString& cause)
 {
     return QStringLiteral("The send journal could not be written: %1\nThe run was stopped so that no message "

@@ -77,7 +77,8 @@ public:
     using Clock = std::function<QDateTime()>;
     // Why an employee's message did not go out: the transport refused it, or the employee has several
     // payslips for the period. The window shows refusals in an error box; the command line prints lines.
-    enum class NotSentKind { Refused, DuplicatePayslips };
+    // InDoubt: the relay took the whole message but its answer was lost; it may have been delivered.
+    enum class NotSentKind { Refused, InDoubt, DuplicatePayslips };
     using NotSentReporter = std::function<void(NotSentKind kind, const DispatchRunReport::NotSent& notSent)>;
     // Shown the findings of the check before the first message; false cancels the run with nothing
     // changed. Findings that block the run never reach it: the run stops with them as its error.
@@ -170,6 +171,7 @@ public:
     static QString noProfileServerText(const QString& userId);
     static QString senderMissingText(const QString& sender);
     static QString notRecordedText(const QStringList& employees, const QString& cause);
+    static QString answerLostText(const QString& employee, const QString& refusal);
     static QString notWrittenText(const QString& cause);
     static QString blockedByCheckText(const PreflightFindings& findings);
 

@@ -29,6 +29,14 @@ QString DispatchRunReport::summaryLine(const QString& dryRunFolder) const
                    .arg(reasons(refused).join(QStringLiteral("; ")));
     else if (!refused.isEmpty())
         why << QStringLiteral("%1 refused, each named on its own line").arg(refused.size());
+    if (!inDoubt.isEmpty()) {
+        QStringList employees;
+        for (const NotSent& entry : inDoubt)
+            employees << entry.employee;
+        why << QStringLiteral("%1 in doubt, the mail server's answer lost: %2")
+                   .arg(inDoubt.size())
+                   .arg(employees.join(QStringLiteral(", ")));
+    }
     if (!duplicates.isEmpty())
         why << QStringLiteral("%1 with several payslips for the period").arg(duplicates.size());
     if (blankSkipped > 0)

@@ -19,6 +19,7 @@ struct DispatchRunReport {
     int selected = 0;          // distinct employees in the selection
     int accepted = 0;          // messages the relay accepted (or, in a dry run, the files written)
     QList<NotSent> refused;    // messages the relay or the message builder refused
+    QList<NotSent> inDoubt;    // messages the relay took whole without an answer: they may have gone
     QList<NotSent> duplicates; // employees left out because the payslip table holds several rows for them
     int blankSkipped = 0;      // employees skipped for a blank password
     QString stoppedAt;         // the blank-password question answered with "stop"; empty otherwise

@@ -350,6 +350,17 @@ void DispatchRun::Session::recordOutcome(InFlight& flight, const transport::Mail
         commitMarks();
         m_run.reportNotSent(NotSentKind::Refused, employeeNumber, result.refusal);
         break;
+    case transport::MailHandOff::Outcome::InDoubt:
+        // The relay has all of the content but its answer never came: it may deliver the message. So the
+        // employee is not marked, and the entry stays in doubt (with why), which keeps "those not yet
+        // sent" from sending it again unasked.
+        report.inDoubt.append({employeeNumber, result.refusal});
+        entry.outcome = SendJournalEntry::Outcome::InDoubt;
+        m_marks.add([&journal = m_run.m_journal, entry] { journal.settle(entry); });
+        commitMarks();
+        m_run.reportNotSent(NotSentKind::InDoubt, employeeNumber,
+                            DispatchRun::answerLostText(employeeNumber, result.refusal));
+        break;
     case transport::MailHandOff::Outcome::Kept:
         ++report.accepted;
         entry.outcome = SendJournalEntry::Outcome::Kept;

@@ -160,13 +160,18 @@ void SendJournal::withdraw(const SendJournalEntry& entry)
 
 QList<SendJournalEntry> SendJournal::inDoubt(const Filter& filter) const
 {
+    return stillInDoubt(entries(filter));
+}
+
+QList<SendJournalEntry> SendJournal::stillInDoubt(const QList<SendJournalEntry>& entries)
+{
     // Walked in the order written: an accepted message settles the doubts of the same kind, period, cycle
     // and employee written before it.
     QList<SendJournalEntry> doubts;
     const auto sameMessage = [](const SendJournalEntry& a, const SendJournalEntry& b) {
         return a.kind == b.kind && a.period == b.period && a.cycle == b.cycle && a.employee == b.employee;
     };
-    for (const SendJournalEntry& entry : entries(filter)) {
+    for (const SendJournalEntry& entry : entries) {
         if (entry.outcome == SendJournalEntry::Outcome::InDoubt)
             doubts << entry;
         else if (entry.outcome == SendJournalEntry::Outcome::Accepted)

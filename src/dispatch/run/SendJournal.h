@@ -49,6 +49,8 @@ public:
     // The entries still in doubt, in the order written: in doubt, and no accepted message of the same
     // kind, period and cycle for the employee written after them.
     QList<SendJournalEntry> inDoubt(const Filter& filter = {}) const;
+    // The same of entries already read (in the order written), for a caller that shows them as well.
+    static QList<SendJournalEntry> stillInDoubt(const QList<SendJournalEntry>& entries);
 
     // The employees with an entry of this kind for the period and cycle still in doubt, in the order
     // written; those also accepted since are not among them.

@@ -70,6 +70,7 @@ void SendHistoryDialog::refresh()
     filter.employee = m_employee->text().trimmed().toUpper();
     const SendJournal journal(m_company);
     QList<SendJournalEntry> entries = journal.entries(filter);
+    const QList<SendJournalEntry> doubts = SendJournal::stillInDoubt(entries);
     std::reverse(entries.begin(), entries.end()); // the latest first: what the office asks about
     // An entry in doubt that a later accepted message settled says so; one still in doubt is what the
     // office has to look into.
@@ -78,7 +79,7 @@ void SendHistoryDialog::refresh()
         return e.runId + QLatin1Char('|') + e.employee + QLatin1Char('|') +
                SendJournalEntry::kindName(e.kind);
     };
-    for (const SendJournalEntry& e : journal.inDoubt(filter))
+    for (const SendJournalEntry& e : doubts)
         stillInDoubt.insert(doubtKey(e));
     const auto outcomeText = [&](const SendJournalEntry& e) {
         if (e.outcome != SendJournalEntry::Outcome::InDoubt)

@@ -96,7 +96,10 @@ MailHandOff::Result ExchangeHandOff::handOff(const QString& employeeNumber, cons
         } catch (const MapiError&) {
             // The message stays in the Outbox without its refusal; the refusal itself is reported.
         }
-        return {refused.relayFailure() ? Outcome::RelayFailed : Outcome::Refused, text};
+        return {refused.relayFailure() ? Outcome::RelayFailed
+                : refused.answerLost() ? Outcome::InDoubt
+                                       : Outcome::Refused,
+                text};
     }
     // The submission server has the message: whatever became of its copy, it was sent and must not go
     // again.

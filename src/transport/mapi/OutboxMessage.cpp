@@ -217,7 +217,7 @@ std::optional<MapiError> OutboxMessage::submit(ProfileSubmission& submission)
         MapiErrorInfo refused =
             info(QStringLiteral("Mail submission"), result.refusalText(envelope.join(QStringLiteral(", "))));
         refused.lowLevelError = qint32(result.code);
-        throw SubmissionRefused(MAPI_E_NETWORK_ERROR, refused, result.relayFailure);
+        throw SubmissionRefused(MAPI_E_NETWORK_ERROR, refused, result.relayFailure, result.answerLost);
     }
     MessageStore& store = m_session.store();
     try {

@@ -84,17 +84,20 @@ private:
     QDateTime m_created;
 };
 
-// The submission server refused a message (or could not be used at all: relayFailure).
+// The submission server refused a message (or could not be used at all: relayFailure; or took all of it
+// without an answer: answerLost, the message may have gone).
 class SubmissionRefused : public MapiError {
 public:
-    SubmissionRefused(HResult code, MapiErrorInfo info, bool relayFailure)
-        : MapiError(code, std::move(info)), m_relayFailure(relayFailure)
+    SubmissionRefused(HResult code, MapiErrorInfo info, bool relayFailure, bool answerLost = false)
+        : MapiError(code, std::move(info)), m_relayFailure(relayFailure), m_answerLost(answerLost)
     {
     }
     bool relayFailure() const { return m_relayFailure; }
+    bool answerLost() const { return m_answerLost; }
 
 private:
     bool m_relayFailure;
+    bool m_answerLost;
 };
 
 } // namespace quorvel::transport::mapi

@@ -18,6 +18,9 @@ public:
         // The relay itself failed (unreachable, TLS, greeting or login), not this message: no later
         // message can go either, so the run stops; refusal says why.
         RelayFailed,
+        // The content went but no answer came (connection lost, server silent): the relay may have
+        // delivered it. Nobody is recorded as sent, and nothing may send it again unasked; refusal says why.
+        InDoubt,
         // Withdrawn by the run before its content went (see handOffWhenOpen): nothing was delivered, and
         // nothing is to be recorded.
         Withdrawn,

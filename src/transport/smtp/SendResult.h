@@ -24,6 +24,10 @@ struct SendResult {
     // True when the sender withdrew the message before its content went (see ContentGate): not
     // delivered, and not refused either.
     bool withdrawn = false;
+    // True when the whole content went out but no answer to its end came (the connection was lost or the
+    // server stayed silent): the server may hold the message and deliver it, so it is neither accepted
+    // nor refused, and must not go again unasked.
+    bool answerLost = false;
 
     static SendResult success() { return {true, 0, {}, false, {}, {}}; }
     static SendResult failure(long code, const QString& description)

@@ -38,7 +38,8 @@ MailHandOff::Result SmtpHandOff::resultOf(const SendResult& sent, const MailMess
                 QStringLiteral("Error #%1, %2").arg(sent.code).arg(sent.description),
                 {},
                 {}};
-    return {Outcome::Refused, sent.refusalText(message.to), sent.reply, sent.messageId};
+    return {sent.answerLost ? Outcome::InDoubt : Outcome::Refused, sent.refusalText(message.to), sent.reply,
+            sent.messageId};
 }
 
 } // namespace quorvel::transport

@@ -4,6 +4,7 @@
 #include "CurlGlobal.h"
 #include "MimeMessageBuilder.h"
 #include "SmtpConversationWatch.h"
+#include "SmtpSessionChannel.h"
 #include "common/QuorvelError.h"
 
 #include <QRegularExpression>
@@ -18,9 +19,7 @@
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #else
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 #endif
 
 namespace quorvel::transport {
@@ -48,28 +47,6 @@ constexpr int kShutdownBoth = SD_BOTH;
 constexpr int kShutdownBoth = SHUT_RDWR;
 #endif
 using StringList = std::unique_ptr<curl_slist, ListDeleter>;
-
-int closeSocket(curl_socket_t socket)
-{
-#ifdef Q_OS_WIN
-    return ::closesocket(socket);
-#else
-    return ::close(socket);
-#endif
-}
-
-// True when the peer has sent something or hung up (or the socket failed): there is something to read,
-// if only the end of the stream. Does not wait and reads nothing.
-bool peerSpokeOrLeft(curl_socket_t socket)
-{
-#ifdef Q_OS_WIN
-    WSAPOLLFD watched{socket, POLLRDNORM, 0};
-    return ::WSAPoll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDNORM | POLLHUP | POLLERR)) != 0;
-#else
-    pollfd watched{socket, POLLIN, 0};
-    return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-#endif
-}
 
 // The name we greet the server with (EHLO). Servers may check it, so it is the machine's name when that
 // is a plain host name, else "localhost" as libcurl would use.
@@ -114,24 +91,25 @@ struct SmtpTransport::Attempt {
     SendResult result;
     SmtpConversationWatch::Stage stage = SmtpConversationWatch::Stage::SessionSetUp;
     bool messageRefused = false;
-    // A byte of the content went to libcurl: from then on the server may hold the message.
+    // A byte of the content went out: from then on the server may hold the message.
     bool contentHandedOver = false;
-    // libcurl still holds the connection and the server waits for the next command: the connection can
-    // carry the next message.
+    // All of the content went out and no answer to its end came: the server may have taken it.
+    bool answerLost = false;
+    // The server waits for the next command: the connection can carry the next message.
     bool connectionUsable = false;
 };
 
-// One connection to the server: a libcurl handle, which keeps its connection open from one message to the
-// next, and the per-message state libcurl reads from while it works. Destroying it ends the connection
-// politely (QUIT); after a failure that left the conversation out of step the transport abandons it
-// instead.
+// One connection to the server. libcurl sets up the session (connect, TLS, greeting, EHLO, STARTTLS,
+// login) and hands it over (CONNECT_ONLY); each message then goes over it command by command
+// (SmtpSessionChannel), so that a refusal of the envelope is followed by RSET and the session carries on.
+// Destroying it ends the connection politely (libcurl's QUIT); after a failure that left the
+// conversation out of step the transport abandons it instead.
 class SmtpTransport::Connection {
 public:
     Connection(const SmtpSettings& settings, const QByteArray& url)
         : m_settings(settings), m_url(url), m_handle(curl_easy_init())
     {
     }
-    // The handle goes first: closing its connection calls back into this object (socketClosing).
     ~Connection() { m_handle.reset(); }
 
     Connection(const Connection&) = delete;
@@ -139,84 +117,43 @@ public:
 
     Attempt send(const WrittenMessage& mail, ContentGate* gate)
     {
+        beginAttempt(gate);
         if (!m_handle)
             return {SendResult::failure(
                 CURLE_FAILED_INIT, QStringLiteral("The mail library could not create a connection handle"))};
-        m_upload = mail.content;
-        m_uploaded = 0;
-        m_gate = gate;
-        m_withdrawn = false;
-        m_lostBeforeContent = false;
-        m_replyBuffer.clear();
-        m_commandBuffer.clear();
-        m_errorText[0] = '\0';
-        m_watch.emplace(m_settings);
-
-        StringList recipients;
-        for (const QString& address : mail.recipients) {
-            curl_slist* appended =
-                curl_slist_append(recipients.get(), QByteArray("<" + address.toLatin1() + ">").constData());
-            if (!appended)
-                return {SendResult::failure(CURLE_OUT_OF_MEMORY,
-                                            QString::fromUtf8(curl_easy_strerror(CURLE_OUT_OF_MEMORY)))};
-            recipients.release();
-            recipients.reset(appended);
+        if (!m_channel) {
+            const CURLcode rc = openSession();
+            if (rc != CURLE_OK)
+                return outcome(m_withdrawn ? SendResult::withdrawnResult() : scrubbed(failure(rc)));
         }
-        const QByteArray sender = "<" + mail.sender.toLatin1() + ">";
-
-        // A reset keeps the open connection but drops every option, so each message starts from the
-        // settings alone and nothing of the previous one (recipients, upload) can leak into it.
-        CURL* curl = m_handle.get();
-        curl_easy_reset(curl);
-        CURLcode rc = applyOptions(curl, sender, recipients.get());
-        if (rc == CURLE_OK)
-            rc = curl_easy_perform(curl);
-        m_commandBuffer.clear(); // may hold a part of the login
+        SendResult result = transaction(mail);
         m_gate = nullptr;
-        if (m_withdrawn)
-            return outcome(SendResult::withdrawnResult());
-        if (m_lostBeforeContent)
-            return outcome(SendResult::failure(
-                CURLE_RECV_ERROR,
-                QStringLiteral(
-                    "The SMTP server %1 ended the connection before the message's content was sent")
-                    .arg(m_watch->server())));
-        if (rc == CURLE_OK || !m_watch->endOfMessageReply().isEmpty())
-            ++m_messagesOnConnection; // accepted or refused, the relay counts it against its limit
-        if (rc == CURLE_OK) {
-            SendResult accepted = SendResult::success();
-            accepted.reply = QString::fromUtf8(m_watch->endOfMessageReply());
-            return outcome(accepted);
-        }
-        return outcome(scrubbed(failure(rc)));
+        return outcome(result);
     }
 
-    // Sets up a session as send() would and leaves it without a message.
+    // Sets up a session as send() would, asks NOOP, and leaves it without a message.
     Attempt check()
     {
+        beginAttempt(nullptr);
         if (!m_handle)
             return {SendResult::failure(
                 CURLE_FAILED_INIT, QStringLiteral("The mail library could not create a connection handle"))};
-        m_upload.clear();
-        m_uploaded = 0;
-        m_gate = nullptr;
-        m_withdrawn = false;
-        m_lostBeforeContent = false;
-        m_replyBuffer.clear();
-        m_commandBuffer.clear();
-        m_errorText[0] = '\0';
-        m_watch.emplace(m_settings);
-        CURL* curl = m_handle.get();
-        curl_easy_reset(curl);
-        CURLcode rc = applyOptions(curl, {}, nullptr);
-        if (rc == CURLE_OK)
-            rc = curl_easy_perform(curl);
-        m_commandBuffer.clear();
-        return outcome(rc == CURLE_OK ? SendResult::success() : scrubbed(failure(rc)));
+        const CURLcode rc = openSession();
+        if (rc != CURLE_OK)
+            return outcome(scrubbed(failure(rc)));
+        QList<QByteArray> reply;
+        if (const std::optional<SendResult> failed = step("NOOP", '2', reply))
+            return outcome(*failed);
+        m_usable = true;
+        return outcome(SendResult::success());
     }
 
     // Messages the server answered at their end on this connection, accepted or refused.
     int messagesOnConnection() const { return m_messagesOnConnection; }
+
+    // True when the server has said something unasked or hung up since the last message, as a relay
+    // does at its idle time-out ("421 ... closing"): the session is over.
+    bool serverLeft() const { return m_channel && m_channel->serverSpokeOrLeft(); }
 
     // Drops the connection without a word. After a failure the server may be stalled, or still busy with
     // a command whose late answer must never be read as the answer to the next message's; waiting for
@@ -229,32 +166,224 @@ public:
         if (curl_easy_getinfo(m_handle.get(), CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
             socket != CURL_SOCKET_BAD)
             ::shutdown(socket, kShutdownBoth);
+        m_channel.reset();
         m_handle.reset();
     }
 
 private:
+    void beginAttempt(ContentGate* gate)
+    {
+        m_gate = gate;
+        m_withdrawn = false;
+        m_lostBeforeContent = false;
+        m_contentStarted = false;
+        m_contentSent = false;
+        m_usable = false;
+        m_replyBuffer.clear();
+        m_commandBuffer.clear();
+        m_errorText[0] = '\0';
+        m_attemptStart = std::chrono::steady_clock::now();
+        m_watch.emplace(m_settings);
+    }
+
+    // libcurl's part: the session up to the login, then the connection is ours.
+    CURLcode openSession()
+    {
+        CURL* curl = m_handle.get();
+        curl_easy_reset(curl);
+        CURLcode rc = applyOptions(curl);
+        if (rc == CURLE_OK)
+            rc = curl_easy_perform(curl);
+        m_commandBuffer.clear(); // may hold a part of the login
+        if (rc != CURLE_OK)
+            return rc;
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        rc = curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket);
+        if (rc != CURLE_OK || socket == CURL_SOCKET_BAD)
+            return rc != CURLE_OK ? rc : CURLE_COULDNT_CONNECT;
+        m_channel.emplace(curl, socket, [this](qint64 contentSent) { return tick(contentSent); });
+        return CURLE_OK;
+    }
+
+    SendResult transaction(const WrittenMessage& mail)
+    {
+        // The addresses were checked when the message was written; a line break here would let an
+        // address add commands of its own.
+        const auto onePath = [](const QString& address) {
+            return !address.contains(QLatin1Char('\r')) && !address.contains(QLatin1Char('\n')) &&
+                   !address.contains(QLatin1Char('<')) && !address.contains(QLatin1Char('>'));
+        };
+        if (!onePath(mail.sender) || !std::all_of(mail.recipients.cbegin(), mail.recipients.cend(), onePath))
+            return SendResult::failure(0, QStringLiteral("An address of the message cannot be used in SMTP"));
+        if (mail.recipients.isEmpty())
+            return SendResult::failure(0, QStringLiteral("The message has no recipient"));
+
+        QList<QByteArray> reply;
+        if (const std::optional<SendResult> refused =
+                envelopeStep("MAIL FROM:<" + mail.sender.toUtf8() + ">"))
+            return *refused;
+        for (const QString& recipient : mail.recipients)
+            if (const std::optional<SendResult> refused =
+                    envelopeStep("RCPT TO:<" + recipient.toUtf8() + ">"))
+                return *refused;
+        if (const std::optional<SendResult> refused = envelopeStep("DATA", '3'))
+            return *refused;
+
+        // The relay has taken the envelope and asks for the content: once a byte of it goes, it may deliver.
+        if (m_gate && !m_gate->waitUntilDecided()) {
+            m_withdrawn = true;
+            return SendResult::withdrawnResult();
+        }
+        // A relay waiting for the content says nothing. One that hung up after its 354 (at once, or while
+        // the gate held the content) is noticed here, before the first byte, when the message can still go
+        // again.
+        if (m_channel->serverSpokeOrLeft()) {
+            m_lostBeforeContent = true;
+            return SendResult::failure(
+                CURLE_RECV_ERROR,
+                QStringLiteral(
+                    "The SMTP server %1 ended the connection before the message's content was sent")
+                    .arg(m_watch->server()));
+        }
+        m_gate = nullptr; // opened: from here on the message goes whatever the run decides
+        m_contentStarted = true;
+        const SmtpSessionChannel::Status sent = m_channel->sendContent(mail.content);
+        m_contentSent = sent == SmtpSessionChannel::Status::Done;
+        if (!m_contentSent)
+            return ioFailure(sent, QStringLiteral("the message's content"));
+        m_watch->contentFinished();
+        if (const std::optional<SendResult> failed =
+                awaitReply(reply, QStringLiteral("the end of the message")))
+            return *failed;
+        ++m_messagesOnConnection; // accepted or refused, the relay counts it against its limit
+        const int code = replyCode(reply);
+        if (code / 100 != 2) {
+            // The transaction is over either way; the session goes on unless the server ends it.
+            m_usable = code != 421;
+            return refusal(reply);
+        }
+        m_usable = true;
+        SendResult accepted = SendResult::success();
+        accepted.reply = QString::fromUtf8(m_watch->endOfMessageReply());
+        return accepted;
+    }
+
+    // A step of the envelope. A refusal (not a 421, which ends the session) is answered with RSET, which
+    // clears the transaction and keeps the session for the next message.
+    std::optional<SendResult> envelopeStep(const QByteArray& command, char expectedClass = '2')
+    {
+        QList<QByteArray> reply;
+        std::optional<SendResult> failed = step(command, expectedClass, reply);
+        if (!failed || reply.isEmpty() || replyCode(reply) < 400 || replyCode(reply) == 421)
+            return failed;
+        QList<QByteArray> reset;
+        m_usable = !step("RSET", '2', reset).has_value();
+        return failed;
+    }
+
+    // Sends a command and reads its reply; a reply of another class than expected comes back as the
+    // message's refusal, a failed connection as its failure.
+    std::optional<SendResult> step(const QByteArray& command, char expectedClass, QList<QByteArray>& reply)
+    {
+        m_watch->commandSent(command);
+        const qsizetype blank =
+            command.indexOf(command.startsWith("MAIL") || command.startsWith("RCPT") ? ':' : ' ');
+        const QString name = QString::fromLatin1(blank < 0 ? command : command.left(blank));
+        const SmtpSessionChannel::Status sent = m_channel->sendCommand(command);
+        if (sent != SmtpSessionChannel::Status::Done)
+            return ioFailure(sent, name);
+        if (std::optional<SendResult> failed = awaitReply(reply, name))
+            return failed;
+        if (reply.last().startsWith(expectedClass))
+            return std::nullopt;
+        return refusal(reply);
+    }
+
+    std::optional<SendResult> awaitReply(QList<QByteArray>& reply, const QString& what)
+    {
+        const SmtpSessionChannel::Status read = m_channel->readReply(reply);
+        for (const QByteArray& line : std::as_const(reply))
+            m_watch->replyReceived(line);
+        if (read != SmtpSessionChannel::Status::Done)
+            return ioFailure(read, what);
+        if (replyCode(reply) < 100) {
+            return SendResult::failure(
+                CURLE_WEIRD_SERVER_REPLY,
+                QStringLiteral("The SMTP server %1 answered %2 with \"%3\"")
+                    .arg(m_watch->server(), what, QString::fromUtf8(reply.last().left(80))));
+        }
+        return std::nullopt;
+    }
+
+    static int replyCode(const QList<QByteArray>& reply)
+    {
+        bool isNumber = false;
+        const int code = reply.isEmpty() ? 0 : reply.last().left(3).toInt(&isNumber);
+        return isNumber ? code : 0;
+    }
+
+    SendResult refusal(const QList<QByteArray>& reply) const
+    {
+        const QByteArray& line = reply.last();
+        return scrubbed(SendResult::failure(replyCode(reply), QString::fromUtf8(line.mid(4)).trimmed()));
+    }
+
+    SendResult ioFailure(SmtpSessionChannel::Status status, const QString& what)
+    {
+        switch (status) {
+        case SmtpSessionChannel::Status::Done:
+            break;
+        case SmtpSessionChannel::Status::Closed:
+            return SendResult::failure(
+                CURLE_RECV_ERROR,
+                QStringLiteral("The SMTP server %1 closed the connection instead of answering %2")
+                    .arg(m_watch->server(), what));
+        case SmtpSessionChannel::Status::Aborted:
+            if (m_withdrawn)
+                return SendResult::withdrawnResult();
+            if (!m_watch->timeoutText().isEmpty())
+                return SendResult::failure(CURLE_OPERATION_TIMEDOUT, m_watch->timeoutText());
+            return SendResult::failure(CURLE_OPERATION_TIMEDOUT,
+                                       QStringLiteral("Sending the message to %1 took longer than %2 s")
+                                           .arg(m_watch->server())
+                                           .arg(m_settings.transferTimeoutSeconds));
+        case SmtpSessionChannel::Status::Failed:
+            break;
+        }
+        const CURLcode rc = m_channel->errorCode();
+        return SendResult::failure(rc, QString::fromUtf8(curl_easy_strerror(rc)));
+    }
+
+    // Called about ten times a second while the channel waits: a withdrawn message and the time-outs end
+    // the wait.
+    bool tick(qint64 contentSent)
+    {
+        if (m_gate && m_gate->isWithdrawn()) {
+            m_withdrawn = true;
+            return false;
+        }
+        if (!m_watch->withinTimeLimits(std::nullopt, std::nullopt, contentSent))
+            return false;
+        const long limit = m_settings.transferTimeoutSeconds;
+        return limit <= 0 || std::chrono::steady_clock::now() - m_attemptStart < std::chrono::seconds(limit);
+    }
+
     Attempt outcome(const SendResult& result) const
     {
         Attempt attempt;
         attempt.result = result;
         attempt.stage = m_watch->stage();
         attempt.messageRefused = !result.withdrawn && m_watch->messageRefused();
-        attempt.contentHandedOver = m_uploaded > 0;
-        attempt.connectionUsable = result.ok || (!result.withdrawn && !m_lostBeforeContent &&
-                                                 m_watch->readyForNextCommand() && libcurlKeptConnection());
+        attempt.contentHandedOver = m_contentStarted && m_channel && m_channel->contentBytesSent() > 0;
+        // A server takes a message only at its end; one that got only a part of the content has nothing.
+        attempt.answerLost =
+            !result.ok && !result.withdrawn && m_contentSent && m_watch->endOfMessageReply().isEmpty();
+        attempt.connectionUsable = m_channel && m_usable && !result.withdrawn && !m_lostBeforeContent &&
+                                   m_watch->readyForNextCommand();
         return attempt;
     }
 
-    // After a refusal of the envelope (MAIL FROM, RCPT TO, DATA) libcurl ends the session itself (QUIT);
-    // after a refusal at the end of the message it keeps the connection for the next one.
-    bool libcurlKeptConnection() const
-    {
-        curl_socket_t socket = CURL_SOCKET_BAD;
-        return curl_easy_getinfo(m_handle.get(), CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
-               socket != CURL_SOCKET_BAD;
-    }
-
-    CURLcode applyOptions(CURL* curl, const QByteArray& sender, curl_slist* recipients)
+    CURLcode applyOptions(CURL* curl)
     {
         const auto set = [curl](CURLoption option, auto value) {
             return curl_easy_setopt(curl, option, value);
@@ -269,12 +398,13 @@ private:
         apply(set(CURLOPT_PROTOCOLS_STR, "smtp,smtps"));
         apply(set(CURLOPT_NOSIGNAL, 1L));
         apply(set(CURLOPT_TCP_NODELAY, 1L));
+        // libcurl sets up the session, up to and with the login; the messages go over the channel.
+        apply(set(CURLOPT_CONNECT_ONLY, 1L));
 
         // The time-outs of the single steps are the watch's (see progressCheck). libcurl's own are only a
         // backstop: its connect time-out also covers the greeting, EHLO, STARTTLS and the login, so it
         // gets a budget for all of them; its reply time-out, when it fires, first waits for the answer
-        // to a QUIT, so it is set beyond the watch's; and its low-speed limit, which would also run while
-        // the server considers the end of the message, is left off.
+        // to a QUIT, so it is set beyond the watch's.
         apply(set(CURLOPT_CONNECTTIMEOUT,
                   2 * m_settings.connectTimeoutSeconds + kSetUpReplies * m_settings.replyTimeoutSeconds));
         apply(set(CURLOPT_SERVER_RESPONSE_TIMEOUT, m_settings.replyTimeoutSeconds + 2));
@@ -282,11 +412,6 @@ private:
         apply(set(CURLOPT_NOPROGRESS, 0L));
         apply(set(CURLOPT_XFERINFOFUNCTION, &Connection::progressCheck));
         apply(set(CURLOPT_XFERINFODATA, this));
-        // libcurl tells its socket only after a transfer; the read callback needs it during one.
-        apply(set(CURLOPT_SOCKOPTFUNCTION, &Connection::socketOpened));
-        apply(set(CURLOPT_SOCKOPTDATA, this));
-        apply(set(CURLOPT_CLOSESOCKETFUNCTION, &Connection::socketClosing));
-        apply(set(CURLOPT_CLOSESOCKETDATA, this));
 
         switch (m_settings.security()) {
         case SmtpSecurity::Plain:
@@ -315,21 +440,7 @@ private:
             apply(set(CURLOPT_SASL_IR, 1L));
         }
 
-        if (recipients) {
-            apply(set(CURLOPT_MAIL_FROM, sender.constData()));
-            apply(set(CURLOPT_MAIL_RCPT, recipients));
-            apply(set(CURLOPT_UPLOAD, 1L));
-            apply(set(CURLOPT_READFUNCTION, &Connection::readUpload));
-            apply(set(CURLOPT_READDATA, this));
-            apply(set(CURLOPT_INFILESIZE_LARGE, curl_off_t(m_upload.size())));
-        } else {
-            // A check of the relay: the session is set up as for a message (greeting, EHLO, STARTTLS,
-            // login), then one NOOP instead of a message; the QUIT follows when the handle goes.
-            apply(set(CURLOPT_CUSTOMREQUEST, "NOOP"));
-            apply(set(CURLOPT_NOBODY, 1L));
-        }
-
-        // The debug stream is the only place libcurl shows the conversation; the watch follows it. Of the
+        // The debug stream is the only place libcurl shows the set-up; the watch follows it. Of the
         // outgoing lines (which include the login) only the command names are kept.
         apply(set(CURLOPT_DEBUGFUNCTION, &Connection::debugLine));
         apply(set(CURLOPT_DEBUGDATA, this));
@@ -355,9 +466,9 @@ private:
         return SendResult::failure(rc, text);
     }
 
-    // The text of the last refusing reply line when it carries this code, e.g. "5.1.1 Mailbox unavailable".
-    // Only refusals are kept: after one libcurl may still close the connection politely, and the "221" to
-    // its QUIT must not hide the reason.
+    // The text of the last refusing reply line when it carries this code, e.g. "5.7.8 Authentication
+    // credentials invalid". Only refusals are kept: after one libcurl may still close the connection
+    // politely, and the "221" to its QUIT must not hide the reason.
     QString replyText(long code) const
     {
         const QByteArray& refusal = m_watch->lastRefusal();
@@ -376,63 +487,12 @@ private:
         return result;
     }
 
-    static size_t readUpload(char* buffer, size_t size, size_t count, void* userdata)
+    // libcurl calls this about once a second while it sets up the session, also while it waits; a
+    // non-zero answer aborts the set-up and closes the connection at once.
+    static int progressCheck(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         auto* self = static_cast<Connection*>(userdata);
-        // The relay has taken the envelope and asks for the content: once a byte of it goes, it may deliver.
-        if (self->m_uploaded == 0) {
-            if (self->m_gate && !self->m_gate->waitUntilDecided()) {
-                self->m_withdrawn = true;
-                return CURL_READFUNC_ABORT;
-            }
-            // A relay waiting for the content says nothing. One that hung up after its 354 (at once, or
-            // while the gate held the content) would be noticed by libcurl only after it took the content,
-            // when the message can no longer go again; ending here, before the first byte, it can.
-            if (self->relayStoppedWaiting()) {
-                self->m_lostBeforeContent = true;
-                return CURL_READFUNC_ABORT;
-            }
-        }
-        const size_t room = size * count;
-        const size_t left = size_t(self->m_upload.size() - self->m_uploaded);
-        const size_t chunk = std::min(room, left);
-        std::memcpy(buffer, self->m_upload.constData() + self->m_uploaded, chunk);
-        self->m_uploaded += qsizetype(chunk);
-        // libcurl stops asking once it has the size given; from here on the server's answer is awaited.
-        if (self->m_uploaded == self->m_upload.size())
-            self->m_watch->contentFinished();
-        return chunk;
-    }
-
-    // Only the socket of the connection in use is open (libcurl closes a dead connection before it opens
-    // the next, and the losers of a connect race once one won); with any other count the check is skipped.
-    bool relayStoppedWaiting() const { return m_sockets.size() == 1 && peerSpokeOrLeft(m_sockets.front()); }
-
-    // A new connection (libcurl may replace one it found closed when a message begins).
-    static int socketOpened(void* userdata, curl_socket_t socket, curlsocktype purpose)
-    {
-        auto* self = static_cast<Connection*>(userdata);
-        if (purpose == CURLSOCKTYPE_IPCXN) {
-            self->m_sockets.push_back(socket);
-            self->m_messagesOnConnection = 0;
-        }
-        return CURL_SOCKOPT_OK;
-    }
-
-    // libcurl keeps this callback with each connection and calls it also when the handle goes.
-    static int socketClosing(void* userdata, curl_socket_t socket)
-    {
-        auto& sockets = static_cast<Connection*>(userdata)->m_sockets;
-        sockets.erase(std::remove(sockets.begin(), sockets.end(), socket), sockets.end());
-        return closeSocket(socket);
-    }
-
-    // libcurl calls this about once a second while it works, also while it waits; a non-zero answer
-    // aborts the transfer and closes the connection at once.
-    static int progressCheck(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
-    {
-        auto* self = static_cast<Connection*>(userdata);
-        // A message withdrawn while its envelope is still on the way ends there.
+        // A message withdrawn while its session is still being set up ends there.
         if (self->m_gate && self->m_gate->isWithdrawn()) {
             self->m_withdrawn = true;
             return 1;
@@ -444,13 +504,15 @@ private:
             return std::chrono::microseconds(value);
         };
         const bool inTime = self->m_watch->withinTimeLimits(timing(CURLINFO_CONNECT_TIME_T),
-                                                            timing(CURLINFO_APPCONNECT_TIME_T), uploaded);
+                                                            timing(CURLINFO_APPCONNECT_TIME_T), 0);
         return inTime ? 0 : 1;
     }
 
     static int debugLine(CURL*, curl_infotype type, char* data, size_t size, void* userdata)
     {
         auto* self = static_cast<Connection*>(userdata);
+        if (!self->m_watch)
+            return 0;
         if (type == CURLINFO_SSL_DATA_OUT)
             self->m_watch->tlsRecordSent();
         if (type == CURLINFO_TEXT && QByteArrayView(data, qsizetype(size)).startsWith("Connected to "))
@@ -477,22 +539,25 @@ private:
     const SmtpSettings& m_settings;
     const QByteArray m_url;
     EasyHandle m_handle;
-    std::vector<curl_socket_t> m_sockets; // those libcurl opened and has not closed
+    std::optional<SmtpSessionChannel> m_channel; // once libcurl has set up the session
     int m_messagesOnConnection = 0;
-
-    // Per message; libcurl keeps pointers to these until the next reset.
+    // libcurl keeps pointers to these while the handle lives.
     QByteArray m_caFile;
     QByteArray m_username;
     QByteArray m_password;
-    QByteArray m_upload;
-    qsizetype m_uploaded = 0;
+    char m_errorText[CURL_ERROR_SIZE] = {};
+
+    // Per attempt.
     ContentGate* m_gate = nullptr;
     bool m_withdrawn = false;
     bool m_lostBeforeContent = false;
+    bool m_contentStarted = false;
+    bool m_contentSent = false; // all of the content, with its end, went out
+    bool m_usable = false;      // the server waits for the next command
+    std::chrono::steady_clock::time_point m_attemptStart;
     QByteArray m_replyBuffer;
     QByteArray m_commandBuffer;
     std::optional<SmtpConversationWatch> m_watch;
-    char m_errorText[CURL_ERROR_SIZE] = {};
 };
 
 SmtpTransport::SmtpTransport(SmtpSettings settings) : m_settings(std::move(settings))
@@ -529,6 +594,7 @@ SendResult SmtpTransport::sendPrepared(const WrittenMessage& mail, ContentGate* 
     if (attempt.result.withdrawn)
         return attempt.result;
     attempt.result.messageId = mail.messageId;
+    attempt.result.answerLost = attempt.answerLost;
     // The second attempt failed before the server even let us begin a message: the relay is down,
     // refuses connections or our login; every further message would fail the same way.
     if (!attempt.result.ok && attempt.stage == SmtpConversationWatch::Stage::SessionSetUp)
@@ -558,6 +624,12 @@ SendResult SmtpTransport::checkRelay()
 
 SmtpTransport::Attempt SmtpTransport::attemptOnce(const WrittenMessage& mail, ContentGate* gate)
 {
+    // A relay that ended an idle session (a 421 at its time-out, or a hang-up) is left before the message,
+    // which does not count as an attempt.
+    if (m_connection && m_connection->serverLeft()) {
+        m_connection->abandon();
+        m_connection.reset();
+    }
     if (!m_connection)
         m_connection = std::make_unique<Connection>(m_settings, m_url);
     Attempt attempt = m_connection->send(mail, gate);

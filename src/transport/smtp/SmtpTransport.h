@@ -15,12 +15,13 @@ class ContentGate;
 //
 // One transport serves a whole dispatch run: it keeps its connection open between messages, so that a run
 // connects, upgrades with STARTTLS and logs in once, not once per employee (or once per
-// SmtpSettings::maxMessagesPerConnection messages, when the relay allows only so many). A message the
-// server refuses at its end (a 4xx/5xx to the content) leaves the session in step, and the connection
-// carries the next message. After a refused envelope (a 4xx/5xx to MAIL FROM, RCPT TO or DATA) libcurl
-// ends the session itself (QUIT), so the next message starts on a new connection with a new login. A
-// connection on which anything else failed (lost, silent, a time-out, a withdrawn message) is dropped,
-// never used again: no late answer can be read as the next message's.
+// SmtpSettings::maxMessagesPerConnection messages, when the relay allows only so many). libcurl sets up
+// the session (connect, TLS, greeting, EHLO, STARTTLS, login); the messages then go over it command by
+// command (SmtpSessionChannel). A refusal ends only its message: after a 4xx/5xx to MAIL FROM, RCPT TO
+// or DATA the transport says RSET, after one to the content the transaction is over anyway, and the
+// connection carries the next message. A connection on which anything else failed (lost, silent, a
+// time-out, a withdrawn message, a 421) is dropped, never used again: no late answer can be read as the
+// next message's.
 //
 // Retries, never duplicates. A message is handed over a second time, silently and on a new connection,
 // only when the first attempt failed before the first byte of its content went out: in the session set-up
@@ -31,6 +32,10 @@ class ContentGate;
 // 4xx/5xx to MAIL FROM, RCPT TO, DATA or the content). When the second attempt also fails in the set-up,
 // the result says relayFailure: the relay is down or refuses the login, and the run should not try every
 // employee (a locked account after hundreds of failed logins).
+//
+// Whole content, no answer. When all of a message's content went out and its answer never came (the
+// connection lost, the server silent), the server may deliver it: the result says answerLost, and the
+// caller must treat it as neither accepted nor refused.
 //
 // Security: server certificates are always verified, against the system store and, when
 // SmtpSettings::caFile is set, that file too (libcurl keeps the system's certificate folder in use next to

@@ -570,9 +570,10 @@ private Q_SLOTS:
             return stored.at(i).value(QLatin1String("envelope_to")).toArray().first().toString();
         };
         QCOMPARE(recipient(2), run.at(3));
-        // One connection (one STARTTLS, one login) carries the run; after the refusal a fresh one is used.
+        // One connection (one STARTTLS, one login) carries the run, the refusal included.
         QCOMPARE(connection(0), connection(1));
-        QVERIFY(connection(2) != connection(1));
+        QCOMPARE(connection(2), connection(1));
+        QCOMPARE(server.count(QStringLiteral("auth")), 1);
         QCOMPARE(stored.at(2).value(QLatin1String("login")).toString(), options.user);
     }
 
@@ -794,29 +795,37 @@ private Q_SLOTS:
 
     // Once the content went out the server may hold the message, whatever became of its answer: no
     // second attempt (a duplicate payslip). The connection is dropped, so that a late answer cannot be
-    // read as the next employee's; the next message goes on a new one and gets its own answer.
+    // read as the next employee's; the next message goes on a new one and gets its own answer. A message
+    // the server answered (a 421 to its end) was not taken; one without an answer may have been.
     void contentSentIsNeverSentAgain_data()
     {
         QTest::addColumn<SmtpTestServer::Options>("options");
         QTest::addColumn<long>("code");
         QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("answerLost");
         const QString overdue = QStringLiteral("did not answer the end of the message within 1 s");
         QTest::newRow("421 to the end of data")
             << faulty({"data-end=421@1"}) << 421L
-            << "4.3.2 Service not available, closing transmission channel";
-        QTest::newRow("end of data never answered") << faulty({}, {"data-end@1"}) << 28L << overdue;
-        QTest::newRow("end of data answered late") << faulty({}, {}, {"data-end=4@1"}) << 28L << overdue;
+            << "4.3.2 Service not available, closing transmission channel" << false;
+        QTest::newRow("end of data never answered") << faulty({}, {"data-end@1"}) << 28L << overdue << true;
+        QTest::newRow("end of data answered late")
+            << faulty({}, {}, {"data-end=4@1"}) << 28L << overdue << true;
+        SmtpTestServer::Options dropped;
+        dropped.drops = QStringList{QStringLiteral("data-end@1")};
+        QTest::newRow("closed instead of answering the end of data") << dropped << 56L << "" << true;
     }
     void contentSentIsNeverSentAgain()
     {
         QFETCH(SmtpTestServer::Options, options);
         QFETCH(long, code);
         QFETCH(QString, description);
+        QFETCH(bool, answerLost);
         SmtpTestServer server(options);
         SmtpTransport transport(quickSettingsFor(server));
         const SendResult first = transport.send(messageTo(QStringLiteral("first@staff.example")));
         QVERIFY(!first.ok);
         QVERIFY(!first.relayFailure);
+        QCOMPARE(first.answerLost, answerLost);
         QCOMPARE(first.code, code);
         QVERIFY2(first.description.endsWith(description), qPrintable(first.description));
         QCOMPARE(server.count(QStringLiteral("mail")), 1);
@@ -903,11 +912,14 @@ private Q_SLOTS:
         QCOMPARE(server.messages().size(), open ? 1 : 0);
     }
 
-    // A refusal at the end of a message ends only that transaction: the run goes on over the same
-    // connection, with its one STARTTLS and login, and each message arrives exactly as written.
-    void refusedAtTheEndKeepsTheConnection()
+    // A refusal, of the envelope (RSET follows) or at the end of the message, ends only that transaction:
+    // the run goes on over the same connection, with its one STARTTLS and login, and each message arrives
+    // exactly as written.
+    void refusalsKeepTheConnection()
     {
-        SmtpTestServer::Options options = faulty({"data-end=554@2", "data-end=451@4"});
+        // Message 2: RCPT 550; 3: 554 at its end; 4: MAIL 451; 5: DATA 554; 6: 451 at its end.
+        SmtpTestServer::Options options =
+            faulty({"rcpt=550@2", "data-end=554@2", "mail=451@4", "data=554@3", "data-end=451@3"});
         options.mode = QStringLiteral("starttls");
         options.user = QStringLiteral("payroll");
         options.password = QStringLiteral("pw-1234");
@@ -916,30 +928,33 @@ private Q_SLOTS:
 
         QList<WrittenMessage> run;
         QList<SendResult> results;
-        for (int i = 1; i <= 5; ++i) {
+        for (int i = 1; i <= 7; ++i) {
             MailMessage message = messageTo(QStringLiteral("employee%1@staff.example").arg(i));
             message.body = QStringLiteral("Payslip %1\n.\n..a line that starts with a dot\n").arg(i);
             run.append(MimeMessageBuilder::build(message));
             results.append(transport.sendPrepared(run.last()));
         }
-        const QList<long> codes{0, 554, 0, 451, 0};
-        for (int i = 0; i < 5; ++i) {
+        const QList<long> codes{0, 550, 554, 451, 554, 451, 0};
+        for (int i = 0; i < 7; ++i) {
             QCOMPARE(results.at(i).ok, codes.at(i) == 0);
             QCOMPARE(results.at(i).code, codes.at(i));
             QVERIFY(!results.at(i).relayFailure);
+            QVERIFY(!results.at(i).answerLost);
         }
         QCOMPARE(server.count(QStringLiteral("connect")), 1);
         QCOMPARE(server.count(QStringLiteral("starttls")), 1);
         QCOMPARE(server.count(QStringLiteral("auth")), 1);
-        QCOMPARE(server.count(QStringLiteral("mail")), 5);
-        // The relay stores each message before it answers, so the refused ones are there too.
-        QVERIFY(server.waitForMessages(5));
+        QCOMPARE(server.count(QStringLiteral("mail")), 7);
+        // The relay stores each message that reached its end before it answers, the refused ones too.
+        const QList<int> ended{1, 3, 6, 7};
+        QVERIFY(server.waitForMessages(int(ended.size())));
         const QList<QJsonObject> stored = server.messages();
-        QCOMPARE(stored.size(), 5);
-        for (int i = 0; i < 5; ++i) {
+        QCOMPARE(stored.size(), ended.size());
+        for (int i = 0; i < ended.size(); ++i) {
+            const WrittenMessage& written = run.at(ended.at(i) - 1);
             QCOMPARE(stored.at(i).value(QLatin1String("envelope_to")).toArray(),
-                     QJsonArray({run.at(i).recipients.first()}));
-            QCOMPARE(server.rawMessage(i + 1), run.at(i).content);
+                     QJsonArray({written.recipients.first()}));
+            QCOMPARE(server.rawMessage(i + 1), written.content);
         }
     }
 
