@@ -18,10 +18,13 @@ public:
 
     BulkPasswordGeneration(EmployeePasswordTable& employees, Operator& op);
 
-    // Asks first; on No nothing is written and the result is false. Each employee is one transaction in
-    // EMP_NO order; a database failure stops the run there (raised as QuorvelError) and the employees
-    // before it keep their new passwords. No message follows a finished run.
+    // Asks first; on No nothing is written and the result is false. The employees go in EMP_NO order, a
+    // batch to a transaction, with the operator told the progress after each; a database failure stops
+    // the run there (raised as QuorvelError) and the employees before it keep their new passwords. No
+    // message follows a finished run.
     bool run();
+    // The same, once the operator has said Yes.
+    void runConfirmed();
 
 private:
     EmployeePasswordTable& m_employees;

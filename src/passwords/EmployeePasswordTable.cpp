@@ -46,6 +46,31 @@ void EmployeePasswordTable::update(const QString& empNo, const Change& change)
     }
 }
 
+void EmployeePasswordTable::updateBatch(const QStringList& empNos, const Change& change)
+{
+    if (empNos.size() > 1) {
+        try {
+            data::Transaction transaction(m_connection);
+            for (const QString& empNo : empNos) {
+                if (!m_table.findKey({empNo}))
+                    throw QuorvelError(QStringLiteral("there is no such employee in the employee table"));
+                m_table.edit();
+                if (change(m_table))
+                    m_table.post();
+                else
+                    m_table.cancel();
+            }
+            transaction.commit();
+            return;
+        } catch (const QuorvelError&) {
+            // Rolled back as a whole; written once more below, one at a time.
+            m_table.cancel();
+        }
+    }
+    for (const QString& empNo : empNos)
+        update(empNo, change);
+}
+
 QString EmployeePasswordTable::nameOf(const data::Table& employee)
 {
     return QStringLiteral("%1 (%2)").arg(employee.asString(QStringLiteral("EMP_NO")).trimmed(),

@@ -13,8 +13,8 @@ class Connection;
 namespace quorvel::passwords {
 
 // The employee table as the password commands write it: ordered by EMP_NO, with the table password
-// given on a folder connection, and every employee's change committed on its own so that a failure
-// half-way through a long selection keeps everything written before it.
+// given on a folder connection. A failure half-way through a long selection keeps everything written
+// before it.
 class EmployeePasswordTable {
 public:
     // E_PASS is 16 characters wide in the payroll installation; a longer text would be cut by the
@@ -35,6 +35,11 @@ public:
     // this employee is kept then.
     using Change = std::function<bool(data::Table& employee)>;
     void update(const QString& empNo, const Change& change);
+    // As update for each of them, in one transaction: a commit (and its syncs to disk) per employee would
+    // cost most of the time of a reset of thousands. Should the batch fail, it is rolled back and written
+    // again one employee at a time, so that the employees before the failing one keep their change and
+    // the error names that one; change may thus be called twice for an employee.
+    void updateBatch(const QStringList& empNos, const Change& change);
 
     // "A-0001 (ALICE TAN)": how messages name an employee of the current record.
     static QString nameOf(const data::Table& employee);

@@ -232,6 +232,50 @@ private Q_SLOTS:
         QVERIFY(isGenerated(m_company->passwords()[QStringLiteral("A-0004")].ePass));
     }
 
+    // A batch that fails is rolled back and written again one employee at a time: those before the failure
+    // keep their new password, and a refusal among them is told once, not once per try.
+    void failedBatchTellsEachRefusalOnce()
+    {
+        m_company->connection().engine().execute(QStringLiteral(
+            "CREATE TRIGGER locked_employee BEFORE UPDATE ON EMPLOYEE WHEN OLD.EMP_NO = 'A-0004' "
+            "BEGIN SELECT RAISE(ABORT, 'record locked by another user'); END"));
+        m_company->setField(QStringLiteral("A-0002"), QStringLiteral("NEW_IC"), QString());
+        ScriptedOperator op;
+        QVERIFY_THROWS_EXCEPTION(QuorvelError,
+                                 PasswordReset(*m_employees, op)
+                                     .reset({QStringLiteral("A-0001"), QStringLiteral("A-0002"),
+                                             QStringLiteral("A-0003"), QStringLiteral("A-0004")},
+                                            {true, false, false}));
+        QCOMPARE(op.shown().size(), 1);
+        QVERIFY2(op.shown().constFirst().contains(QLatin1String("A-0002")),
+                 qPrintable(op.shown().constFirst()));
+        const auto after = m_company->passwords();
+        for (const QString& empNo : {QStringLiteral("A-0001"), QStringLiteral("A-0003")})
+            QCOMPARE(after[empNo].ePass, m_company->field(empNo, QStringLiteral("NEW_IC")));
+    }
+
+    // The progress is told after each batch; false stops the reset there, and the batches written are kept.
+    void progressAfterEachBatchAndStopKeepsThem()
+    {
+        const auto before = m_company->passwords();
+        ScriptedOperator op;
+        QList<qsizetype> told;
+        const QStringList five{QStringLiteral("A-0001"), QStringLiteral("A-0002"), QStringLiteral("A-0003"),
+                               QStringLiteral("A-0004"), QStringLiteral("A-0005")};
+        const QStringList written =
+            PasswordReset(*m_employees, op, 2)
+                .reset(five, {false, true, false}, [&](qsizetype done, qsizetype total) {
+                    told << done;
+                    return total == 5 && done < 4;
+                });
+        QCOMPARE(told, (QList<qsizetype>{2, 4}));
+        QCOMPARE(written, five.mid(0, 4));
+        const auto after = m_company->passwords();
+        for (const QString& empNo : five.mid(0, 4))
+            QVERIFY(isGenerated(after[empNo].ePass));
+        QCOMPARE(after[QStringLiteral("A-0005")], before[QStringLiteral("A-0005")]);
+    }
+
     void employeeMissingFromTheTableStopsTheRun()
     {
         ScriptedOperator op;

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
@@ -372,9 +373,14 @@ private Q_SLOTS:
         bool looked = false;
         Qt::CursorShape cursor = Qt::ArrowCursor;
         bool resetEnabled = true;
+        QString progressText;
         connect(d.form.resetButton(), &QPushButton::pressed, this, [&] {
             QTimer::singleShot(0, [&] {
                 looked = true;
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (auto* progress = qobject_cast<QProgressDialog*>(window);
+                        progress && progress->isVisible())
+                        progressText = progress->labelText();
                 cursor = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
                                                         : Qt::ArrowCursor;
                 resetEnabled = d.form.resetButton()->isEnabled();
@@ -385,6 +391,8 @@ private Q_SLOTS:
         QVERIFY(looked);
         QCOMPARE(cursor, Qt::WaitCursor);
         QVERIFY(!resetEnabled);
+        // A window that counts, with Cancel: "Resetting passwords..." until the first batch is done.
+        QVERIFY2(progressText.startsWith(QLatin1String("Resetting passwords")), qPrintable(progressText));
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(d.form.resetButton()->isEnabled());
         QCOMPARE(w.field(QStringLiteral("A-0011"), QStringLiteral("E_PASS")),

@@ -24,6 +24,7 @@
 #include "passwords/EmployeePasswordTable.h"
 #include "passwords/ui/TForm2.h"
 #include "settings/ui/SettingsCommands.h"
+#include "widgets/ProgressWindowOperator.h"
 #include "widgets/TFormMsg.h"
 #include "widgets/WaitCursor.h"
 
@@ -589,8 +590,12 @@ void TForm1::GeneratePasswordforallemployees1Click()
 {
     passwords::EmployeePasswordTable employees(m_session.connection(),
                                                m_session.startupSettings().tablePassword);
+    widgets::ProgressWindowOperator op(m_operator, this, QStringLiteral("Generate password"));
+    // The question comes first, with the normal cursor; the work then shows its progress window.
+    if (!m_operator.confirm(passwords::BulkPasswordGeneration::question(), QStringLiteral("Confirm")))
+        return;
     const widgets::WaitCursor wait;
-    passwords::BulkPasswordGeneration(employees, m_operator).run();
+    passwords::BulkPasswordGeneration(employees, op).runConfirmed();
 }
 
 void TForm1::EditMailMessage1Click()

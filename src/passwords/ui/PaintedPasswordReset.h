@@ -6,22 +6,24 @@ class QWidget;
 
 namespace quorvel::passwords::ui {
 
-// Runs a password reset for a window: with the wait cursor, the window disabled, and the window
-// repainted between batches of employees (no input is taken meanwhile). A reset of thousands takes a
-// while, and a window that stops painting looks hung to the operator, who then clicks again.
-// Returns the employees whose record was written; errors are PasswordReset's.
+// Runs a password reset for a window: with the wait cursor, the window held, and a progress window that
+// counts "n of N" after each batch and offers Cancel. A reset of thousands takes a while; a window that
+// stops painting looks hung to the operator, who then clicks again. Cancel stops after the batch being
+// written, which is kept.
 class PaintedPasswordReset {
 public:
-    static constexpr int defaultBatchSize = 200;
+    PaintedPasswordReset(QWidget& window, PasswordReset& reset);
 
-    PaintedPasswordReset(QWidget& window, PasswordReset& reset, int batchSize = defaultBatchSize);
-
+    // Returns the employees whose record was written; errors are PasswordReset's.
     QStringList reset(const QStringList& selection, const ResetChoice& choice);
+
+    // After a cancelled reset, what was done and what was not, for the operator; empty otherwise.
+    const QString& cancelledText() const { return m_cancelledText; }
 
 private:
     QWidget& m_window;
     PasswordReset& m_reset;
-    int m_batchSize;
+    QString m_cancelledText;
 };
 
 } // namespace quorvel::passwords::ui

@@ -225,8 +225,11 @@ void TForm2::Button2Click()
         const data::DisplayUpdatesSuspended suspended(m_session.employees().displayUpdates());
         try {
             PasswordReset reset(m_employees, m_operator);
-            PaintedPasswordReset(*this, reset).reset(m_model->selection(), choice);
+            PaintedPasswordReset painted(*this, reset);
+            painted.reset(m_model->selection(), choice);
             m_model->clearSelection();
+            if (!painted.cancelledText().isEmpty())
+                m_operator.inform(painted.cancelledText());
         } catch (const QuorvelError& e) {
             m_operator.error(e.text());
         }
