@@ -46,8 +46,8 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Times a generated-password reset of every employee."));
     parser.addHelpOption();
     const QCommandLineOption employeesOption(QStringLiteral("employees"),
-                                             QStringLiteral("Employees (default 30000)."), QStringLiteral("N"),
-                                             QStringLiteral("30000"));
+                                             QStringLiteral("Employees (default 30000)."),
+                                             QStringLiteral("N"), QStringLiteral("30000"));
     const QCommandLineOption batchesOption(
         QStringLiteral("batches"), QStringLiteral("Employees per transaction to try (default 1,500)."),
         QStringLiteral("LIST"), QStringLiteral("1,500"));

@@ -78,15 +78,17 @@ void CompanySession::openPayrollYears()
     openEncrypted(m_payrollYears);
 }
 
-ServiceRowPreparer::Outcome CompanySession::prepareServiceRows(const QString& userId, const QString& period)
+ServiceRowPreparer::Outcome CompanySession::prepareServiceRows(const QString& userId, const QString& period,
+                                                               const ServiceRowPreparer::Progress& progress)
 {
     openPlain(m_payGroups);
     openPlain(m_processes);
     const qint64 cutOff = cutOffDay();
     openEncrypted(m_serviceRows);
     openEncrypted(m_employees);
-    return ServiceRowPreparer(m_connection)
-        .PrepareEmpServ(m_serviceRows, m_employees, userId, period, cutOff);
+    ServiceRowPreparer preparer(m_connection);
+    preparer.setProgress(progress);
+    return preparer.PrepareEmpServ(m_serviceRows, m_employees, userId, period, cutOff);
 }
 
 qint64 CompanySession::cutOffDay()

@@ -50,7 +50,8 @@ public:
     // `PrepareEmpServ` as the company window runs it after a login: opens the dispatch window's tables
     // that it needs, then refreshes the user's service rows from the login's service and employee
     // handles at the period.
-    ServiceRowPreparer::Outcome prepareServiceRows(const QString& userId, const QString& period);
+    ServiceRowPreparer::Outcome prepareServiceRows(const QString& userId, const QString& period,
+                                                   const ServiceRowPreparer::Progress& progress = {});
 
     // The company's leave cut-off day: the first LEAVESET row in PERIOD order; none reads as 0.
     qint64 cutOffDay();

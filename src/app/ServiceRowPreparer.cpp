@@ -37,6 +37,7 @@ ServiceRowPreparer::walkOneTransactionEach(data::Table& serviceTable, data::Tabl
                                            const QString& userId, const QString& period, qint64 cutOffDay)
 {
     Outcome outcome;
+    qint64 walked = 0;
     for (employeeTable.first(); !employeeTable.eof(); employeeTable.next()) {
         try {
             data::Transaction transaction(m_connection);
@@ -47,6 +48,8 @@ ServiceRowPreparer::walkOneTransactionEach(data::Table& serviceTable, data::Tabl
             serviceTable.cancel();
             ++outcome.failed;
         }
+        if (m_progress && ++walked % defaultBatchSize == 0)
+            m_progress(walked, employeeTable.orderedRowCount());
     }
     return outcome;
 }
@@ -58,8 +61,9 @@ ServiceRowPreparer::Outcome ServiceRowPreparer::walkInBatches(data::Table& servi
 {
     Outcome outcome;
     std::optional<data::Transaction> batch;
-    qint64 inBatch = 0; // prepared in the open batch
-    qint64 walked = 0;  // employees met by the open batch, failed ones included
+    qint64 inBatch = 0;   // prepared in the open batch
+    qint64 walked = 0;    // employees met by the open batch, failed ones included
+    qint64 walkedAll = 0; // employees met so far
     const auto commitBatch = [&] {
         if (!batch)
             return;
@@ -72,7 +76,10 @@ ServiceRowPreparer::Outcome ServiceRowPreparer::walkInBatches(data::Table& servi
         }
         batch.reset();
         inBatch = 0;
+        walkedAll += walked;
         walked = 0;
+        if (m_progress)
+            m_progress(walkedAll, employeeTable.orderedRowCount());
     };
     for (employeeTable.first(); !employeeTable.eof(); employeeTable.next()) {
         if (!batch)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace quorvel {
 
@@ -29,8 +30,13 @@ public:
 
     explicit ServiceRowPreparer(data::Connection& connection) : m_connection(connection) {}
 
+    // Told the employees walked so far and the table's employees after each batch (each batch's worth of
+    // employees with one transaction each), for a login's progress window.
+    using Progress = std::function<void(qint64 walked, qint64 total)>;
+
     // Employees per transaction; 1 gives one transaction per employee.
     void setBatchSize(int employees) { m_batchSize = employees < 1 ? 1 : employees; }
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
     int batchSize() const { return m_batchSize; }
 
     // The service table is ordered EMP_NO;USERID, the employee table walked in its own order from the
@@ -48,6 +54,7 @@ private:
 
     data::Connection& m_connection;
     int m_batchSize = defaultBatchSize;
+    Progress m_progress;
 };
 
 } // namespace quorvel

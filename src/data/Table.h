@@ -49,6 +49,9 @@ public:
     void first();
     void next();
     bool eof() const { return m_eof; }
+    // The rows a walk from first() meets at most: the table's rows as of the last first(), a row filter
+    // not applied. For a count of progress, not of the table now.
+    qsizetype orderedRowCount() const { return qsizetype(m_order.size()); }
     // True when the table (as filtered) has no rows: after first() it is at eof.
     bool isEmpty();
 

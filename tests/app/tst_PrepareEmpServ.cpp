@@ -227,11 +227,20 @@ private Q_SLOTS:
         m_session->openEncrypted(m_session->employees());
         ServiceRowPreparer preparer(m_session->connection());
         preparer.setBatchSize(batchSize);
+        // A login's progress window counts the employees walked, the failed one included, of all of them.
+        QList<std::pair<qint64, qint64>> told;
+        preparer.setProgress([&told](qint64 walked, qint64 total) { told.append({walked, total}); });
         for (const QString& user : {QStringLiteral("ADMIN"), QStringLiteral("NEWUSER")}) {
+            told.clear();
             const auto outcome = preparer.PrepareEmpServ(m_session->serviceRows(), m_session->employees(),
                                                          user, QStringLiteral("202612"), 15);
             QCOMPARE(outcome.prepared, 39);
             QCOMPARE(outcome.failed, 1);
+            if (batchSize > 1) {
+                QCOMPARE(told.size(), 6); // 40 employees, 7 to a batch
+                QCOMPARE(told.first(), (std::pair<qint64, qint64>{7, 40}));
+                QCOMPARE(told.last(), (std::pair<qint64, qint64>{40, 40}));
+            }
         }
         QVERIFY(!m_session->connection().inTransaction());
         // The refused employee's existing row is as it was; no row was added for the new user.

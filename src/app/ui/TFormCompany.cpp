@@ -1,13 +1,15 @@
 #include "app/ui/TFormCompany.h"
 
 #include "app/ApplicationTitle.h"
-#include "common/Operator.h"
-#include "common/QuorvelError.h"
 #include "app/ui/CompanyListModel.h"
 #include "app/ui/TFormLogin.h"
-#include "widgets/TFormMsg.h"
+#include "common/Operator.h"
+#include "common/QuorvelError.h"
 #include "dispatch/run/ServiceRowRefresh.h"
 #include "dispatch/ui/TForm1.h"
+#include "widgets/TFormMsg.h"
+#include "widgets/WaitCursor.h"
+#include "widgets/WorkProgressDialog.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -17,18 +19,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace quorvel {
-
-namespace {
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-} // namespace
 
 TFormCompany::TFormCompany(Installation installation, Operator& op, QWidget* parent)
     : QMainWindow(parent), m_installation(std::move(installation)), m_operator(op), m_session(m_installation)
@@ -151,7 +144,7 @@ void TFormCompany::searchTextEdited(const QString& text)
 
 void TFormCompany::createWindows()
 {
-    const BusyCursor busy;
+    const widgets::WaitCursor busy;
     if (!m_formMsg)
         m_formMsg = new TFormMsg(m_operator, this);
     if (!m_formLogin)
@@ -199,9 +192,19 @@ void TFormCompany::PrepareEmpServ()
         m_operator.inform(QStringLiteral("Application Error: Create Form Login"));
         return;
     }
-    // Not while a run of the user is in progress on another workstation: it is writing those rows.
-    m_lastPreparation =
-        dispatch::ServiceRowRefresh::unlessRunning(m_session, m_form1->userid(), m_form1->period());
+    // Not while a run of the user is in progress on another workstation: it is writing those rows. A
+    // company of thousands takes seconds: the wait cursor at once, and a window counting the employees
+    // once there is more than one batch to write.
+    const widgets::WaitCursor busy;
+    std::optional<widgets::WorkProgressDialog> progress;
+    m_lastPreparation = dispatch::ServiceRowRefresh::unlessRunning(
+        m_session, m_form1->userid(), m_form1->period(), [this, &progress](qint64 walked, qint64 total) {
+            if (!progress && walked < total)
+                progress.emplace(this, QStringLiteral("Login"), QStringLiteral("Preparing service records"),
+                                 false);
+            if (progress)
+                progress->advance(walked, total);
+        });
 }
 
 } // namespace quorvel

@@ -264,7 +264,17 @@ bool DispatchRun::prepareRun(bool isPassword)
     // Before anything changes: a run that could not record what it sends must not send it.
     m_journal.prepare();
     if (m_preflightGate) {
-        const PreflightFindings findings = preflight(isPassword);
+        // The check reads every selected employee and may ask the relay: seconds on a large company. The
+        // busy cursor at once, and the window drawn (its menu closed) before it starts; back to the normal
+        // cursor for the findings.
+        PreflightFindings findings;
+        {
+            m_parts.display.setBusy(true);
+            const auto notBusy = qScopeGuard([this] { m_parts.display.setBusy(false); });
+            m_parts.display.setStatus(QStringLiteral("Checking before sending..."));
+            m_parts.op.processEvents();
+            findings = preflight(isPassword);
+        }
         if (findings.blocksRun())
             throw QuorvelError(blockedByCheckText(findings));
         if (!m_preflightGate(findings)) {

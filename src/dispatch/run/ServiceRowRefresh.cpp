@@ -6,7 +6,8 @@
 namespace quorvel::dispatch {
 
 ServiceRowPreparer::Outcome ServiceRowRefresh::unlessRunning(CompanySession& company, const QString& userId,
-                                                             const QString& period)
+                                                             const QString& period,
+                                                             const ServiceRowPreparer::Progress& progress)
 {
     const std::unique_ptr<DispatchRunLock> lock =
         DispatchRunLock::tryTake(company.connection(), company.companyCode(), userId);
@@ -15,7 +16,7 @@ ServiceRowPreparer::Outcome ServiceRowRefresh::unlessRunning(CompanySession& com
         outcome.leftToRun = true;
         return outcome;
     }
-    return company.prepareServiceRows(userId, period);
+    return company.prepareServiceRows(userId, period, progress);
 }
 
 } // namespace quorvel::dispatch

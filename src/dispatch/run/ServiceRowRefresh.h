@@ -23,7 +23,8 @@ public:
     // lock; then nothing is written and the outcome says leftToRun. A run's own login takes the lock
     // itself (DispatchRunLock) and refreshes the rows under it (CompanySession::prepareServiceRows).
     static ServiceRowPreparer::Outcome unlessRunning(CompanySession& company, const QString& userId,
-                                                     const QString& period);
+                                                     const QString& period,
+                                                     const ServiceRowPreparer::Progress& progress = {});
 };
 
 } // namespace quorvel::dispatch
