@@ -1,5 +1,7 @@
 #include "app/CompanySession.h"
 #include "app/LoginResult.h"
+#include "data/Connection.h"
+#include "data/Query.h"
 #include "dispatch/session/RecipientList.h"
 #include "dispatch/ui/RecipientGrid.h"
 #include "dispatch/ui/RecipientModel.h"
@@ -17,9 +19,12 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QWindow>
 
 using namespace quorvel;
@@ -311,6 +316,85 @@ private Q_SLOTS:
         w.clickTitle(3);
         QApplication::processEvents();
         QVERIFY2(columnsDoNotFit().isEmpty(), qPrintable(columnsDoNotFit()));
+    }
+
+    void cellsKeepOneLineAndTellTheirWholeTextWhenCut_data() { fontSizes_data(); }
+    void cellsKeepOneLineAndTellTheirWholeTextWhenCut()
+    {
+        QFETCH(int, pointSize);
+        // An address longer than the column's 40 characters on the first screen.
+        data::Connection company;
+        m_site->connectCompany(company);
+        const auto setAddress = [&company](const QString& address) {
+            data::Query update(company);
+            update.setSql({QStringLiteral("update EMPLOYEE set EMAIL_AC_NO=:a where EMP_NO='A-0002'")});
+            update.setParam(QStringLiteral("a"), address);
+            update.execSql();
+        };
+        setAddress(QStringLiteral("dewi.zulkifli.binti.abdul.rahman.2@payroll-services.example.com"));
+        const auto restore = qScopeGuard([&] { setAddress(QStringLiteral("dewi.zulkifli.2@example.com")); });
+        Window w(*m_site);
+        w.form.setFont(QFont(QStringLiteral("MS Sans Serif"), pointSize));
+        QApplication::processEvents();
+        RecipientGrid* grid = w.grid();
+        // Wrapped at its dots, an address shows "aisha.abdullah." and loses its domain.
+        QVERIFY(!grid->wordWrap());
+        const QFontMetrics metrics = grid->fontMetrics();
+        const int rowsOnScreen = grid->viewport()->height() / grid->rowHeight(0);
+        QVERIFY(rowsOnScreen > 3);
+        // Each address of the first screen reads whole, unless the name and the employee number have given
+        // up all but their titles' width and still there is no room.
+        const QFontMetrics titleMetrics(grid->horizontalHeader()->font());
+        const bool othersGaveAll =
+            grid->columnWidth(RecipientGrid::NameColumn) <= titleMetrics.horizontalAdvance(QStringLiteral("Name")) + 12 &&
+            grid->columnWidth(RecipientGrid::EmpNoColumn) <=
+                titleMetrics.horizontalAdvance(QStringLiteral("Employee No")) + 12;
+        for (int row = 0; row < rowsOnScreen; ++row) {
+            const QString address = w.list().email(row);
+            QVERIFY2(othersGaveAll ||
+                         metrics.horizontalAdvance(address) < grid->columnWidth(RecipientGrid::AddressColumn),
+                     qPrintable(QStringLiteral("%1 in %2 pixels").arg(address).arg(grid->columnWidth(2))));
+        }
+        QVERIFY(grid->columnWidth(RecipientGrid::AddressColumn) > metrics.horizontalAdvance(w.list().email(0)));
+
+        // A cell that shows its whole text has no tooltip of its own (the grid's hint shows); one cut
+        // short tells all of it.
+        const auto tipAt = [&](int row, int column) {
+            QToolTip::hideText();
+            const QModelIndex index = grid->model()->index(row, column);
+            const QPoint at = grid->visualRect(index).center();
+            QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(grid->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipAt(0, RecipientGrid::AddressColumn), grid->toolTip());
+        grid->setColumnWidth(RecipientGrid::NameColumn, metrics.horizontalAdvance(QStringLiteral("W")));
+        QCOMPARE(tipAt(0, RecipientGrid::NameColumn), w.list().name(0));
+        grid->setColumnWidth(RecipientGrid::AddressColumn, metrics.horizontalAdvance(QStringLiteral("W")));
+        QCOMPARE(tipAt(1, RecipientGrid::AddressColumn), w.list().email(1));
+        QToolTip::hideText();
+    }
+
+    void theTitleShowsTheListsOrder()
+    {
+        Window w(*m_site);
+        const QHeaderView* titles = w.grid()->horizontalHeader();
+        QVERIFY(titles->isSortIndicatorShown());
+        QCOMPARE(titles->sortIndicatorSection(), 1);
+        QCOMPARE(titles->sortIndicatorOrder(), Qt::AscendingOrder);
+        w.clickTitle(3);
+        QCOMPARE(titles->sortIndicatorSection(), 3);
+        // Always ascending: a second click sorts the same way again.
+        w.clickTitle(3);
+        QCOMPARE(titles->sortIndicatorSection(), 3);
+        QCOMPARE(titles->sortIndicatorOrder(), Qt::AscendingOrder);
+        // The "Send To?" title does not sort.
+        w.clickTitle(0);
+        QCOMPARE(titles->sortIndicatorSection(), 3);
+        w.clickTitle(2);
+        QCOMPARE(titles->sortIndicatorSection(), 2);
+        w.form.Button1Click();
+        QCOMPARE(titles->sortIndicatorSection(), 3);
     }
 
     void clicksToggleAndShiftClicksAddARange()
