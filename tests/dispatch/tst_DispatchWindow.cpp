@@ -8,6 +8,7 @@
 #include "dispatch/ui/TForm1.h"
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
+#include "support/ui/ProgramLook.h"
 #include "widgets/TFormMsg.h"
 
 #include <QAbstractItemModelTester>
@@ -174,24 +175,38 @@ private Q_SLOTS:
     {
         Window w(*m_site);
         const QMenu* menu = w.form.administratorMenu();
-        QCOMPARE(menu->title(), QStringLiteral("Administrator"));
+        QCOMPARE(menu->title(), QStringLiteral("&Administrator"));
+        // Every entry has its Alt letter, and those that open a dialog say so with "...".
         QCOMPARE(
             captions(menu, true),
-            (QStringList{QStringLiteral("Send"), QStringLiteral("Mail Server Setting"),
-                         QStringLiteral("Payslip Preview"), QStringLiteral("Send History"),
-                         QStringLiteral("Quorvel Password"), QStringLiteral("Edit Mail Message"),
-                         QStringLiteral("Edit Password File Message"), QStringLiteral("Payslip File Type"),
-                         QStringLiteral("-"), QStringLiteral("Exit")}));
+            (QStringList{QStringLiteral("&Send"), QStringLiteral("&Mail Server Setting..."),
+                         QStringLiteral("&Payslip Preview"), QStringLiteral("Send &History..."),
+                         QStringLiteral("&Quorvel Password..."), QStringLiteral("&Edit Mail Message..."),
+                         QStringLiteral("Edit Pass&word File Message..."), QStringLiteral("Payslip &File Type..."),
+                         QStringLiteral("-"), QStringLiteral("E&xit")}));
         QCOMPARE(captions(menu, false),
-                 (QStringList{QStringLiteral("Mail Server Account"), QStringLiteral("Lotus Note"),
-                              QStringLiteral("Generate password for all employees"),
-                              QStringLiteral("Temporary Directory")}));
+                 (QStringList{QStringLiteral("Mail Server &Account"), QStringLiteral("&Lotus Note"),
+                              QStringLiteral("&Generate password for all employees"),
+                              QStringLiteral("&Temporary Directory...")}));
         const QMenu* send = w.form.menuAction(QStringLiteral("Send1"))->menu();
         QCOMPARE(captions(send, true),
-                 (QStringList{QStringLiteral("Payslip Advice"), QStringLiteral("Payslip Password"),
-                              QStringLiteral("-"), QStringLiteral("Send to those not yet sent"),
-                              QStringLiteral("Send test to...")}));
-        QCOMPARE(captions(send, false), QStringList{QStringLiteral("E.Leave Password")});
+                 (QStringList{QStringLiteral("Payslip &Advice"), QStringLiteral("Payslip &Password"),
+                              QStringLiteral("-"), QStringLiteral("Send to those &not yet sent"),
+                              QStringLiteral("Send &test to...")}));
+        QCOMPARE(captions(send, false), QStringList{QStringLiteral("E.&Leave Password")});
+        // One letter opens one entry.
+        for (const QMenu* each : {menu, send, static_cast<const QMenu*>(w.form.findChild<QMenu*>(QStringLiteral("PopupMenu1")))}) {
+            QSet<QChar> letters;
+            for (const QAction* action : each->actions()) {
+                if (action->isSeparator() || !action->isVisible())
+                    continue;
+                const qsizetype amp = action->text().indexOf(QLatin1Char('&'));
+                QVERIFY2(amp >= 0 && amp + 1 < action->text().size(), qPrintable(action->text()));
+                const QChar letter = action->text().at(amp + 1).toLower();
+                QVERIFY2(!letters.contains(letter), qPrintable(action->text()));
+                letters.insert(letter);
+            }
+        }
         QVERIFY(w.form.menuAction(QStringLiteral("Exit1"))->isEnabled());
 
         w.form.menuAction(QStringLiteral("Exit1"))->trigger();
@@ -375,6 +390,49 @@ private Q_SLOTS:
         QToolTip::hideText();
     }
 
+    // Under the program's look the operator must see where the keys go: the query box, Select and the
+    // grid's current cell each change clearly when they take the focus.
+    void theFocusIsVisible_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Query") << QStringLiteral("query");
+        QTest::newRow("Select") << QStringLiteral("select");
+        QTest::newRow("grid cell") << QStringLiteral("grid");
+    }
+    void theFocusIsVisible()
+    {
+        QFETCH(QString, control);
+        const quorvel::test::ProgramLook look;
+        Window w(*m_site);
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        QWidget* target = control == QLatin1String("query")    ? static_cast<QWidget*>(w.form.queryChooser())
+                          : control == QLatin1String("select") ? static_cast<QWidget*>(w.form.selectButton())
+                                                               : static_cast<QWidget*>(w.grid());
+        QWidget* elsewhere = target == w.form.selectButton() ? static_cast<QWidget*>(w.form.queryChooser())
+                                                             : static_cast<QWidget*>(w.form.selectButton());
+        if (target == w.grid())
+            w.grid()->setCurrentIndex(w.grid()->model()->index(0, 2));
+        elsewhere->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const QImage before = target->grab().toImage();
+        target->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        QVERIFY(target->hasFocus());
+        const QImage after = target->grab().toImage();
+        QCOMPARE(after.size(), before.size());
+        // A mark the eye finds: many pixels that change by far, not a shade of the same lilac.
+        int changed = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x) {
+                const QColor a = before.pixelColor(x, y), b = after.pixelColor(x, y);
+                changed += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                               std::abs(a.blue() - b.blue()) >
+                           200;
+            }
+        const int wanted = control == QLatin1String("grid") ? 2 * w.grid()->columnWidth(2) : after.width();
+        QVERIFY2(changed >= wanted, qPrintable(QStringLiteral("%1 pixels changed").arg(changed)));
+    }
+
     void theTitleShowsTheListsOrder()
     {
         Window w(*m_site);
@@ -486,10 +544,10 @@ private Q_SLOTS:
         popup->close();
 
         popup->actions().at(0)->trigger();
-        QCOMPARE(popup->actions().at(0)->text(), QStringLiteral("Select All"));
+        QCOMPARE(popup->actions().at(0)->text(), QStringLiteral("Select &All"));
         QCOMPARE(w.list().selection(), w.allRows());
         popup->actions().at(1)->trigger();
-        QCOMPARE(popup->actions().at(1)->text(), QStringLiteral("Unselect All"));
+        QCOMPARE(popup->actions().at(1)->text(), QStringLiteral("&Unselect All"));
         QVERIFY(w.list().selection().empty());
     }
 

@@ -12,7 +12,6 @@ QGroupBox { border: 1px solid #7b4fa6; border-radius: 4px; margin-top: 1.2em; pa
 QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; color: #4b2a6e; font-weight: bold; }
 QLineEdit, QAbstractSpinBox, QComboBox { background-color: #ffffff; border: 1px solid #9a78be;
                                          border-radius: 3px; padding: 2px 4px; }
-QLineEdit:focus, QAbstractSpinBox:focus, QComboBox:focus { border: 1px solid #5e2d91; }
 QLineEdit:read-only { background-color: #f4effa; }
 QLineEdit { lineedit-password-character: 42; }
 QWidget:disabled { color: #9c8fab; }
@@ -23,6 +22,9 @@ QPushButton { background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #
 QPushButton:hover { background-color: #9966cc; }
 QPushButton:pressed { background-color: #5e2d91; }
 QPushButton:default { border: 2px solid #3d1a63; }
+QLineEdit:focus, QAbstractSpinBox:focus, QComboBox:focus { border: 2px solid #3d1a63; padding: 1px 3px; }
+QPushButton:focus { border: 2px solid #ffc83d; }
+QTableView::item:focus { border: 2px solid #3d1a63; }
 QPushButton:disabled { background-color: #cbbcdb; color: #f2edf7; border: 1px solid #ae9cc2; }
 QTableView { background-color: #ffffff; alternate-background-color: #f4effa; gridline-color: #d3c1e6; }
 QHeaderView::section { background-color: #7b4fa6; color: #ffffff; border: 0; border-right: 1px solid #5e2d91;
