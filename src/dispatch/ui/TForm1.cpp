@@ -210,7 +210,9 @@ DispatchRun& TForm1::dispatchRun()
         m_run->setListing([this](const QString& heading) {
             SendListing listing(m_session.statusQuery());
             listing.setHeadingText(heading);
-            ui::ListingPreviewWindow viewer(this);
+            ui::ListingPreviewWindow viewer(
+                this, ui::ListingPreviewWindow::fileNameFor(m_session.companyCode(), m_session.period(),
+                                                            m_session.cycle()));
             listing.print({m_session.companyName(), m_session.userid(), m_session.period()}, viewer);
         });
     }
