@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QToolTip>
 #include <QWindow>
@@ -177,13 +178,13 @@ private Q_SLOTS:
         const QMenu* menu = w.form.administratorMenu();
         QCOMPARE(menu->title(), QStringLiteral("&Administrator"));
         // Every entry has its Alt letter, and those that open a dialog say so with "...".
-        QCOMPARE(
-            captions(menu, true),
-            (QStringList{QStringLiteral("&Send"), QStringLiteral("&Mail Server Setting..."),
-                         QStringLiteral("&Payslip Preview"), QStringLiteral("Send &History..."),
-                         QStringLiteral("&Quorvel Password..."), QStringLiteral("&Edit Mail Message..."),
-                         QStringLiteral("Edit Pass&word File Message..."), QStringLiteral("Payslip &File Type..."),
-                         QStringLiteral("-"), QStringLiteral("E&xit")}));
+        QCOMPARE(captions(menu, true),
+                 (QStringList{QStringLiteral("&Send"), QStringLiteral("&Mail Server Setting..."),
+                              QStringLiteral("&Payslip Preview"), QStringLiteral("Send &History..."),
+                              QStringLiteral("&Quorvel Password..."), QStringLiteral("&Edit Mail Message..."),
+                              QStringLiteral("Edit Pass&word File Message..."),
+                              QStringLiteral("Payslip &File Type..."), QStringLiteral("-"),
+                              QStringLiteral("E&xit")}));
         QCOMPARE(captions(menu, false),
                  (QStringList{QStringLiteral("Mail Server &Account"), QStringLiteral("&Lotus Note"),
                               QStringLiteral("&Generate password for all employees"),
@@ -195,7 +196,9 @@ private Q_SLOTS:
                               QStringLiteral("Send &test to...")}));
         QCOMPARE(captions(send, false), QStringList{QStringLiteral("E.&Leave Password")});
         // One letter opens one entry.
-        for (const QMenu* each : {menu, send, static_cast<const QMenu*>(w.form.findChild<QMenu*>(QStringLiteral("PopupMenu1")))}) {
+        for (const QMenu* each :
+             {menu, send,
+              static_cast<const QMenu*>(w.form.findChild<QMenu*>(QStringLiteral("PopupMenu1")))}) {
             QSet<QChar> letters;
             for (const QAction* action : each->actions()) {
                 if (action->isSeparator() || !action->isVisible())
@@ -359,18 +362,24 @@ private Q_SLOTS:
         QVERIFY(rowsOnScreen > 3);
         // Each address of the first screen reads whole, unless the name and the employee number have given
         // up all but their titles' width and still there is no room.
-        const QFontMetrics titleMetrics(grid->horizontalHeader()->font());
+        const QHeaderView* header = grid->horizontalHeader();
+        const QFontMetrics titleMetrics(header->font());
+        // A title's least width: its text, the cell padding and room for the sort indicator.
+        const int titleExtra = 12 + header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) +
+                               2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
         const bool othersGaveAll =
-            grid->columnWidth(RecipientGrid::NameColumn) <= titleMetrics.horizontalAdvance(QStringLiteral("Name")) + 12 &&
+            grid->columnWidth(RecipientGrid::NameColumn) <=
+                titleMetrics.horizontalAdvance(QStringLiteral("Name")) + titleExtra &&
             grid->columnWidth(RecipientGrid::EmpNoColumn) <=
-                titleMetrics.horizontalAdvance(QStringLiteral("Employee No")) + 12;
+                titleMetrics.horizontalAdvance(QStringLiteral("Employee No")) + titleExtra;
         for (int row = 0; row < rowsOnScreen; ++row) {
             const QString address = w.list().email(row);
             QVERIFY2(othersGaveAll ||
                          metrics.horizontalAdvance(address) < grid->columnWidth(RecipientGrid::AddressColumn),
                      qPrintable(QStringLiteral("%1 in %2 pixels").arg(address).arg(grid->columnWidth(2))));
         }
-        QVERIFY(grid->columnWidth(RecipientGrid::AddressColumn) > metrics.horizontalAdvance(w.list().email(0)));
+        QVERIFY(grid->columnWidth(RecipientGrid::AddressColumn) >
+                metrics.horizontalAdvance(w.list().email(0)));
 
         // A cell that shows its whole text has no tooltip of its own (the grid's hint shows); one cut
         // short tells all of it.

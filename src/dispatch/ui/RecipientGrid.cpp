@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QToolTip>
 #include <algorithm>
 
@@ -76,8 +77,12 @@ void RecipientGrid::applyColumnWidths()
     // A bold title can be wider than its column's characters; it should still read in full.
     QList<int> widths;
     QList<int> titleWidths;
+    // The title of the list's order also carries the sort indicator.
+    const QStyle* look = horizontalHeader()->style();
+    const int indicator = look->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, horizontalHeader()) +
+                          2 * look->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
     for (const RecipientList::Column& column : columns) {
-        titleWidths << titleMetrics.horizontalAdvance(column.title) + cellPadding;
+        titleWidths << titleMetrics.horizontalAdvance(column.title) + cellPadding + indicator;
         widths << std::max(column.width * charWidth + cellPadding, titleWidths.last());
     }
     // An address without its domain is no address: the column takes what the first screenful needs.
