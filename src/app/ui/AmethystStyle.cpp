@@ -7,7 +7,6 @@ QString AmethystStyle::styleSheet()
     return QStringLiteral(R"(
 QWidget { color: #2b1a3d; selection-background-color: #9966cc; selection-color: #ffffff; }
 QMainWindow, QDialog, QMessageBox { background-color: #e4d7f0; }
-QLabel, QCheckBox, QRadioButton { background-color: transparent; }
 QGroupBox { border: 1px solid #7b4fa6; border-radius: 4px; margin-top: 1.2em; padding: 6px; font-weight: bold; }
 QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; color: #4b2a6e; }
 QGroupBox > * { font-weight: normal; }
@@ -20,10 +19,8 @@ QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { subcontrol-origin: 
 QAbstractSpinBox::up-button { subcontrol-position: top right; }
 QAbstractSpinBox::down-button { subcontrol-position: bottom right; }
 QAbstractSpinBox::up-button:pressed, QAbstractSpinBox::down-button:pressed { background-color: #d3c1e6; }
-QAbstractSpinBox::up-arrow { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px solid transparent;
-                             border-bottom: 5px solid #2b1a3d; }
-QAbstractSpinBox::down-arrow { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px solid transparent;
-                               border-top: 5px solid #2b1a3d; }
+QAbstractSpinBox::up-arrow { image: url(:/qt-project.org/styles/commonstyle/images/up-16.png); width: 9px; height: 9px; }
+QAbstractSpinBox::down-arrow { image: url(:/qt-project.org/styles/commonstyle/images/down-16.png); width: 9px; height: 9px; }
 QLineEdit:read-only { background-color: #f4effa; }
 QLineEdit { lineedit-password-character: 42; }
 QWidget:disabled { color: #9c8fab; }
