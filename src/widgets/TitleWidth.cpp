@@ -48,8 +48,8 @@ private:
             return;
         const QRect inner = m_window.geometry();
         const QRect outer = m_window.frameGeometry();
-        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                             outer.bottom() - inner.bottom());
+        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
         if (frame.top() <= 0)
             return;
         m_fitted = true;
@@ -78,7 +78,8 @@ int titleBarWidth(const QWidget& window, const QString& caption, int titleBarHei
 
 int titleBarWidth(const QWidget& window, const QString& caption)
 {
-    return titleBarWidth(window, caption, window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window));
+    return titleBarWidth(window, caption,
+                         window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window));
 }
 
 void reserveTitleWidth(QWidget& window)
@@ -100,7 +101,8 @@ void fitCaptionToFrame(QWidget& window, const QMargins& frame)
 {
     if (frame.top() <= 0)
         return;
-    const int needed = titleBarWidth(window, window.windowTitle(), frame.top()) - frame.left() - frame.right();
+    const int needed =
+        titleBarWidth(window, window.windowTitle(), frame.top()) - frame.left() - frame.right();
     const int missing = needed - window.width();
     if (missing <= 0)
         return;

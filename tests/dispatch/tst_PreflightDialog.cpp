@@ -43,19 +43,20 @@ private Q_SLOTS:
         const PreflightFindings findings = thousandsOfProblems();
         PreflightDialog dialog(findings);
         const QString heading = dialog.findChild<QLabel*>(QStringLiteral("heading"))->text();
-        QCOMPARE(heading, QStringLiteral("30,000 of 30,000 employee(s) have problems. Continue sends to everyone "
-                                         "selected; those with problems will fail or be skipped."));
-        const QStringList text =
-            dialog.findChild<QPlainTextEdit*>(QStringLiteral("findings"))->toPlainText().split(QLatin1Char('\n'));
-        QCOMPARE(text.mid(0, 3),
-                 QStringList({QStringLiteral("Mail server: ") + findings.relayNote,
-                              QStringLiteral("2 employee(s): no valid e-mail address"),
-                              QStringLiteral("29,998 employee(s): blank password")}));
-        QCOMPARE(text.mid(3), QStringList({QString(), QStringLiteral("no valid e-mail address: A-00001, A-00002"),
-                                           QString(),
-                                           QStringLiteral("blank password: ") +
-                                               employees(3, 20).join(QStringLiteral(", ")) +
-                                               QStringLiteral(" and 29,978 more")}));
+        QCOMPARE(heading,
+                 QStringLiteral("30,000 of 30,000 employee(s) have problems. Continue sends to everyone "
+                                "selected; those with problems will fail or be skipped."));
+        const QStringList text = dialog.findChild<QPlainTextEdit*>(QStringLiteral("findings"))
+                                     ->toPlainText()
+                                     .split(QLatin1Char('\n'));
+        QCOMPARE(text.mid(0, 3), QStringList({QStringLiteral("Mail server: ") + findings.relayNote,
+                                              QStringLiteral("2 employee(s): no valid e-mail address"),
+                                              QStringLiteral("29,998 employee(s): blank password")}));
+        QCOMPARE(
+            text.mid(3),
+            QStringList({QString(), QStringLiteral("no valid e-mail address: A-00001, A-00002"), QString(),
+                         QStringLiteral("blank password: ") + employees(3, 20).join(QStringLiteral(", ")) +
+                             QStringLiteral(" and 29,978 more")}));
         // The heading is not said again underneath.
         for (const QString& line : text)
             QVERIFY2(!line.contains(QStringLiteral("checked")), qPrintable(line));
@@ -77,8 +78,9 @@ private Q_SLOTS:
         const QString text = DispatchRun::blockedByCheckText(findings);
         QVERIFY2(text.contains(QStringLiteral("A-00022 and 29,978 more")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("A-00023")), qPrintable(text.left(2000)));
-        QVERIFY2(text.endsWith(QStringLiteral("No message can be sent until the problems above are corrected.")),
-                 qPrintable(text.right(200)));
+        QVERIFY2(
+            text.endsWith(QStringLiteral("No message can be sent until the problems above are corrected.")),
+            qPrintable(text.right(200)));
     }
 
     void aCleanCheckSaysSoOnce()

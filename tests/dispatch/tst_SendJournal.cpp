@@ -435,7 +435,8 @@ private Q_SLOTS:
         QVERIFY2(findings.lines().last().contains(QStringLiteral("10 employee(s) checked, 8 with problems")),
                  qPrintable(findings.lines().join(QLatin1Char('\n'))));
         // The note says what the relay was asked for: neither TLS nor a login is not "TLS and login".
-        QCOMPARE(findings.relayNote, QStringLiteral("relay.example:25 answers; plain connection (no TLS), no login"));
+        QCOMPARE(findings.relayNote,
+                 QStringLiteral("relay.example:25 answers; plain connection (no TLS), no login"));
         QCOMPARE(check(true, QStringLiteral("Use StartTLS"), QStringLiteral("true")).relayNote,
                  QStringLiteral("relay.example:25 answers; STARTTLS accepted, login accepted"));
         QCOMPARE(check(true, QStringLiteral("Dedicated Port"), QStringLiteral("false")).relayNote,

@@ -422,11 +422,10 @@ private Q_SLOTS:
     void previewWindow()
     {
         execute({QStringLiteral("update empserv set EMPSTATUS='I' where USERID='ADMIN'")});
-        const auto window =
-            ui::ListingPreviewWindow::ppReport2PreviewFormCreate(prepare(SendListingHeading::payslipRun()),
-                                                                 ui::ListingPreviewWindow::fileNameFor(
-                                                                     QStringLiteral("DEMO"), QStringLiteral("202612"),
-                                                                     QStringLiteral("E")));
+        const auto window = ui::ListingPreviewWindow::ppReport2PreviewFormCreate(
+            prepare(SendListingHeading::payslipRun()),
+            ui::ListingPreviewWindow::fileNameFor(QStringLiteral("DEMO"), QStringLiteral("202612"),
+                                                  QStringLiteral("E")));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QCOMPARE(window->windowTitle(), QStringLiteral("Payslip Checking Report"));

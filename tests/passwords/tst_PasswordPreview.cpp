@@ -1,5 +1,5 @@
-#include "widgets/PagePreviewDialog.h"
 #include "passwords/ui/TFormPasswordPreview.h"
+#include "widgets/PagePreviewDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using quorvel::widgets::PagePreviewDialog;
 using quorvel::passwords::PasswordReportContent;
 using quorvel::passwords::ui::TFormPasswordPreview;
+using quorvel::widgets::PagePreviewDialog;
 
 namespace {
 
@@ -66,7 +66,8 @@ private Q_SLOTS:
         QTest::newRow("the desktop's own name")
             << QStringLiteral("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n") << QStringLiteral("Dokumente")
             << QStringLiteral("Dokumente/Passwords DEMO.pdf");
-        QTest::newRow("no documents folder") << QString() << QString() << QStringLiteral("Passwords DEMO.pdf");
+        QTest::newRow("no documents folder")
+            << QString() << QString() << QStringLiteral("Passwords DEMO.pdf");
     }
 
     void savingStartsInTheDocumentsFolder()
@@ -98,7 +99,8 @@ private Q_SLOTS:
             QVERIFY(QDir(home.path()).mkpath(folder));
 
         QCOMPARE(TFormPasswordPreview::suggestedFileName(QStringLiteral("DEMO")), home.filePath(expected));
-        QCOMPARE(PagePreviewDialog::inDocumentsFolder(QStringLiteral("Passwords DEMO.pdf")), home.filePath(expected));
+        QCOMPARE(PagePreviewDialog::inDocumentsFolder(QStringLiteral("Passwords DEMO.pdf")),
+                 home.filePath(expected));
     }
 };
 

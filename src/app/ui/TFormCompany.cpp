@@ -1,13 +1,13 @@
 #include "app/ui/TFormCompany.h"
 
 #include "app/ApplicationTitle.h"
-#include "common/Operator.h"
-#include "common/QuorvelError.h"
 #include "app/ui/CompanyListModel.h"
 #include "app/ui/TFormLogin.h"
-#include "widgets/TFormMsg.h"
+#include "common/Operator.h"
+#include "common/QuorvelError.h"
 #include "dispatch/run/ServiceRowRefresh.h"
 #include "dispatch/ui/TForm1.h"
+#include "widgets/TFormMsg.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -64,7 +64,8 @@ QString connectionUsed(const transport::SmtpSettings& relay)
         connection = QStringLiteral("TLS accepted");
         break;
     }
-    return connection + (relay.loginEnabled() ? QStringLiteral(", login accepted") : QStringLiteral(", no login"));
+    return connection +
+           (relay.loginEnabled() ? QStringLiteral(", login accepted") : QStringLiteral(", no login"));
 }
 
 } // namespace

@@ -6,14 +6,15 @@
 
 namespace quorvel::dispatch::ui {
 
-QString ListingPreviewWindow::fileNameFor(const QString& companyCode, const QString& period, const QString& cycle)
+QString ListingPreviewWindow::fileNameFor(const QString& companyCode, const QString& period,
+                                          const QString& cycle)
 {
     return QStringLiteral("Send listing %1 %2%3.pdf").arg(companyCode, period, cycle);
 }
 
-std::unique_ptr<PagePreviewDialog> ListingPreviewWindow::ppReport2PreviewFormCreate(const SendListingContent& content,
-                                                                                    const QString& fileName,
-                                                                                    QWidget* parent)
+std::unique_ptr<PagePreviewDialog>
+ListingPreviewWindow::ppReport2PreviewFormCreate(const SendListingContent& content, const QString& fileName,
+                                                 QWidget* parent)
 {
     PagePreviewDialog::Report report;
     report.caption = QStringLiteral("Payslip Checking Report");
@@ -28,7 +29,8 @@ std::unique_ptr<PagePreviewDialog> ListingPreviewWindow::ppReport2PreviewFormCre
 
 void ListingPreviewWindow::show(const SendListingContent& content)
 {
-    const std::unique_ptr<PagePreviewDialog> window = ppReport2PreviewFormCreate(content, m_fileName, m_parent);
+    const std::unique_ptr<PagePreviewDialog> window =
+        ppReport2PreviewFormCreate(content, m_fileName, m_parent);
     window->exec();
 }
 

@@ -51,7 +51,8 @@ PreflightDialog::PreflightDialog(const PreflightFindings& findings, QWidget* par
         show->setAutoDefault(false);
         connect(show, &QPushButton::clicked, this, [this, details, show] {
             details->setVisible(!details->isVisible());
-            show->setText(details->isVisible() ? QStringLiteral("Hide &Details") : QStringLiteral("Show &Details"));
+            show->setText(details->isVisible() ? QStringLiteral("Hide &Details")
+                                               : QStringLiteral("Show &Details"));
             adjustSize();
         });
     }

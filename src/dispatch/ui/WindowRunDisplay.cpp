@@ -71,9 +71,9 @@ void WindowRunDisplay::showCount()
 {
     // A percentage stands at "0%" for the first 300 of 30,000: the count moves with every message.
     const QLocale numbers(QLocale::English);
-    const QString count = QStringLiteral("%1 of %2")
-                              .arg(numbers.toString(std::max(0, Gauge1->value())),
-                                   numbers.toString(Gauge1->maximum()));
+    const QString count =
+        QStringLiteral("%1 of %2")
+            .arg(numbers.toString(std::max(0, Gauge1->value())), numbers.toString(Gauge1->maximum()));
     Gauge1->setFormat(count);
 }
 

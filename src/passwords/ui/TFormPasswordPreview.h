@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/PagePreviewDialog.h"
 #include "passwords/PasswordReportContent.h"
+#include "widgets/PagePreviewDialog.h"
 
 namespace quorvel::passwords::ui {
 
