@@ -163,6 +163,40 @@ private Q_SLOTS:
         QCOMPARE(window.selectedCompany()->code, QStringLiteral("NOPDF"));
     }
 
+    // The OK is drawn as the default button: Return in the list or in "Search Company" is OK.
+    void returnOpensTheChosenCompany_data()
+    {
+        QTest::addColumn<bool>("inSearchBox");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return in the list") << false << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter in the list") << false << int(Qt::Key_Enter);
+        QTest::newRow("Return in Search Company") << true << int(Qt::Key_Return);
+    }
+    void returnOpensTheChosenCompany()
+    {
+        QFETCH(bool, inSearchBox);
+        QFETCH(int, key);
+        ScriptedOperator op;
+        TFormCompany window(m_site->installation(), op);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWidget* control = inSearchBox ? static_cast<QWidget*>(window.searchBox()) : window.companyGrid();
+        control->setFocus();
+        if (inSearchBox)
+            QTest::keyClicks(control, QStringLiteral("DE"));
+        else
+            QVERIFY(window.selectCompany(QStringLiteral("DEMO")));
+        QString company;
+        ModalScript script;
+        script.on<TFormLogin>([&](TFormLogin* dialog) {
+            company = window.selectedCompany()->code;
+            QTest::mouseClick(dialog->logoutButton(), Qt::LeftButton);
+        });
+        QTest::keyClick(control, Qt::Key(key));
+        QVERIFY(script.finished());
+        QCOMPARE(company, QStringLiteral("DEMO"));
+    }
+
     void aMissingMasterListOpensWithoutCompanies()
     {
         QTemporaryDir empty;

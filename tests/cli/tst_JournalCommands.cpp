@@ -302,7 +302,7 @@ private Q_SLOTS:
         QVERIFY2(check.status == 3, qPrintable(check.out + check.err));
         QCOMPARE(
             check.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-            QStringList({QStringLiteral("Mail server: %1:%2 answers; TLS and login as set were accepted")
+            QStringList({QStringLiteral("Mail server: %1:%2 answers; STARTTLS accepted, login accepted")
                              .arg(server.host())
                              .arg(server.port()),
                          QStringLiteral("1 employee(s): no valid e-mail address: A-0010"),

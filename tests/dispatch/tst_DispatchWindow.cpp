@@ -1,11 +1,14 @@
 #include "app/CompanySession.h"
 #include "app/LoginResult.h"
+#include "data/Connection.h"
+#include "data/Query.h"
 #include "dispatch/session/RecipientList.h"
 #include "dispatch/ui/RecipientGrid.h"
 #include "dispatch/ui/RecipientModel.h"
 #include "dispatch/ui/TForm1.h"
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
+#include "support/ui/ProgramLook.h"
 #include "widgets/TFormMsg.h"
 
 #include <QAbstractItemModelTester>
@@ -17,9 +20,13 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
+#include <QToolTip>
 #include <QWindow>
 
 using namespace quorvel;
@@ -169,24 +176,40 @@ private Q_SLOTS:
     {
         Window w(*m_site);
         const QMenu* menu = w.form.administratorMenu();
-        QCOMPARE(menu->title(), QStringLiteral("Administrator"));
-        QCOMPARE(
-            captions(menu, true),
-            (QStringList{QStringLiteral("Send"), QStringLiteral("Mail Server Setting"),
-                         QStringLiteral("Payslip Preview"), QStringLiteral("Send History"),
-                         QStringLiteral("Quorvel Password"), QStringLiteral("Edit Mail Message"),
-                         QStringLiteral("Edit Password File Message"), QStringLiteral("Payslip File Type"),
-                         QStringLiteral("-"), QStringLiteral("Exit")}));
+        QCOMPARE(menu->title(), QStringLiteral("&Administrator"));
+        // Every entry has its Alt letter, and those that open a dialog say so with "...".
+        QCOMPARE(captions(menu, true),
+                 (QStringList{QStringLiteral("&Send"), QStringLiteral("&Mail Server Setting..."),
+                              QStringLiteral("&Payslip Preview"), QStringLiteral("Send &History..."),
+                              QStringLiteral("&Quorvel Password..."), QStringLiteral("&Edit Mail Message..."),
+                              QStringLiteral("Edit Pass&word File Message..."),
+                              QStringLiteral("Payslip &File Type..."), QStringLiteral("-"),
+                              QStringLiteral("E&xit")}));
         QCOMPARE(captions(menu, false),
-                 (QStringList{QStringLiteral("Mail Server Account"), QStringLiteral("Lotus Note"),
-                              QStringLiteral("Generate password for all employees"),
-                              QStringLiteral("Temporary Directory")}));
+                 (QStringList{QStringLiteral("Mail Server &Account"), QStringLiteral("&Lotus Note"),
+                              QStringLiteral("&Generate password for all employees"),
+                              QStringLiteral("&Temporary Directory...")}));
         const QMenu* send = w.form.menuAction(QStringLiteral("Send1"))->menu();
         QCOMPARE(captions(send, true),
-                 (QStringList{QStringLiteral("Payslip Advice"), QStringLiteral("Payslip Password"),
-                              QStringLiteral("-"), QStringLiteral("Send to those not yet sent"),
-                              QStringLiteral("Send test to...")}));
-        QCOMPARE(captions(send, false), QStringList{QStringLiteral("E.Leave Password")});
+                 (QStringList{QStringLiteral("Payslip &Advice"), QStringLiteral("Payslip &Password"),
+                              QStringLiteral("-"), QStringLiteral("Send to those &not yet sent"),
+                              QStringLiteral("Send &test to...")}));
+        QCOMPARE(captions(send, false), QStringList{QStringLiteral("E.&Leave Password")});
+        // One letter opens one entry.
+        for (const QMenu* each :
+             {menu, send,
+              static_cast<const QMenu*>(w.form.findChild<QMenu*>(QStringLiteral("PopupMenu1")))}) {
+            QSet<QChar> letters;
+            for (const QAction* action : each->actions()) {
+                if (action->isSeparator() || !action->isVisible())
+                    continue;
+                const qsizetype amp = action->text().indexOf(QLatin1Char('&'));
+                QVERIFY2(amp >= 0 && amp + 1 < action->text().size(), qPrintable(action->text()));
+                const QChar letter = action->text().at(amp + 1).toLower();
+                QVERIFY2(!letters.contains(letter), qPrintable(action->text()));
+                letters.insert(letter);
+            }
+        }
         QVERIFY(w.form.menuAction(QStringLiteral("Exit1"))->isEnabled());
 
         w.form.menuAction(QStringLiteral("Exit1"))->trigger();
@@ -313,6 +336,134 @@ private Q_SLOTS:
         QVERIFY2(columnsDoNotFit().isEmpty(), qPrintable(columnsDoNotFit()));
     }
 
+    void cellsKeepOneLineAndTellTheirWholeTextWhenCut_data() { fontSizes_data(); }
+    void cellsKeepOneLineAndTellTheirWholeTextWhenCut()
+    {
+        QFETCH(int, pointSize);
+        // An address longer than the column's 40 characters on the first screen.
+        data::Connection company;
+        m_site->connectCompany(company);
+        const auto setAddress = [&company](const QString& address) {
+            data::Query update(company);
+            update.setSql({QStringLiteral("update EMPLOYEE set EMAIL_AC_NO=:a where EMP_NO='A-0002'")});
+            update.setParam(QStringLiteral("a"), address);
+            update.execSql();
+        };
+        setAddress(QStringLiteral("dewi.zulkifli.binti.abdul.rahman.2@payroll-services.example.com"));
+        const auto restore = qScopeGuard([&] { setAddress(QStringLiteral("dewi.zulkifli.2@example.com")); });
+        Window w(*m_site);
+        w.form.setFont(QFont(QStringLiteral("MS Sans Serif"), pointSize));
+        QApplication::processEvents();
+        RecipientGrid* grid = w.grid();
+        // Wrapped at its dots, an address shows "aisha.abdullah." and loses its domain.
+        QVERIFY(!grid->wordWrap());
+        const QFontMetrics metrics = grid->fontMetrics();
+        const int rowsOnScreen = grid->viewport()->height() / grid->rowHeight(0);
+        QVERIFY(rowsOnScreen > 3);
+        // Each address of the first screen reads whole, unless the name and the employee number have given
+        // up all but their titles' width and still there is no room.
+        const QHeaderView* header = grid->horizontalHeader();
+        const QFontMetrics titleMetrics(header->font());
+        // A title's least width: its text, the cell padding and room for the sort indicator.
+        const int titleExtra = 12 + header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) +
+                               2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const bool othersGaveAll =
+            grid->columnWidth(RecipientGrid::NameColumn) <=
+                titleMetrics.horizontalAdvance(QStringLiteral("Name")) + titleExtra &&
+            grid->columnWidth(RecipientGrid::EmpNoColumn) <=
+                titleMetrics.horizontalAdvance(QStringLiteral("Employee No")) + titleExtra;
+        for (int row = 0; row < rowsOnScreen; ++row) {
+            const QString address = w.list().email(row);
+            QVERIFY2(othersGaveAll ||
+                         metrics.horizontalAdvance(address) < grid->columnWidth(RecipientGrid::AddressColumn),
+                     qPrintable(QStringLiteral("%1 in %2 pixels").arg(address).arg(grid->columnWidth(2))));
+        }
+        QVERIFY(grid->columnWidth(RecipientGrid::AddressColumn) >
+                metrics.horizontalAdvance(w.list().email(0)));
+
+        // A cell that shows its whole text has no tooltip of its own (the grid's hint shows); one cut
+        // short tells all of it.
+        const auto tipAt = [&](int row, int column) {
+            QToolTip::hideText();
+            const QModelIndex index = grid->model()->index(row, column);
+            const QPoint at = grid->visualRect(index).center();
+            QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(grid->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipAt(0, RecipientGrid::AddressColumn), grid->toolTip());
+        grid->setColumnWidth(RecipientGrid::NameColumn, metrics.horizontalAdvance(QStringLiteral("W")));
+        QCOMPARE(tipAt(0, RecipientGrid::NameColumn), w.list().name(0));
+        grid->setColumnWidth(RecipientGrid::AddressColumn, metrics.horizontalAdvance(QStringLiteral("W")));
+        QCOMPARE(tipAt(1, RecipientGrid::AddressColumn), w.list().email(1));
+        QToolTip::hideText();
+    }
+
+    // Under the program's look the operator must see where the keys go: the query box, Select and the
+    // grid's current cell each change clearly when they take the focus.
+    void theFocusIsVisible_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Query") << QStringLiteral("query");
+        QTest::newRow("Select") << QStringLiteral("select");
+        QTest::newRow("grid cell") << QStringLiteral("grid");
+    }
+    void theFocusIsVisible()
+    {
+        QFETCH(QString, control);
+        const quorvel::test::ProgramLook look;
+        Window w(*m_site);
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        QWidget* target = control == QLatin1String("query")    ? static_cast<QWidget*>(w.form.queryChooser())
+                          : control == QLatin1String("select") ? static_cast<QWidget*>(w.form.selectButton())
+                                                               : static_cast<QWidget*>(w.grid());
+        QWidget* elsewhere = target == w.form.selectButton() ? static_cast<QWidget*>(w.form.queryChooser())
+                                                             : static_cast<QWidget*>(w.form.selectButton());
+        if (target == w.grid())
+            w.grid()->setCurrentIndex(w.grid()->model()->index(0, 2));
+        elsewhere->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const QImage before = target->grab().toImage();
+        target->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        QVERIFY(target->hasFocus());
+        const QImage after = target->grab().toImage();
+        QCOMPARE(after.size(), before.size());
+        // A mark the eye finds: many pixels that change by far, not a shade of the same lilac.
+        int changed = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x) {
+                const QColor a = before.pixelColor(x, y), b = after.pixelColor(x, y);
+                changed += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                               std::abs(a.blue() - b.blue()) >
+                           200;
+            }
+        const int wanted = control == QLatin1String("grid") ? 2 * w.grid()->columnWidth(2) : after.width();
+        QVERIFY2(changed >= wanted, qPrintable(QStringLiteral("%1 pixels changed").arg(changed)));
+    }
+
+    void theTitleShowsTheListsOrder()
+    {
+        Window w(*m_site);
+        const QHeaderView* titles = w.grid()->horizontalHeader();
+        QVERIFY(titles->isSortIndicatorShown());
+        QCOMPARE(titles->sortIndicatorSection(), 1);
+        QCOMPARE(titles->sortIndicatorOrder(), Qt::AscendingOrder);
+        w.clickTitle(3);
+        QCOMPARE(titles->sortIndicatorSection(), 3);
+        // Always ascending: a second click sorts the same way again.
+        w.clickTitle(3);
+        QCOMPARE(titles->sortIndicatorSection(), 3);
+        QCOMPARE(titles->sortIndicatorOrder(), Qt::AscendingOrder);
+        // The "Send To?" title does not sort.
+        w.clickTitle(0);
+        QCOMPARE(titles->sortIndicatorSection(), 3);
+        w.clickTitle(2);
+        QCOMPARE(titles->sortIndicatorSection(), 2);
+        w.form.Button1Click();
+        QCOMPARE(titles->sortIndicatorSection(), 3);
+    }
+
     void clicksToggleAndShiftClicksAddARange()
     {
         Window w(*m_site);
@@ -402,10 +553,10 @@ private Q_SLOTS:
         popup->close();
 
         popup->actions().at(0)->trigger();
-        QCOMPARE(popup->actions().at(0)->text(), QStringLiteral("Select All"));
+        QCOMPARE(popup->actions().at(0)->text(), QStringLiteral("Select &All"));
         QCOMPARE(w.list().selection(), w.allRows());
         popup->actions().at(1)->trigger();
-        QCOMPARE(popup->actions().at(1)->text(), QStringLiteral("Unselect All"));
+        QCOMPARE(popup->actions().at(1)->text(), QStringLiteral("&Unselect All"));
         QVERIFY(w.list().selection().empty());
     }
 

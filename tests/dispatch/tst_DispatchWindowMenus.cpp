@@ -198,23 +198,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("shown");
         QTest::newRow("SMTP/MAPI") << "SMTPServer1"
-                                   << "SMTP/MAPI Server Account" << false;
+                                   << "&SMTP/MAPI Server Account..." << false;
         QTest::newRow("Lotus Setting") << "User1"
-                                       << "Setting" << false;
+                                       << "&Setting..." << false;
         QTest::newRow("Mail Server Setting") << "SMTPServerSetting1"
-                                             << "Mail Server Setting" << true;
+                                             << "&Mail Server Setting..." << true;
         QTest::newRow("Quorvel Password") << "MailPassword1"
-                                          << "Quorvel Password" << true;
+                                          << "&Quorvel Password..." << true;
         QTest::newRow("Generate") << "GeneratePasswordforallemployees1"
-                                  << "Generate password for all employees" << false;
+                                  << "&Generate password for all employees" << false;
         QTest::newRow("Edit Mail Message") << "EditMailMessage1"
-                                           << "Edit Mail Message" << true;
+                                           << "&Edit Mail Message..." << true;
         QTest::newRow("Edit Password File Message") << "EditPasswordFileMessage1"
-                                                    << "Edit Password File Message" << true;
+                                                    << "Edit Pass&word File Message..." << true;
         QTest::newRow("Temporary Directory") << "TemporaryDirectory1"
-                                             << "Temporary Directory" << false;
+                                             << "&Temporary Directory..." << false;
         QTest::newRow("Payslip File Type") << "PayslipFileType1"
-                                           << "Payslip File Type" << true;
+                                           << "Payslip &File Type..." << true;
     }
 
     void entriesAreEnabledAndHiddenOnesStayHidden()

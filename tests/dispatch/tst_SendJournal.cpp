@@ -392,7 +392,7 @@ private Q_SLOTS:
         const QStringList selection = numbers({1, 2, 3, 4, 6, 10, 11, 12, 13, 14});
         desk.select(selection);
         int relayChecks = 0;
-        const auto check = [&](bool relayWorks) {
+        const auto check = [&](bool relayWorks, const QString& sslMode = {}, const QString& login = {}) {
             PreflightCheck::Setup setup{desk.company,
                                         desk.settings,
                                         kPeriod,
@@ -402,6 +402,8 @@ private Q_SLOTS:
                                         QStringLiteral("owner-secret"),
                                         transport::SmtpSettings{}};
             setup.relay->smtpip = QStringLiteral("relay.example");
+            setup.relay->SSLMODE = sslMode;
+            setup.relay->loginRequired = login;
             return PreflightCheck(setup,
                                   [&](const transport::SmtpSettings&) {
                                       ++relayChecks;
@@ -432,6 +434,13 @@ private Q_SLOTS:
         QCOMPARE(findings.employeesWithProblems(), 8);
         QVERIFY2(findings.lines().last().contains(QStringLiteral("10 employee(s) checked, 8 with problems")),
                  qPrintable(findings.lines().join(QLatin1Char('\n'))));
+        // The note says what the relay was asked for: neither TLS nor a login is not "TLS and login".
+        QCOMPARE(findings.relayNote,
+                 QStringLiteral("relay.example:25 answers; plain connection (no TLS), no login"));
+        QCOMPARE(check(true, QStringLiteral("Use StartTLS"), QStringLiteral("true")).relayNote,
+                 QStringLiteral("relay.example:25 answers; STARTTLS accepted, login accepted"));
+        QCOMPARE(check(true, QStringLiteral("Dedicated Port"), QStringLiteral("false")).relayNote,
+                 QStringLiteral("relay.example:465 answers; TLS accepted, no login"));
 
         desk.settings.emailusr.clear();
         const PreflightFindings blocked = check(false);

@@ -422,15 +422,19 @@ private Q_SLOTS:
     void previewWindow()
     {
         execute({QStringLiteral("update empserv set EMPSTATUS='I' where USERID='ADMIN'")});
-        const auto window =
-            ui::ListingPreviewWindow::ppReport2PreviewFormCreate(prepare(SendListingHeading::payslipRun()));
+        const auto window = ui::ListingPreviewWindow::ppReport2PreviewFormCreate(
+            prepare(SendListingHeading::payslipRun()),
+            ui::ListingPreviewWindow::fileNameFor(QStringLiteral("DEMO"), QStringLiteral("202612"),
+                                                  QStringLiteral("E")));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QCOMPARE(window->windowTitle(), QStringLiteral("Payslip Checking Report"));
         QVERIFY(window->windowState().testFlag(Qt::WindowMaximized));
         window->previewWidget()->updatePreview();
         QCOMPARE(window->previewWidget()->pageCount(), 2);
-        QVERIFY(window->suggestedFile().endsWith(QStringLiteral("/Report.pdf")));
+        // A name of its own, which the password report's does not overwrite.
+        QVERIFY2(window->suggestedFile().endsWith(QStringLiteral("/Send listing DEMO 202612E.pdf")),
+                 qPrintable(window->suggestedFile()));
 
         // As the end of a run shows it: modal, and the caller goes on once it is closed.
         QTimer::singleShot(0, [] {

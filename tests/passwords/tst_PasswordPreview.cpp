@@ -1,5 +1,5 @@
-#include "widgets/PagePreviewDialog.h"
 #include "passwords/ui/TFormPasswordPreview.h"
+#include "widgets/PagePreviewDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using quorvel::widgets::PagePreviewDialog;
 using quorvel::passwords::PasswordReportContent;
 using quorvel::passwords::ui::TFormPasswordPreview;
+using quorvel::widgets::PagePreviewDialog;
 
 namespace {
 
@@ -30,7 +30,7 @@ class TestPasswordPreview : public QObject {
 private Q_SLOTS:
     void opensMaximisedWithItsCaption()
     {
-        TFormPasswordPreview preview(reportOf(1));
+        TFormPasswordPreview preview(reportOf(1), QStringLiteral("DEMO"));
         QCOMPARE(preview.windowTitle(), QStringLiteral("Quorvel Password Report"));
         QVERIFY(preview.windowState() & Qt::WindowMaximized);
         preview.show();
@@ -40,7 +40,7 @@ private Q_SLOTS:
     void showsThePageAndMovesBetweenPagesWithTheKeys()
     {
         // About fifty employees fill a page.
-        TFormPasswordPreview preview(reportOf(120));
+        TFormPasswordPreview preview(reportOf(120), QStringLiteral("DEMO"));
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
         QTRY_COMPARE(preview.pageText(), QStringLiteral("Page 1 of 3"));
@@ -62,11 +62,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");   // made in the home folder; empty for none
         QTest::addColumn<QString>("expected"); // relative to the home folder
         QTest::newRow("Documents") << QString() << QStringLiteral("Documents")
-                                   << QStringLiteral("Documents/Report.pdf");
+                                   << QStringLiteral("Documents/Passwords DEMO.pdf");
         QTest::newRow("the desktop's own name")
             << QStringLiteral("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n") << QStringLiteral("Dokumente")
-            << QStringLiteral("Dokumente/Report.pdf");
-        QTest::newRow("no documents folder") << QString() << QString() << QStringLiteral("Report.pdf");
+            << QStringLiteral("Dokumente/Passwords DEMO.pdf");
+        QTest::newRow("no documents folder")
+            << QString() << QString() << QStringLiteral("Passwords DEMO.pdf");
     }
 
     void savingStartsInTheDocumentsFolder()
@@ -97,8 +98,9 @@ private Q_SLOTS:
         if (!folder.isEmpty())
             QVERIFY(QDir(home.path()).mkpath(folder));
 
-        QCOMPARE(TFormPasswordPreview::suggestedFileName(), home.filePath(expected));
-        QCOMPARE(PagePreviewDialog::inDocumentsFolder(QStringLiteral("Report.pdf")), home.filePath(expected));
+        QCOMPARE(TFormPasswordPreview::suggestedFileName(QStringLiteral("DEMO")), home.filePath(expected));
+        QCOMPARE(PagePreviewDialog::inDocumentsFolder(QStringLiteral("Passwords DEMO.pdf")),
+                 home.filePath(expected));
     }
 };
 

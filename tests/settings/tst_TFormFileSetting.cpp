@@ -2,9 +2,12 @@
 #include "settings/PayslipFileType.h"
 #include "settings/ui/TFormFileSetting.h"
 #include "support/ui/ProgramLook.h"
+#include "widgets/TitleWidth.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QFontMetrics>
+#include <QMargins>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
@@ -17,6 +20,34 @@ using quorvel::test::ProgramLook;
 class TestTFormFileSetting : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A window manager with a tall title bar cut the caption to "Settin... ialog": the frame it reports
+    // after the dialog is shown sets the width, not the style's guess of a title bar.
+    void theCaptionFitsTheFrameTheWindowManagerDraws()
+    {
+        TFormFileSetting dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QFont bold = dialog.font();
+        bold.setBold(true);
+        const int caption = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Setting Dialog"));
+        const QMargins frame(5, 3 * dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight), 5, 5);
+        const QPoint centre = dialog.frameGeometry().center();
+        quorvel::fitCaptionToFrame(dialog, frame);
+        // Icon, buttons and the space around the title, each as wide as the title bar is high, beside the
+        // whole caption.
+        const int framed = dialog.width() + frame.left() + frame.right();
+        QVERIFY2(framed >= caption + 5 * frame.top(), qPrintable(QString::number(framed)));
+        QVERIFY(qAbs(dialog.frameGeometry().center().x() - centre.x()) <= 1);
+        // The layout holds the new width: it fixes the dialog's size.
+        QCOMPARE(dialog.minimumWidth(), dialog.width());
+        const int fitted = dialog.width();
+        quorvel::fitCaptionToFrame(dialog, frame);
+        QCOMPARE(dialog.width(), fitted);
+        // Without a frame there is nothing to go by.
+        quorvel::fitCaptionToFrame(dialog, QMargins());
+        QCOMPARE(dialog.width(), fitted);
+    }
+
     void opensOnTheStoredChoice_data()
     {
         QTest::addColumn<QString>("encryptedPDF");

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -80,6 +81,10 @@ void TFormCompany::buildControls()
     BitBtn1->setDefault(true);
     BitBtn2 = new QPushButton(QStringLiteral("Close"), central);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    // A main window has no default button of its own: Return in the list or the search box is the OK
+    // that is drawn as the default.
+    wwDBGrid1->installEventFilter(this);
+    wwIncrementalSearch1->installEventFilter(this);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
     bottom->addWidget(BitBtn1);
@@ -87,6 +92,19 @@ void TFormCompany::buildControls()
     layout->addLayout(bottom);
 
     resize(760, 460);
+}
+
+bool TFormCompany::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == wwDBGrid1 || watched == wwIncrementalSearch1) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            BitBtn1->click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TFormCompany::FormCreate()

@@ -55,6 +55,9 @@ public:
     QPushButton* okButton() const { return BitBtn1; }
     QPushButton* closeButton() const { return BitBtn2; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildControls();
     void FormCreate();

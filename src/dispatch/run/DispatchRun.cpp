@@ -211,7 +211,7 @@ QString DispatchRun::blockedByCheckText(const PreflightFindings& findings)
 {
     return QStringLiteral("The check before the run found problems that would refuse every message; nothing "
                           "was sent.\n") +
-           findings.lines().join(QLatin1Char('\n'));
+           (findings.summaryLines(namedInABox) << findings.closingLine()).join(QLatin1Char('\n'));
 }
 
 SendJournalEntry::Kind DispatchRun::journalKind(bool isPassword) const

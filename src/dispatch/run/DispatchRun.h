@@ -174,6 +174,8 @@ public:
     static QString answerLostText(const QString& employee, const QString& refusal);
     static QString notWrittenText(const QString& cause);
     static QString blockedByCheckText(const PreflightFindings& findings);
+    // Employees a message box names for each kind of problem; the rest are counted.
+    static constexpr int namedInABox = 20;
 
 Q_SIGNALS:
     void inProgressChanged(bool inProgress);

@@ -48,6 +48,26 @@ QString relayName(const transport::SmtpSettings& relay)
     return relay.smtpip + QLatin1Char(':') + port;
 }
 
+// What the check went through, so that a relay that took a plain connection without a login does not
+// read as one that took TLS and a login.
+QString connectionUsed(const transport::SmtpSettings& relay)
+{
+    QString connection;
+    switch (relay.security()) {
+    case transport::SmtpSecurity::Plain:
+        connection = QStringLiteral("plain connection (no TLS)");
+        break;
+    case transport::SmtpSecurity::StartTls:
+        connection = QStringLiteral("STARTTLS accepted");
+        break;
+    case transport::SmtpSecurity::ImplicitTls:
+        connection = QStringLiteral("TLS accepted");
+        break;
+    }
+    return connection +
+           (relay.loginEnabled() ? QStringLiteral(", login accepted") : QStringLiteral(", no login"));
+}
+
 } // namespace
 
 PreflightCheck::PreflightCheck(Setup setup, RelayCheck relayCheck)
@@ -90,8 +110,8 @@ PreflightFindings PreflightCheck::run(DispatchRecipients& recipients, const QStr
             m_setup.relay->validate();
             const transport::SendResult checked = m_relayCheck(*m_setup.relay);
             if (checked.ok)
-                findings.relayNote = QStringLiteral("%1 answers; TLS and login as set were accepted")
-                                         .arg(relayName(*m_setup.relay));
+                findings.relayNote = QStringLiteral("%1 answers; %2")
+                                         .arg(relayName(*m_setup.relay), connectionUsed(*m_setup.relay));
             else
                 findings.relayProblem = QStringLiteral("%1 cannot be used: Error #%2, %3")
                                             .arg(relayName(*m_setup.relay))

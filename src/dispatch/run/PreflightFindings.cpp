@@ -1,5 +1,6 @@
 #include "dispatch/run/PreflightFindings.h"
 
+#include <QLocale>
 #include <QSet>
 
 namespace quorvel::dispatch {
@@ -13,7 +14,16 @@ int PreflightFindings::employeesWithProblems() const
     return int(affected.size());
 }
 
-QStringList PreflightFindings::lines() const
+namespace {
+
+QString count(qsizetype number)
+{
+    return QLocale(QLocale::English).toString(qint64(number));
+}
+
+} // namespace
+
+QStringList PreflightFindings::runLines() const
 {
     QStringList lines;
     if (!senderProblem.isEmpty())
@@ -22,18 +32,43 @@ QStringList PreflightFindings::lines() const
         lines << QStringLiteral("Mail server: ") + relayProblem;
     if (!relayNote.isEmpty())
         lines << QStringLiteral("Mail server: ") + relayNote;
+    return lines;
+}
+
+QString PreflightFindings::closingLine() const
+{
+    if (blocksRun())
+        return QStringLiteral("No message can be sent until the problems above are corrected.");
+    if (problems.isEmpty())
+        return QStringLiteral("%1 employee(s) checked, no problems found.").arg(employees);
+    return QStringLiteral("%1 employee(s) checked, %2 with problems; the others can be sent.")
+        .arg(employees)
+        .arg(employeesWithProblems());
+}
+
+QStringList PreflightFindings::lines() const
+{
+    QStringList lines = runLines();
     for (const Problem& problem : problems)
         lines << QStringLiteral("%1 employee(s): %2: %3")
                      .arg(problem.employees.size())
                      .arg(problem.what, problem.employees.join(QStringLiteral(", ")));
-    if (blocksRun())
-        lines << QStringLiteral("No message can be sent until the problems above are corrected.");
-    else if (problems.isEmpty())
-        lines << QStringLiteral("%1 employee(s) checked, no problems found.").arg(employees);
-    else
-        lines << QStringLiteral("%1 employee(s) checked, %2 with problems; the others can be sent.")
-                     .arg(employees)
-                     .arg(employeesWithProblems());
+    lines << closingLine();
+    return lines;
+}
+
+QStringList PreflightFindings::summaryLines(int namedPerKind) const
+{
+    QStringList lines = runLines();
+    // Thousands of numbers in one paragraph hide how many kinds there are: the counts come first.
+    for (const Problem& problem : problems)
+        lines << QStringLiteral("%1 employee(s): %2").arg(count(problem.employees.size()), problem.what);
+    for (const Problem& problem : problems) {
+        QString named = problem.employees.mid(0, namedPerKind).join(QStringLiteral(", "));
+        if (problem.employees.size() > namedPerKind)
+            named += QStringLiteral(" and %1 more").arg(count(problem.employees.size() - namedPerKind));
+        lines << QString() << problem.what + QStringLiteral(": ") + named;
+    }
     return lines;
 }
 

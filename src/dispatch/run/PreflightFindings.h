@@ -26,8 +26,19 @@ struct PreflightFindings {
     // Employees with at least one problem.
     int employeesWithProblems() const;
     bool isClean() const { return !blocksRun() && problems.isEmpty(); }
-    // The report, one line each: the run's problems, the relay note, then "N employee(s): what: A, B".
+    // The report, one line each: the run's problems, the relay note, then "N employee(s): what: A, B"
+    // naming every employee, then the closing count.
     QStringList lines() const;
+    // The report for a window, whose heading gives the closing count: the run's problems and the relay
+    // note, the count of each kind ("29,998 employee(s): blank password"), then each kind's first
+    // namedPerKind employees and "and 29,978 more".
+    QStringList summaryLines(int namedPerKind) const;
+    // The closing count: "N employee(s) checked, ..." or why no message can be sent.
+    QString closingLine() const;
+
+private:
+    // The sender's and the relay's lines.
+    QStringList runLines() const;
 };
 
 } // namespace quorvel::dispatch

@@ -67,6 +67,7 @@ void RecipientList::arrfield(const QString& /*querystr*/)
     m_restrictionBuilt = true;
     const ProgressMessageShown shown(m_progress, m_progressCount,
                                      QStringLiteral("Prepare to open tables....."));
+    m_orderField = QStringLiteral("EMP_NO");
     open(RecipientStatement::defaultLoad(m_pdfPayslipField, m_cQueryStr));
 }
 
@@ -83,6 +84,7 @@ void RecipientList::close()
     m_statement.clear();
     m_cQueryStr.clear();
     m_restrictionBuilt = false;
+    m_orderField.clear();
     m_query.close();
 }
 
@@ -99,6 +101,7 @@ void RecipientList::SortRecipients(const QString& fieldName)
     checkRestrictionBuilt();
     const ProgressMessageShown shown(m_progress, m_progressCount,
                                      QStringLiteral("Prepare to sort tables....."));
+    m_orderField = fieldName;
     open(RecipientStatement::sort(m_pdfPayslipField, m_cQueryStr, fieldName));
 }
 
@@ -115,6 +118,7 @@ bool RecipientList::Select(const QString& presetClause)
     checkRestrictionBuilt();
     const QStringList statement = RecipientStatement::select(presetClause, m_cQueryStr);
     bool opened = true;
+    m_orderField = QStringLiteral("EMP_NAME");
     try {
         open(statement);
     } catch (const data::DbError& e) {

@@ -75,6 +75,9 @@ public:
     void SortRecipients(const QString& fieldName);
     // A click on a column title: empties the selection list, and sorts unless it is the check-box column.
     void sortBy(const QString& fieldName);
+    // The employee field the list is in ascending order of ("EMP_NO" after the default load, "EMP_NAME"
+    // after Select); empty while the list is closed.
+    const QString& orderField() const { return m_orderField; }
     // Narrows the list by a preset query's clause in name order and selects every row. A statement the
     // database refuses is reported through the operator with the statement; the list is then empty and
     // the result false.
@@ -151,6 +154,7 @@ private:
     QString m_tablePassword;
     QString m_cQueryStr;
     bool m_restrictionBuilt = false; // m_cQueryStr holds this login's restriction
+    QString m_orderField;
     QStringList m_statement;
 
     bool m_open = false;

@@ -4,6 +4,7 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,24 +15,47 @@ PreflightDialog::PreflightDialog(const PreflightFindings& findings, QWidget* par
 {
     setObjectName(QStringLiteral("PreflightDialog"));
     setWindowTitle(QStringLiteral("Check before sending"));
+    const QLocale numbers(QLocale::English);
     auto* layout = new QVBoxLayout(this);
+    // The heading is the closing count; the text under it does not say it again.
     auto* heading =
         new QLabel(findings.problems.isEmpty()
-                       ? QStringLiteral("%1 employee(s) checked: no problems found.").arg(findings.employees)
+                       ? QStringLiteral("%1 employee(s) checked: no problems found.")
+                             .arg(numbers.toString(findings.employees))
                        : QStringLiteral("%1 of %2 employee(s) have problems. Continue sends to everyone "
                                         "selected; those with problems will fail or be skipped.")
-                             .arg(findings.employeesWithProblems())
-                             .arg(findings.employees),
+                             .arg(numbers.toString(findings.employeesWithProblems()),
+                                  numbers.toString(findings.employees)),
                    this);
+    heading->setObjectName(QStringLiteral("heading"));
     heading->setWordWrap(true);
     layout->addWidget(heading);
-    auto* details = new QPlainTextEdit(this);
-    details->setObjectName(QStringLiteral("findings"));
-    details->setReadOnly(true);
-    details->setPlainText(findings.lines().join(QLatin1Char('\n')));
-    details->setMinimumSize(520, 160);
-    layout->addWidget(details);
+    auto* summary = new QPlainTextEdit(this);
+    summary->setObjectName(QStringLiteral("findings"));
+    summary->setReadOnly(true);
+    summary->setPlainText(findings.summaryLines(namedPerKind).join(QLatin1Char('\n')));
+    summary->setMinimumSize(520, 160);
+    layout->addWidget(summary);
     auto* buttons = new QDialogButtonBox(this);
+    // Every employee of every kind, for the operator who wants to go through them.
+    if (!findings.problems.isEmpty()) {
+        auto* details = new QPlainTextEdit(this);
+        details->setObjectName(QStringLiteral("details"));
+        details->setReadOnly(true);
+        details->setPlainText(findings.lines().join(QLatin1Char('\n')));
+        details->setMinimumHeight(160);
+        details->hide();
+        layout->addWidget(details);
+        QPushButton* show = buttons->addButton(QStringLiteral("Show &Details"), QDialogButtonBox::ActionRole);
+        show->setObjectName(QStringLiteral("detailsButton"));
+        show->setAutoDefault(false);
+        connect(show, &QPushButton::clicked, this, [this, details, show] {
+            details->setVisible(!details->isVisible());
+            show->setText(details->isVisible() ? QStringLiteral("Hide &Details")
+                                               : QStringLiteral("Show &Details"));
+            adjustSize();
+        });
+    }
     QPushButton* go = buttons->addButton(QStringLiteral("Continue"), QDialogButtonBox::AcceptRole);
     go->setObjectName(QStringLiteral("continueButton"));
     QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);

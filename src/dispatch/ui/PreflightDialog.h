@@ -15,6 +15,9 @@ class PreflightDialog final : public QDialog {
     Q_OBJECT
 public:
     PreflightDialog(const PreflightFindings& findings, QWidget* parent = nullptr);
+
+    // Employees named for each kind of problem before the rest are only counted; the details name all.
+    static constexpr int namedPerKind = 20;
 };
 
 } // namespace quorvel::dispatch::ui

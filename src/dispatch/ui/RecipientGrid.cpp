@@ -4,7 +4,10 @@
 #include "dispatch/ui/RecipientModel.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QToolTip>
 #include <algorithm>
 
 namespace quorvel::dispatch {
@@ -17,6 +20,9 @@ RecipientGrid::RecipientGrid(RecipientList& list, QWidget* parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setToolTip(QStringLiteral("Click the Title Button to sort the field"));
+    // A wrapped cell shows only its first line: "aisha.abdullah." and an ellipsis, the domain lost.
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     QHeaderView* titles = horizontalHeader();
@@ -27,8 +33,37 @@ RecipientGrid::RecipientGrid(RecipientList& list, QWidget* parent)
     // The columns fit the grid, so it never scrolls sideways.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A reload starts a new list: a range cannot reach back into the old one.
-    connect(&m_list, &RecipientList::reloaded, this, [this] { m_anchor = -1; });
+    connect(&m_list, &RecipientList::reloaded, this, [this] {
+        m_anchor = -1;
+        applyColumnWidths();
+        showSortOrder();
+    });
+    // The title shows the list's order, which a click changes only through a reload (never the
+    // "Send To?" title, never to descending).
+    titles->setSortIndicatorShown(true);
+    connect(titles, &QHeaderView::sectionClicked, this, [this] { showSortOrder(); });
+    showSortOrder();
     applyColumnWidths();
+}
+
+void RecipientGrid::showSortOrder()
+{
+    int sorted = -1;
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        if (RecipientModel::fieldOf(column).compare(m_list.orderField(), Qt::CaseInsensitive) == 0)
+            sorted = column;
+    horizontalHeader()->setSortIndicator(sorted, Qt::AscendingOrder);
+}
+
+int RecipientGrid::widestAddressOnFirstScreen() const
+{
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const int rows = std::min(m_list.rowCount(), viewport()->height() / rowHeight + 1);
+    const QFontMetrics metrics = fontMetrics();
+    int widest = 0;
+    for (int row = 0; row < rows; ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(m_list.email(row)));
+    return widest;
 }
 
 void RecipientGrid::applyColumnWidths()
@@ -39,31 +74,61 @@ void RecipientGrid::applyColumnWidths()
     horizontalHeader()->setFont(titleFont);
     const QFontMetrics titleMetrics(titleFont);
     const auto& columns = RecipientList::gridColumns();
-    constexpr int padding = 12;
     // A bold title can be wider than its column's characters; it should still read in full.
     QList<int> widths;
     QList<int> titleWidths;
+    // The title of the list's order also carries the sort indicator.
+    const QStyle* look = horizontalHeader()->style();
+    const int indicator = look->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, horizontalHeader()) +
+                          2 * look->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
     for (const RecipientList::Column& column : columns) {
-        titleWidths << titleMetrics.horizontalAdvance(column.title) + padding;
-        widths << std::max(column.width * charWidth + padding, titleWidths.last());
+        titleWidths << titleMetrics.horizontalAdvance(column.title) + cellPadding + indicator;
+        widths << std::max(column.width * charWidth + cellPadding, titleWidths.last());
     }
-    // Too little room: the text columns give up what they have beyond their titles, in proportion.
-    const int room = viewport()->width() - widths.first();
-    int wanted = 0;
-    int spare = 0;
-    for (qsizetype c = 1; c < widths.size(); ++c) {
-        wanted += widths[c];
-        spare += widths[c] - titleWidths[c];
-    }
-    if (room > 0 && wanted > room && spare > 0) {
-        const qint64 excess = std::min(wanted - room, spare);
-        for (qsizetype c = 1; c < widths.size(); ++c) {
-            const qint64 own = widths[c] - titleWidths[c];
-            widths[c] -= int(std::min(own, (own * excess + spare - 1) / spare));
+    // An address without its domain is no address: the column takes what the first screenful needs.
+    if (const int widest = widestAddressOnFirstScreen(); widest > 0)
+        widths[AddressColumn] = std::max(widths[AddressColumn], widest + cellPadding);
+    // Too little room: the name gives up what it has beyond its title first, then the employee number,
+    // then the address; a cell cut short shows its whole text as a tooltip.
+    const int room = viewport()->width();
+    if (room > 0) {
+        int excess = -room;
+        for (const int width : widths)
+            excess += width;
+        for (const int column : {NameColumn, EmpNoColumn, AddressColumn}) {
+            if (excess <= 0)
+                break;
+            const int given = std::min(excess, widths[column] - titleWidths[column]);
+            if (given > 0) {
+                widths[column] -= given;
+                excess -= given;
+            }
         }
     }
     for (qsizetype c = 0; c < widths.size(); ++c)
         setColumnWidth(int(c), widths[c]);
+}
+
+QString RecipientGrid::cellToolTip(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.column() == 0)
+        return {};
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int available = columnWidth(index.column()) - cellPadding / 2;
+    return fontMetrics().horizontalAdvance(text) > available ? text : QString();
+}
+
+bool RecipientGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (const QString text = cellToolTip(index); !text.isEmpty()) {
+            QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void RecipientGrid::resizeEvent(QResizeEvent* event)

@@ -19,10 +19,15 @@ public:
     // Shift-click ranges; off until the window's show sequence allows them.
     void setRangeSelection(bool allowed) { m_rangeSelection = allowed; }
     bool rangeSelection() const { return m_rangeSelection; }
-    // Sets each column's width from its width in characters of the grid's font; when they do not all
-    // fit the grid, the text columns give up width in proportion, so the "Send To?" column is always in
-    // view and no sideways scrolling is needed.
+    // Sets each column's width from its width in characters of the grid's font, the address column
+    // from the widest address of the first screenful; when they do not all fit the grid, the text
+    // columns give up width down to their titles, so the "Send To?" column is always in view and no
+    // sideways scrolling is needed.
     void applyColumnWidths();
+    // The whole text of a cell too narrow to show it, or empty when the cell shows it all.
+    QString cellToolTip(const QModelIndex& index) const;
+
+    enum Column { CheckColumn, EmpNoColumn, AddressColumn, NameColumn };
 
 Q_SIGNALS:
     // The right button at a position inside the grid.
@@ -33,8 +38,14 @@ protected:
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
+    static constexpr int cellPadding = 12;
+    int widestAddressOnFirstScreen() const;
+    // The sort indicator on the title of the column the list is ordered by.
+    void showSortOrder();
+
     RecipientList& m_list;
     RecipientModel* m_model;
     bool m_rangeSelection = false;

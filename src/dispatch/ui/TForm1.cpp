@@ -119,44 +119,45 @@ TForm1::TForm1(CompanySession& company, Operator& op, TFormMsg* formMsg, QWidget
 
 void TForm1::buildMenu()
 {
+    // Each entry has its Alt letter, and "..." where a dialog asks for more before anything is done.
     m_menuBar = new QMenuBar(this);
-    m_administrator = m_menuBar->addMenu(QStringLiteral("Administrator"));
+    m_administrator = m_menuBar->addMenu(QStringLiteral("&Administrator"));
     m_administrator->setObjectName(QStringLiteral("Administrator1"));
-    QMenu* send = addSubmenu(m_administrator, "Send1", QStringLiteral("Send"));
-    addEntry(send, "EmployeePayslip1", QStringLiteral("Payslip Advice"));
-    addEntry(send, "EmployeePassword1", QStringLiteral("Payslip Password"));
-    addEntry(send, "PayslipViewerSetup1", QStringLiteral("E.Leave Password"), false);
+    QMenu* send = addSubmenu(m_administrator, "Send1", QStringLiteral("&Send"));
+    addEntry(send, "EmployeePayslip1", QStringLiteral("Payslip &Advice"));
+    addEntry(send, "EmployeePassword1", QStringLiteral("Payslip &Password"));
+    addEntry(send, "PayslipViewerSetup1", QStringLiteral("E.&Leave Password"), false);
     send->addSeparator();
-    addEntry(send, "SendUnsent1", QStringLiteral("Send to those not yet sent"));
-    addEntry(send, "SendTest1", QStringLiteral("Send test to..."));
+    addEntry(send, "SendUnsent1", QStringLiteral("Send to those &not yet sent"));
+    addEntry(send, "SendTest1", QStringLiteral("Send &test to..."));
     QMenu* account =
-        addSubmenu(m_administrator, "MailServerAccount1", QStringLiteral("Mail Server Account"), false);
-    addEntry(account, "SMTPServer1", QStringLiteral("SMTP/MAPI Server Account"));
-    QMenu* lotus = addSubmenu(m_administrator, "LotusNote1", QStringLiteral("Lotus Note"), false);
-    addEntry(lotus, "User1", QStringLiteral("Setting"));
+        addSubmenu(m_administrator, "MailServerAccount1", QStringLiteral("Mail Server &Account"), false);
+    addEntry(account, "SMTPServer1", QStringLiteral("&SMTP/MAPI Server Account..."));
+    QMenu* lotus = addSubmenu(m_administrator, "LotusNote1", QStringLiteral("&Lotus Note"), false);
+    addEntry(lotus, "User1", QStringLiteral("&Setting..."));
     lotus->addSeparator()->setVisible(false);
-    addEntry(m_administrator, "SMTPServerSetting1", QStringLiteral("Mail Server Setting"));
-    addEntry(m_administrator, "Preview1", QStringLiteral("Payslip Preview"));
-    addEntry(m_administrator, "SendHistory1", QStringLiteral("Send History"));
-    addEntry(m_administrator, "MailPassword1", QStringLiteral("Quorvel Password"));
+    addEntry(m_administrator, "SMTPServerSetting1", QStringLiteral("&Mail Server Setting..."));
+    addEntry(m_administrator, "Preview1", QStringLiteral("&Payslip Preview"));
+    addEntry(m_administrator, "SendHistory1", QStringLiteral("Send &History..."));
+    addEntry(m_administrator, "MailPassword1", QStringLiteral("&Quorvel Password..."));
     addEntry(m_administrator, "GeneratePasswordforallemployees1",
-             QStringLiteral("Generate password for all employees"), false);
-    addEntry(m_administrator, "EditMailMessage1", QStringLiteral("Edit Mail Message"));
-    addEntry(m_administrator, "EditPasswordFileMessage1", QStringLiteral("Edit Password File Message"));
-    addEntry(m_administrator, "TemporaryDirectory1", QStringLiteral("Temporary Directory"), false);
-    addEntry(m_administrator, "PayslipFileType1", QStringLiteral("Payslip File Type"));
+             QStringLiteral("&Generate password for all employees"), false);
+    addEntry(m_administrator, "EditMailMessage1", QStringLiteral("&Edit Mail Message..."));
+    addEntry(m_administrator, "EditPasswordFileMessage1", QStringLiteral("Edit Pass&word File Message..."));
+    addEntry(m_administrator, "TemporaryDirectory1", QStringLiteral("&Temporary Directory..."), false);
+    addEntry(m_administrator, "PayslipFileType1", QStringLiteral("Payslip &File Type..."));
     m_administrator->addSeparator();
-    QAction* exit = addEntry(m_administrator, "Exit1", QStringLiteral("Exit"));
+    QAction* exit = addEntry(m_administrator, "Exit1", QStringLiteral("E&xit"));
     exit->setEnabled(true);
     connect(exit, &QAction::triggered, this, &TForm1::Exit1Click);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     // "Select All" does what Ctrl+A does: an entry that did nothing would only puzzle the operator.
-    QAction* selectAll = PopupMenu1->addAction(QStringLiteral("Select All"));
+    QAction* selectAll = PopupMenu1->addAction(QStringLiteral("Select &All"));
     selectAll->setObjectName(QStringLiteral("SelectAll1"));
     connect(selectAll, &QAction::triggered, this, &TForm1::SelectAll1Click);
-    QAction* deselectAll = PopupMenu1->addAction(QStringLiteral("Unselect All"));
+    QAction* deselectAll = PopupMenu1->addAction(QStringLiteral("&Unselect All"));
     deselectAll->setObjectName(QStringLiteral("DeselectAll1"));
     connect(deselectAll, &QAction::triggered, this, &TForm1::DeselectAll1Click);
 }
@@ -210,7 +211,9 @@ DispatchRun& TForm1::dispatchRun()
         m_run->setListing([this](const QString& heading) {
             SendListing listing(m_session.statusQuery());
             listing.setHeadingText(heading);
-            ui::ListingPreviewWindow viewer(this);
+            ui::ListingPreviewWindow viewer(
+                this, ui::ListingPreviewWindow::fileNameFor(m_session.companyCode(), m_session.period(),
+                                                            m_session.cycle()));
             listing.print({m_session.companyName(), m_session.userid(), m_session.period()}, viewer);
         });
     }

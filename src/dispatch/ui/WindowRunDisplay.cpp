@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -51,11 +52,13 @@ WindowRunDisplay::WindowRunDisplay(QWidget* parent, QProgressBar* bottomBar, Sta
     Gauge1->setTextVisible(true);
     Gauge1->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: navy; }"));
     auto* layout = new QVBoxLayout(m_window);
-    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setContentsMargins(12, 10, 12, 12);
+    layout->setSpacing(8);
     layout->addWidget(Label1, 0, Qt::AlignLeft | Qt::AlignTop);
     layout->addStretch();
     layout->addWidget(Gauge1);
-    m_window->setFixedSize(300, 58);
+    showCount();
+    m_window->setFixedSize(std::max(360, m_window->sizeHint().width()), m_window->sizeHint().height());
 }
 
 WindowRunDisplay::~WindowRunDisplay()
@@ -64,12 +67,23 @@ WindowRunDisplay::~WindowRunDisplay()
     delete m_window;
 }
 
+void WindowRunDisplay::showCount()
+{
+    // A percentage stands at "0%" for the first 300 of 30,000: the count moves with every message.
+    const QLocale numbers(QLocale::English);
+    const QString count =
+        QStringLiteral("%1 of %2")
+            .arg(numbers.toString(std::max(0, Gauge1->value())), numbers.toString(Gauge1->maximum()));
+    Gauge1->setFormat(count);
+}
+
 void WindowRunDisplay::showGauge(int maximum)
 {
     Gauge1->setRange(0, std::max(0, maximum));
     Gauge1->setValue(0);
     if (m_bottomBar)
         m_bottomBar->setRange(0, std::max(0, maximum));
+    showCount();
     if (QWidget* parent = m_window->parentWidget())
         m_window->move(parent->geometry().center() - m_window->rect().center());
     m_window->show();
@@ -85,6 +99,7 @@ void WindowRunDisplay::advanceGauge()
     Gauge1->setValue(Gauge1->value() + 1);
     if (m_bottomBar)
         m_bottomBar->setValue(Gauge1->value());
+    showCount();
 }
 
 void WindowRunDisplay::hideGauge()
@@ -97,6 +112,7 @@ void WindowRunDisplay::resetGauges()
     Gauge1->setValue(Gauge1->minimum());
     if (m_bottomBar)
         m_bottomBar->setValue(m_bottomBar->minimum());
+    showCount();
 }
 
 void WindowRunDisplay::setStatus(const QString& text)

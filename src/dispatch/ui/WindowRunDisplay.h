@@ -34,6 +34,9 @@ public:
     QDialog* gaugeWindow() const { return m_window; }
 
 private:
+    // The gauge's text: how many of the run's messages are done, "301 of 30,000".
+    void showCount();
+
     QDialog* m_window;
     QLabel* Label1;
     QProgressBar* Gauge1;

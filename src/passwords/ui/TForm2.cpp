@@ -63,7 +63,7 @@ TForm2::TForm2(dispatch::DispatchSession& session, Operator& op, QWidget* parent
                    Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     m_reportViewer = [this](const PasswordReportContent& content) {
-        TFormPasswordPreview preview(content, this);
+        TFormPasswordPreview preview(content, m_session.companyCode(), this);
         preview.exec();
     };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/PagePreviewDialog.h"
 #include "passwords/PasswordReportContent.h"
+#include "widgets/PagePreviewDialog.h"
 
 namespace quorvel::passwords::ui {
 
@@ -10,10 +10,12 @@ namespace quorvel::passwords::ui {
 class TFormPasswordPreview : public widgets::PagePreviewDialog {
     Q_OBJECT
 public:
-    explicit TFormPasswordPreview(const PasswordReportContent& content, QWidget* parent = nullptr);
+    TFormPasswordPreview(const PasswordReportContent& content, const QString& companyCode,
+                         QWidget* parent = nullptr);
 
-    // The file name offered when saving: Report.pdf in the user's documents folder.
-    static QString suggestedFileName();
+    // The file name offered when saving: "Passwords <company>.pdf" in the user's documents folder, a
+    // name of its own that a saved send listing does not overwrite.
+    static QString suggestedFileName(const QString& companyCode);
 };
 
 } // namespace quorvel::passwords::ui
