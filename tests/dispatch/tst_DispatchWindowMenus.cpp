@@ -481,10 +481,25 @@ private Q_SLOTS:
         history.showSentCopyButton()->click();
         QCOMPARE(asked, QStringList{u'<' + table->item(1, Column::Employee)->text() +
                                     QStringLiteral("@relay.example>")});
-        // The last title is never cut, and the rows are as high as the recipient list's.
+        // The last title stays in view whole, also beside a long answer, and the rows are as high as the
+        // recipient list's.
+        SendJournalEntry refused = SendJournal(w.session.connection()).entries().constLast();
+        refused.outcome = SendJournalEntry::Outcome::Refused;
+        refused.reply = QStringLiteral("Component: Mail submission ") + QString(300, u'x');
+        SendJournal(w.session.connection()).append(refused);
+        history.resize(1000, 420);
+        history.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&history));
+        history.refresh();
         QHeaderView* header = table->horizontalHeader();
         QVERIFY(header->sectionSize(Column::Answer) >= header->sectionSizeHint(Column::Answer));
+        QVERIFY2(header->sectionPosition(Column::Answer) + header->sectionSize(Column::Answer) <=
+                     std::max(table->viewport()->width(), header->sectionPosition(Column::Answer) +
+                                                              header->sectionSizeHint(Column::Answer)),
+                 qPrintable(QString::number(header->sectionSize(Column::Answer))));
+        QCOMPARE(table->item(0, Column::Answer)->toolTip(), refused.reply);
         QCOMPARE(table->verticalHeader()->defaultSectionSize(), table->fontMetrics().height() + 4);
+        history.hide();
         history.periodFilter()->setText(QStringLiteral("202611"));
         history.refresh();
         QCOMPARE(table->rowCount(), 0);

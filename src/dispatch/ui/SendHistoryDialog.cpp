@@ -112,14 +112,20 @@ void SendHistoryDialog::refresh()
         for (int column = 0; column < cells.size(); ++column) {
             auto* item = new QTableWidgetItem(cells.at(column));
             item->setData(kMessageIdRole, e.messageId);
+            if (column == Answer)
+                item->setToolTip(cells.at(column));
             m_table->setItem(row, column, item);
         }
     }
     m_table->resizeColumnsToContents();
-    // The last column fills what is left; it is never narrower than its title.
+    // The last column fills what is left of the view, its long answers cut (the whole answer is the
+    // cell's hint); it is never narrower than its title, which so stays in view whole.
     QHeaderView* header = m_table->horizontalHeader();
-    if (header->sectionSize(Answer) < header->sectionSizeHint(Answer))
-        header->resizeSection(Answer, header->sectionSizeHint(Answer));
+    int others = 0;
+    for (int column = 0; column < Answer; ++column)
+        others += header->sectionSize(column);
+    header->resizeSection(Answer,
+                          std::max(header->sectionSizeHint(Answer), m_table->viewport()->width() - others));
     m_count->setText(rows.isEmpty() ? QStringLiteral("Nothing has been sent that matches.")
                                     : QStringLiteral("%1 message(s)").arg(rows.size()));
     selectionChanged();
