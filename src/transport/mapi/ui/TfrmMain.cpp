@@ -98,7 +98,7 @@ TfrmMain::TfrmMain(Operator& op, MailProfiles profiles, QString profileName, Map
     header->resizeSection(0, 30);
     header->resizeSection(1, 30);
     header->setSectionResizeMode(FolderMessageList::SubjectColumn, QHeaderView::Stretch);
-    header->resizeSection(FolderMessageList::ToColumn, 200);
+    header->resizeSection(FolderMessageList::ToColumn, 190);
     // At least 130 pixels, and room for a date and time of this locale on one line.
     m_list->setWordWrap(false);
     const QString sampleDate = FolderMessageList::dateText(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)));
@@ -156,7 +156,7 @@ TfrmMain::TfrmMain(Operator& op, MailProfiles profiles, QString profileName, Map
     connect(m_markRead, &QAction::triggered, this, &TfrmMain::MarkasREADUnread1Click);
     connect(m_delete, &QAction::triggered, this, &TfrmMain::Delete1Click);
 
-    resize(900, 560);
+    resize(1040, 560);
     btLogOnClick();
 }
 
@@ -334,7 +334,12 @@ void TfrmMain::LoadFolderMessages(const QByteArray& entryId)
     } catch (const MapiError& error) {
         showError(error);
     }
-    // Said once per message: reloading after a mark or a delete does not repeat it.
+    m_progress->hide();
+    m_model->refresh();
+    m_list->setUpdatesEnabled(true);
+    updateStatusBar();
+    // Said once per message, with the rest of the folder already listed: reloading after a mark or a
+    // delete does not repeat it.
     QStringList unreadable;
     for (const QString& line : m_messages.unreadable())
         if (!m_reportedUnreadable.contains(line)) {
@@ -343,13 +348,10 @@ void TfrmMain::LoadFolderMessages(const QByteArray& entryId)
         }
     if (!unreadable.isEmpty())
         m_operator.warn(
-            QStringLiteral("%1 message(s) could not be read and are not listed; the others are:\n")
+            QStringLiteral("The rest of the folder is listed; %1 message(s) could not be read and "
+                           "are left out:\n")
                 .arg(unreadable.size()) +
             unreadable.join(u'\n'));
-    m_progress->hide();
-    m_model->refresh();
-    m_list->setUpdatesEnabled(true);
-    updateStatusBar();
 }
 
 void TfrmMain::updateStatusBar()

@@ -138,7 +138,8 @@ private Q_SLOTS:
         QCOMPARE(window.lvMailbox()->model()->rowCount(), 2);
         const QStringList shown = op.takeShown();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown.at(0).startsWith(QStringLiteral("warn: 1 message(s) could not be read")) &&
+        QVERIFY2(shown.at(0).startsWith(QStringLiteral(
+                     "warn: The rest of the folder is listed; 1 message(s) could not be read")) &&
                      shown.at(0).contains(QStringLiteral("\"1765.empty\"")),
                  qPrintable(shown.at(0)));
 
