@@ -124,8 +124,7 @@ private Q_SLOTS:
         session->store().appendMessage(
             {MapiSession::kSentItems},
             MailStoreFixture::message(QStringLiteral("Payslip"), QDateTime::currentDateTimeUtc()), true);
-        const QString empty =
-            fixture.putFile(QStringLiteral("Sent Items"), {}, QStringLiteral("1765.empty:2,S"));
+        fixture.putFile(QStringLiteral("Sent Items"), {}, QStringLiteral("1765.empty:2,S"));
         FolderMessageList list;
         list.load(*session, session->sentItemsId());
         QCOMPARE(subjects(list), QStringList{QStringLiteral("Payslip")});
@@ -134,7 +133,6 @@ private Q_SLOTS:
         QVERIFY2(list.unreadable().at(0).startsWith(
                      QStringLiteral("Sent Items: the message \"1765.empty\" (0 bytes)")),
                  qPrintable(list.unreadable().at(0)));
-        Q_UNUSED(empty);
     }
 
     void sortRules()
