@@ -62,9 +62,10 @@ QMap<QString, QSet<QString>> allowedEdges()
     allowed[QStringLiteral("settings/ui")] = ui;
     allowed[QStringLiteral("passwords/ui")] = ui;
     allowed[QStringLiteral("transport/mapi/ui")] = ui;
-    // The dispatch window's menu opens the settings and password dialogs; the company window opens the
-    // dispatch window; the program's start opens the mailbox browser when asked to.
-    allowed[QStringLiteral("dispatch/ui")] = ui + set({"settings/ui", "passwords/ui"});
+    // The dispatch window's menu opens the settings and password dialogs, and its send history the
+    // message viewer on a sent copy; the company window opens the dispatch window; the program's start
+    // opens the mailbox browser when asked to.
+    allowed[QStringLiteral("dispatch/ui")] = ui + set({"settings/ui", "passwords/ui", "transport/mapi/ui"});
     allowed[QStringLiteral("app/ui")] = ui + set({"dispatch/ui", "transport/mapi/ui"});
     return allowed;
 }

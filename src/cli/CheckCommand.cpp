@@ -3,6 +3,7 @@
 #include "cli/DispatchWindowSession.h"
 #include "cli/SendSelection.h"
 #include "dispatch/run/DispatchRun.h"
+#include "dispatch/run/MailProfileCheck.h"
 #include "dispatch/run/OperatorRunDisplay.h"
 #include "dispatch/session/RecipientListSelection.h"
 
@@ -30,6 +31,11 @@ int CheckCommand::run(const QCommandLineParser& parser, CliContext& context)
         {session.connection(), session.settings(), templates, recipients, display, window.op()},
         session.dispatchLogin());
     run.setPayslipEncrypted(session.isPayslipEncrypted());
+    // Without an SMTP server the messages go through the mail profile: its store and submission server
+    // are checked as the relay would be.
+    dispatch::MailProfileCheck profileCheck(window.op(), {});
+    run.setProfileCheck(
+        [&profileCheck](dispatch::PreflightFindings& findings) { profileCheck.run(findings); });
     const dispatch::PreflightFindings findings = run.preflight(SendSelection::isNotices(parser));
     for (const QString& line : findings.lines())
         context.out << line << '\n';

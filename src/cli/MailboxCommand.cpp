@@ -6,6 +6,7 @@
 #include "transport/mapi/FolderMessageList.h"
 #include "transport/mapi/MailProfiles.h"
 #include "transport/mapi/MapiSession.h"
+#include "transport/mapi/MessageIdSearch.h"
 #include "transport/mapi/MessageView.h"
 #include "transport/mapi/OutboxMessage.h"
 #include "transport/mapi/OutboxQueue.h"
@@ -21,29 +22,36 @@ namespace {
 const QCommandLineOption profileOption(QStringLiteral("profile"),
                                        QStringLiteral("The mail profile to open (default: Default)."),
                                        QStringLiteral("NAME"));
-const QCommandLineOption sortOption(QStringLiteral("sort"),
-                                    QStringLiteral("list: sort by subject, size, date, read or attachment."),
-                                    QStringLiteral("COLUMN"));
+const QCommandLineOption
+    sortOption(QStringLiteral("sort"),
+               QStringLiteral("list: sort by subject, to, size, date, read or attachment."),
+               QStringLiteral("COLUMN"));
 const QCommandLineOption reverseOption(QStringLiteral("reverse"), QStringLiteral("list: reverse the sort."));
 const QCommandLineOption outOption(QStringLiteral("out"),
                                    QStringLiteral("save-attachment, save-message: the file to write."),
                                    QStringLiteral("FILE"));
+const QCommandLineOption
+    messageIdOption(QStringLiteral("message-id"),
+                    QStringLiteral("find: the Message-ID to look for (as 'journal' prints it)."),
+                    QStringLiteral("ID"));
 const QCommandLineOption toOption(QStringLiteral("to"), QStringLiteral("forward: the address to send to."),
                                   QStringLiteral("ADDRESS"));
 
 const QString kUsage = QStringLiteral("folders | list FOLDER | show ENTRY | save-attachment ENTRY NUMBER | "
                                       "save-message ENTRY | toggle-read ENTRY "
-                                      "| delete ENTRY | forward FILE.msg | outbox | discard ENTRY");
+                                      "| delete ENTRY | forward FILE.msg | outbox | discard ENTRY | "
+                                      "find --message-id ID");
 
 int sortColumn(const QString& name)
 {
+    // In the order of the browser's columns.
     static const QStringList names = {QStringLiteral("attachment"), QStringLiteral("read"),
-                                      QStringLiteral("subject"), QStringLiteral("size"),
-                                      QStringLiteral("date")};
+                                      QStringLiteral("subject"),    QStringLiteral("to"),
+                                      QStringLiteral("size"),       QStringLiteral("date")};
     const qsizetype column = names.indexOf(name.toLower());
     if (column < 0)
         throw UsageError(
-            QStringLiteral("--sort takes subject, size, date, read or attachment, not '%1'").arg(name));
+            QStringLiteral("--sort takes subject, to, size, date, read or attachment, not '%1'").arg(name));
     return int(column);
 }
 
@@ -69,6 +77,8 @@ int listFolder(MapiSession& session, const QCommandLineParser& parser, const QSt
     const OutputFormat::Kind format = OutputFormat::parse(parser.value(OutputFormat::option()));
     FolderMessageList list;
     list.load(session, session.folderId(folder.split(u'/', Qt::SkipEmptyParts)));
+    for (const QString& line : list.unreadable())
+        context.err << "warning: " << line << " It is not listed.\n";
     if (parser.isSet(sortOption))
         list.sortBy(sortColumn(parser.value(sortOption)), parser.isSet(reverseOption));
     else if (parser.isSet(reverseOption))
@@ -80,12 +90,14 @@ int listFolder(MapiSession& session, const QCommandLineParser& parser, const QSt
                             record.hasAttachment ? QStringLiteral("yes") : QStringLiteral("no"),
                             record.isRead() ? QStringLiteral("read") : QStringLiteral("unread"),
                             record.subject,
+                            record.to,
                             FolderMessageList::sizeText(record.size),
                             FolderMessageList::dateText(record.deliveryTime)};
     }
     OutputFormat::print(context.out, format,
                         {QStringLiteral("entry"), QStringLiteral("attachment"), QStringLiteral("read"),
-                         QStringLiteral("subject"), QStringLiteral("size"), QStringLiteral("date")},
+                         QStringLiteral("subject"), QStringLiteral("to"), QStringLiteral("size"),
+                         QStringLiteral("date")},
                         rows);
     if (format == OutputFormat::Kind::Text)
         context.out << '\n' << list.countText() << '\n' << list.totalSizeText() << '\n';
@@ -95,10 +107,16 @@ int listFolder(MapiSession& session, const QCommandLineParser& parser, const QSt
 int showMessage(MapiSession& session, const EntryId& entry, CliContext& context)
 {
     const MessageView view(session, entry);
+    if (view.markReadFailure())
+        context.err << "warning: the message could not be marked read: " << view.markReadFailure()->text()
+                    << '\n';
     QTextStream& out = context.out;
     out << "Message Class: " << view.messageClass() << '\n'
         << "Subject: " << view.subject() << '\n'
         << "Sender: " << view.sender() << '\n'
+        << "To: " << view.to() << '\n'
+        << "Cc: " << view.cc() << '\n'
+        << "Date: " << view.date() << '\n'
         << "Attachments: " << view.attachmentsLabel() << '\n'
         << '\n'
         << view.body() << '\n';
@@ -110,9 +128,29 @@ int showMessage(MapiSession& session, const EntryId& entry, CliContext& context)
     return exitcode::ok;
 }
 
+int findMessage(MapiSession& session, const QCommandLineParser& parser, CliContext& context)
+{
+    const QString messageId = OptionValues::required(parser, messageIdOption);
+    if (MessageIdSearch::bare(messageId).isEmpty())
+        throw UsageError(QStringLiteral("--message-id needs a Message-ID, e.g. <1a2b3c@example.com>"));
+    const auto found = MessageIdSearch(session).find(messageId);
+    if (!found)
+        throw QuorvelError(QStringLiteral("No message with the Message-ID %1 is in the mailbox of the mail "
+                                          "profile \"%2\" (Sent Items, the Outbox and the other folders "
+                                          "were searched).")
+                               .arg(messageId.trimmed(), session.profile().name));
+    OutputFormat::print(
+        context.out, OutputFormat::parse(parser.value(OutputFormat::option())),
+        {QStringLiteral("entry"), QStringLiteral("folder"), QStringLiteral("subject"), QStringLiteral("to"),
+         QStringLiteral("date")},
+        {{found->entry.toText(), found->entry.folder.join(u'/'), found->subject, found->to, found->date}});
+    return exitcode::ok;
+}
+
 int forward(MapiSession& session, const QString& file, const QString& address, CliContext& context)
 {
     OutboxMessage message(session);
+    message.requireProfileSender();
     const QString subject = message.loadFrom(OutlookMsgFile::read(file));
     std::optional<MapiError> resolveFailure;
     const auto outcome = message.save(subject, address, {}, {},
@@ -184,6 +222,7 @@ void MailboxCommand::configure(QCommandLineParser& parser) const
     parser.addOption(OutputFormat::option());
     parser.addOption(outOption);
     parser.addOption(toOption);
+    parser.addOption(messageIdOption);
     parser.addPositionalArgument(QStringLiteral("action"), kUsage);
 }
 
@@ -197,11 +236,11 @@ int MailboxCommand::run(const QCommandLineParser& parser, CliContext& context)
         if (arguments.size() != count + 1)
             throw UsageError(QStringLiteral("mailbox %1 takes %2").arg(action, names));
     };
-    static const QStringList actions = {QStringLiteral("folders"),      QStringLiteral("list"),
-                                        QStringLiteral("show"),         QStringLiteral("save-attachment"),
-                                        QStringLiteral("save-message"), QStringLiteral("toggle-read"),
-                                        QStringLiteral("delete"),       QStringLiteral("forward"),
-                                        QStringLiteral("outbox"),       QStringLiteral("discard")};
+    static const QStringList actions = {
+        QStringLiteral("folders"),         QStringLiteral("list"),         QStringLiteral("show"),
+        QStringLiteral("save-attachment"), QStringLiteral("save-message"), QStringLiteral("toggle-read"),
+        QStringLiteral("delete"),          QStringLiteral("forward"),      QStringLiteral("outbox"),
+        QStringLiteral("discard"),         QStringLiteral("find")};
     if (!actions.contains(action))
         throw UsageError(QStringLiteral("unknown mailbox action '%1'; use one of: %2").arg(action, kUsage));
 
@@ -260,6 +299,10 @@ int MailboxCommand::run(const QCommandLineParser& parser, CliContext& context)
     if (action == QLatin1String("outbox")) {
         needArguments(0, QStringLiteral("no arguments"));
         return listOutbox(*session, parser, context);
+    }
+    if (action == QLatin1String("find")) {
+        needArguments(0, QStringLiteral("--message-id ID"));
+        return findMessage(*session, parser, context);
     }
     if (action == QLatin1String("discard")) {
         needArguments(1, QStringLiteral("ENTRY"));

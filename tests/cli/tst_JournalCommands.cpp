@@ -7,6 +7,7 @@
 #include "data/Connection.h"
 #include "data/Query.h"
 #include "support/DemoSite.h"
+#include "support/MailStoreFixture.h"
 #include "support/SmtpTestServer.h"
 #include "support/cli/ToolRun.h"
 
@@ -318,6 +319,56 @@ private Q_SLOTS:
         QVERIFY2(refused.err.contains(QStringLiteral("Error #535")), qPrintable(refused.err));
         QCOMPARE(server.count(QStringLiteral("mail")), 0);
         QVERIFY(journal().isEmpty());
+    }
+
+    // Without an SMTP server the run goes through the mail profile: the check logs on to its store and
+    // checks its submission server as it checks a relay, and sends nothing.
+    void theCheckLogsOnToTheMailProfile()
+    {
+        m_site = std::make_unique<DemoSite>();
+        SmtpTestServer server(relayOptions());
+        useServer(server);
+        configure(QStringLiteral("SMTP"), QString());
+        test::MailStoreFixture store;
+        transport::mapi::MailProfile profile =
+            store.profiles().get(transport::mapi::MailProfiles::kDefaultProfile);
+        profile.submit = QStringLiteral("smtp://%1@%2:%3").arg(kMailUser, server.host()).arg(server.port());
+        profile.caFile = server.certificateFile();
+        profile.password = kMailPassword;
+        store.saveProfile(profile);
+        const test::ScopedEnvironment profiles(transport::mapi::MailProfiles::kFileVariable,
+                                               store.profilesPath());
+
+        const Run check = tool(QStringLiteral("check"), emps({1}));
+        QVERIFY2(check.status == 0, qPrintable(check.out + check.err));
+        QCOMPARE(
+            check.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).first(),
+            QStringLiteral("Mail server: no SMTP server is set: the mail profile \"Default\" is used; its "
+                           "mail store maildir:%1 opens; its submission server %2:%3 answers; TLS and login "
+                           "as set were accepted")
+                .arg(store.mailDir(), server.host())
+                .arg(server.port()));
+        QCOMPARE(server.count(QStringLiteral("auth")), 1);
+        QCOMPARE(server.count(QStringLiteral("mail")), 0);
+
+        profile.password = QStringLiteral("not-the-password");
+        store.saveProfile(profile);
+        const Run refused = tool(QStringLiteral("check"), emps({1}));
+        QVERIFY2(refused.status == 1, qPrintable(refused.out + refused.err));
+        QVERIFY2(refused.out.contains(QStringLiteral("its submission server %1:%2 cannot be used: Error #535")
+                                          .arg(server.host())
+                                          .arg(server.port())),
+                 qPrintable(refused.out));
+
+        const test::ScopedEnvironment none(transport::mapi::MailProfiles::kFileVariable,
+                                           store.mailDir() + QStringLiteral("-none.ini"));
+        const Run noProfile = tool(QStringLiteral("check"), emps({1}));
+        QCOMPARE(noProfile.status, 1);
+        QVERIFY2(noProfile.out.contains(
+                     QStringLiteral("the mail profile \"Default\" cannot log on to its mail store")) &&
+                     noProfile.out.contains(QStringLiteral("no mail profile \"Default\"")),
+                 qPrintable(noProfile.out));
+        QCOMPARE(server.count(QStringLiteral("mail")), 0);
     }
 
     void anEmptyJournalPrintsNothing()

@@ -3,12 +3,16 @@
 #include "SmtpTestServer.h"
 #include "TestFiles.h"
 #include "cli/ToolRun.h"
+#include "transport/mapi/FolderMessageList.h"
 #include "transport/mapi/OutboxNote.h"
 #include "transport/mapi/OutlookMsgFile.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -56,6 +60,56 @@ public:
 private:
     MailStoreFixture m_fixture;
     ScopedEnvironment m_profiles;
+};
+
+// Makes the fixture's Maildir read-only for this process: every file and folder loses its write bits,
+// and a test run as root (which may write anything) acts as another user that owns the files.
+class ReadOnlyMaildir {
+public:
+    explicit ReadOnlyMaildir(const MailStoreFixture& fixture)
+        : m_base(QFileInfo(fixture.mailDir()).absolutePath()), m_mail(fixture.mailDir())
+    {
+        forEach(m_base, [this](const QByteArray& path, const struct stat& info) {
+            if (m_asRoot)
+                QVERIFY(::chown(path.constData(), kOtherUser, kOtherUser) == 0);
+            if (path.startsWith(QFile::encodeName(m_mail)))
+                QVERIFY(::chmod(path.constData(), info.st_mode & 07555) == 0);
+        });
+        if (m_asRoot)
+            QVERIFY(::seteuid(kOtherUser) == 0);
+    }
+    ~ReadOnlyMaildir()
+    {
+        if (m_asRoot)
+            QVERIFY(::seteuid(0) == 0);
+        forEach(m_base, [this](const QByteArray& path, const struct stat& info) {
+            ::chmod(path.constData(), info.st_mode | 0200);
+            if (m_asRoot)
+                ::chown(path.constData(), 0, 0);
+        });
+    }
+
+private:
+    static constexpr uid_t kOtherUser = 65534;
+
+    template <typename Visit> static void forEach(const QString& base, Visit visit)
+    {
+        QStringList paths{base};
+        QDirIterator it(base, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+        for (const QString& path : std::as_const(paths)) {
+            struct stat info {};
+            const QByteArray name = QFile::encodeName(path);
+            if (::lstat(name.constData(), &info) == 0)
+                visit(name, info);
+        }
+    }
+
+    QString m_base;
+    QString m_mail;
+    bool m_asRoot = ::geteuid() == 0;
 };
 
 QStringList column(const QList<QStringList>& rows, int index)
@@ -204,6 +258,156 @@ private Q_SLOTS:
                  qPrintable(elsewhere.err));
         QCOMPARE(site.list().size(), 3);
         QCOMPARE(runTool({"mailbox", "discard"}).status, 2);
+    }
+
+    // Payslips share one subject: the To column and the viewer's To, Cc and Date lines tell them apart.
+    void toColumnAndRecipientLines()
+    {
+        MailboxSite site;
+        {
+            auto session = site.fixture().logOn();
+            const QDateTime day(QDate(2026, 12, 3), QTime(9, 0), Qt::UTC);
+            session->store().appendMessage(
+                {MapiSession::kInbox},
+                MailStoreFixture::messageTo(QStringLiteral("Abu Bakar <abu@demo.example>"),
+                                            QStringLiteral("delta"), day),
+                true);
+        }
+        const QList<QStringList> byTo = site.list({"--sort", "to"});
+        QCOMPARE(column(byTo, 4), (QStringList{"Abu Bakar", "clerk@demo.example", "clerk@demo.example",
+                                               "clerk@demo.example"}));
+        QCOMPARE(column(byTo, 3).first(), QStringLiteral("delta"));
+        QCOMPARE(column(site.list({"--sort", "to", "--reverse"}), 3).last(), QStringLiteral("delta"));
+
+        const ToolRun shown = runTool({"mailbox", "show", byTo.at(0).at(0)});
+        QCOMPARE(shown.status, 0);
+        QVERIFY2(shown.out.contains(QStringLiteral("\nTo: Abu Bakar <abu@demo.example>\nCc: \nDate: ")),
+                 qPrintable(shown.out));
+        QVERIFY2(shown.out.contains(QStringLiteral("\nDate: ") +
+                                    FolderMessageList::dateText(
+                                        QDateTime(QDate(2026, 12, 3), QTime(9, 0), Qt::UTC).toLocalTime()) +
+                                    u'\n'),
+                 qPrintable(shown.out));
+    }
+
+    // The journal's Message-ID finds the copy a sent message left, wherever it is filed.
+    void findByMessageId()
+    {
+        MailboxSite site;
+        {
+            auto session = site.fixture().logOn();
+            QByteArray sent = MailStoreFixture::messageTo(QStringLiteral("tan@demo.example"),
+                                                          QStringLiteral("Payslip 202612"),
+                                                          QDateTime::currentDateTimeUtc());
+            sent.prepend("Message-ID: <4f2a1.payslip@demo.example>\r\n");
+            session->store().appendMessage({MapiSession::kSentItems}, sent, true);
+        }
+        for (const char* id : {"<4f2a1.payslip@demo.example>", "4f2a1.payslip@demo.example"}) {
+            const ToolRun found = runTool({"mailbox", "find", "--message-id", id, "--format", "tsv"});
+            QCOMPARE(found.status, 0);
+            const QStringList lines = found.out.split(u'\n', Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 2);
+            const QStringList row = lines.at(1).split(u'\t');
+            QCOMPARE(row.mid(1, 3), (QStringList{"Sent Items", "Payslip 202612", "tan@demo.example"}));
+            const ToolRun opened = runTool({"mailbox", "show", row.at(0)});
+            QVERIFY(opened.out.contains(QStringLiteral("Subject: Payslip 202612\n")));
+        }
+        const ToolRun missing = runTool({"mailbox", "find", "--message-id", "<gone@demo.example>"});
+        QCOMPARE(missing.status, 1);
+        QVERIFY2(missing.err.contains(QStringLiteral("No message with the Message-ID <gone@demo.example>")) &&
+                     missing.err.contains(QStringLiteral("\"Default\"")),
+                 qPrintable(missing.err));
+        QCOMPARE(runTool({"mailbox", "find"}).status, 2);
+    }
+
+    // One empty file does not make the folder unlistable; it is named once, on standard error.
+    void aDamagedFileIsNamedAndTheRestListed()
+    {
+        MailboxSite site;
+        site.fixture().putFile({}, {}, QStringLiteral("1765.empty:2,S"));
+        const ToolRun run = runTool({"mailbox", "list", "Inbox", "--format", "tsv"});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts).size(), 4);
+        QCOMPARE(run.err.count(QStringLiteral("warning: ")), 1);
+        QVERIFY2(run.err.contains(
+                     QStringLiteral("Inbox: the message \"1765.empty\" (0 bytes) is empty or damaged")),
+                 qPrintable(run.err));
+    }
+
+    // A Maildir the user may only read: listing and opening work, marking says why it cannot.
+    void aReadOnlyMaildirCanBeBrowsed()
+    {
+        MailboxSite site;
+        const QString alpha = site.list({"--sort", "subject"}).at(0).at(0);
+        const ReadOnlyMaildir readOnly(site.fixture());
+        const ToolRun listed = runTool({"mailbox", "list", "Inbox", "--format", "tsv"});
+        QVERIFY2(listed.status == 0, qPrintable(listed.err));
+        QCOMPARE(listed.out.split(u'\n', Qt::SkipEmptyParts).size(), 4);
+        const ToolRun shown = runTool({"mailbox", "show", alpha});
+        QVERIFY2(shown.status == 0, qPrintable(shown.err));
+        QVERIFY(shown.out.contains(QStringLiteral("Subject: Alpha\n")));
+        QVERIFY2(shown.err.contains(QStringLiteral("could not be marked read")), qPrintable(shown.err));
+        const ToolRun marked = runTool({"mailbox", "toggle-read", alpha});
+        QCOMPARE(marked.status, 1);
+        QVERIFY2(marked.err.contains(QStringLiteral("Permission denied")), qPrintable(marked.err));
+    }
+
+    // New Message and forward send from the profile's SENDER; without it nothing is saved or sent.
+    void forwardNeedsTheProfilesSender()
+    {
+        MailboxSite site;
+        QTemporaryDir dir;
+        const QString msg = dir.filePath(QStringLiteral("alpha.msg"));
+        QCOMPARE(runTool({"mailbox", "save-message", site.list().at(0).at(0), "--out", msg}).status, 0);
+        MailProfile profile = site.fixture().profiles().get(MailProfiles::kDefaultProfile);
+        profile.sender.clear();
+        profile.submit = QStringLiteral("smtp://127.0.0.1:9");
+        site.fixture().saveProfile(profile);
+        const ToolRun refused = runTool({"mailbox", "forward", msg, "--to", "auditor@demo.example"});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("SENDER")) &&
+                     refused.err.contains(QStringLiteral("\"Default\"")) &&
+                     !refused.err.contains(QStringLiteral("127.0.0.1")),
+                 qPrintable(refused.err));
+        const ToolRun outbox = runTool({"mailbox", "outbox"});
+        QVERIFY2(outbox.out.endsWith(QStringLiteral("\n0 messages in the Outbox\n")), qPrintable(outbox.out));
+    }
+
+    // The manual's profiles.ini works when copied as it stands; a comment after a value is refused.
+    void theManualsProfileExampleWorks()
+    {
+        QFile readme(QStringLiteral(QUORVEL_TEST_SUPPORT_DIR "/../../README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QString manual = QString::fromUtf8(readme.readAll());
+        const qsizetype start = manual.indexOf(QStringLiteral("    [Default]\n"));
+        QVERIFY(start >= 0);
+        QStringList lines;
+        for (const QString& line : manual.mid(start).split(u'\n')) {
+            if (!line.startsWith(QStringLiteral("    ")))
+                break;
+            lines << line.mid(4);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("profiles.ini"));
+        writeBytes(path, lines.join(u'\n').toUtf8() + '\n');
+        const MailProfile profile = MailProfiles(path).get(MailProfiles::kDefaultProfile);
+        QCOMPARE(profile.store, QStringLiteral("maildir:/home/payroll/Mail"));
+        QCOMPARE(profile.submit, QStringLiteral("smtp://payroll@mail.example.com:587"));
+        QCOMPARE(profile.sslMode, QStringLiteral("Use StartTLS"));
+        QCOMPARE(profile.sender, QStringLiteral("payroll@example.com"));
+        QCOMPARE(profile.caFile, QStringLiteral("/etc/quorvel/company-ca.pem"));
+        QCOMPARE(profile.password, QString());
+
+        const QString mail = dir.filePath(QStringLiteral("Mail"));
+        writeBytes(path, "[Default]\nSTORE=maildir:" + mail.toUtf8() + "   ; or imap://...\n");
+        const ScopedEnvironment profiles(MailProfiles::kFileVariable, path);
+        const ToolRun refused = runTool({"mailbox", "folders"});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains(path) && refused.err.contains(QStringLiteral("[Default]")) &&
+                     refused.err.contains(QStringLiteral("key STORE")) &&
+                     refused.err.contains(QStringLiteral("line of its own")),
+                 qPrintable(refused.err));
+        QVERIFY(!QFileInfo::exists(mail + QStringLiteral("   ; or imap:"))); // nothing was made
     }
 
     void badInput()

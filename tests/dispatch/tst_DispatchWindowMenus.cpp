@@ -22,6 +22,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,7 +138,11 @@ public:
     Result handOff(const QString& employeeNumber, const transport::MailMessage& message) override
     {
         *m_handed << employeeNumber + QLatin1Char(' ') + message.to;
-        return {Outcome::Accepted, {}, QStringLiteral("250 2.0.0 Ok: queued as 77")};
+        // The operator's test copy goes as through a hand-off that names no Message-ID.
+        const QString messageId = message.to.startsWith(QLatin1String("clerk@"))
+                                      ? QString()
+                                      : u'<' + employeeNumber + QStringLiteral("@relay.example>");
+        return {Outcome::Accepted, {}, QStringLiteral("250 2.0.0 Ok: queued as 77"), messageId};
     }
 
 private:
@@ -433,16 +438,72 @@ private Q_SLOTS:
                  rows);
 
         ui::SendHistoryDialog history(w.session.connection(), QStringLiteral("202612"), &w.form);
-        QCOMPARE(history.table()->rowCount(), rows + 1);
-        QCOMPARE(history.table()->item(0, 2)->text(), QStringLiteral("test")); // the latest first
+        using Column = ui::SendHistoryDialog::Column;
+        QTableWidget* table = history.table();
+        QCOMPARE(table->rowCount(), rows + 1);
+        QCOMPARE(table->item(0, Column::Kind)->text(), QStringLiteral("test")); // the latest first
+        QCOMPARE(table->horizontalHeaderItem(Column::Name)->text(), QStringLiteral("Name"));
+        // A part of the number finds every employee whose number holds it.
         history.employeeFilter()->setText(QStringLiteral("a-0001"));
         history.refresh();
-        QCOMPARE(history.table()->rowCount(), 1);
-        QCOMPARE(history.table()->item(0, 3)->text(), QStringLiteral("accepted"));
-        QVERIFY(history.table()->item(0, 8)->text().contains(QStringLiteral("queued as 77")));
+        QVERIFY(table->rowCount() >= 1);
+        int first = -1;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QVERIFY(table->item(row, Column::Employee)->text().startsWith(QStringLiteral("A-0001")));
+            if (table->item(row, Column::Employee)->text() == QStringLiteral("A-0001"))
+                first = row;
+        }
+        QVERIFY(first >= 0);
+        QCOMPARE(table->item(first, Column::Outcome)->text(), QStringLiteral("accepted"));
+        QVERIFY(table->item(first, Column::Answer)->text().contains(QStringLiteral("queued as 77")));
+        const QString name = table->item(first, Column::Name)->text();
+        QVERIFY(!name.isEmpty());
+        history.employeeFilter()->setText(name.toLower());
+        history.refresh();
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, Column::Employee)->text(), QStringLiteral("A-0001"));
+        history.cycleFilter()->setText(QStringLiteral("M"));
+        history.refresh();
+        QCOMPARE(table->rowCount(), 0);
+        history.cycleFilter()->clear();
+        history.employeeFilter()->clear();
+        history.refresh();
+        QCOMPARE(table->item(0, Column::Kind)->text(), QStringLiteral("test"));
+
+        // "Show sent copy" asks for the selected row's Message-ID.
+        QStringList asked;
+        history.setSentCopyViewer([&asked](const QString& id) { asked << id; });
+        QVERIFY(!history.showSentCopyButton()->isEnabled());
+        table->selectRow(0); // the test copy, without a Message-ID
+        QVERIFY(!history.showSentCopyButton()->isEnabled());
+        table->selectRow(1);
+        QVERIFY(history.showSentCopyButton()->isEnabled());
+        history.showSentCopyButton()->click();
+        QCOMPARE(asked, QStringList{u'<' + table->item(1, Column::Employee)->text() +
+                                    QStringLiteral("@relay.example>")});
+        // The last title stays in view whole, also beside a long answer, and the rows are as high as the
+        // recipient list's.
+        SendJournalEntry refused = SendJournal(w.session.connection()).entries().constLast();
+        refused.outcome = SendJournalEntry::Outcome::Refused;
+        refused.reply = QStringLiteral("Component: Mail submission ") + QString(300, u'x');
+        SendJournal(w.session.connection()).append(refused);
+        history.resize(1000, 420);
+        history.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&history));
+        history.refresh();
+        QHeaderView* header = table->horizontalHeader();
+        QVERIFY(header->sectionSize(Column::Answer) >= header->sectionSizeHint(Column::Answer));
+        QVERIFY2(header->sectionPosition(Column::Answer) + header->sectionSize(Column::Answer) <=
+                     std::max(table->viewport()->width(), header->sectionPosition(Column::Answer) +
+                                                              header->sectionSizeHint(Column::Answer)),
+                 qPrintable(QString::number(header->sectionSize(Column::Answer))));
+        QCOMPARE(table->item(0, Column::Answer)->toolTip(), refused.reply);
+        QCOMPARE(table->verticalHeader()->defaultSectionSize(), table->fontMetrics().height() + 4);
+        history.hide();
         history.periodFilter()->setText(QStringLiteral("202611"));
         history.refresh();
-        QCOMPARE(history.table()->rowCount(), 0);
+        QCOMPARE(table->rowCount(), 0);
+        QVERIFY(!history.showSentCopyButton()->isEnabled());
     }
 
     // Escape in the gauge window or in the dispatch window, while the relay holds the first message: the

@@ -9,6 +9,7 @@
 #include "dispatch/run/DispatchRunStopped.h"
 #include "dispatch/run/PreflightCheck.h"
 #include "dispatch/run/SelectedRecipients.h"
+#include "dispatch/run/SendHistory.h"
 #include "dispatch/run/SendJournal.h"
 #include "settings/DispatchSettings.h"
 #include "support/CompanyRows.h"
@@ -206,6 +207,41 @@ private Q_SLOTS:
         QCOMPARE(journal.acceptedEmployees(kPeriod, QStringLiteral("M"), SendJournalEntry::Kind::Payslip),
                  QSet<QString>());
         QCOMPARE(journal.entries({kPeriod, QStringLiteral("E"), empNo(2)}).size(), 2);
+    }
+
+    // What "Send History" shows: the latest first, with names, narrowed by cycle and by a part of the
+    // employee's number or name.
+    void historyNamesAndNarrows_data() { addEngines(); }
+    void historyNamesAndNarrows()
+    {
+        QFETCH(bool, onServer);
+        Desk desk(onServer, numbers({1, 2, 12}));
+        desk.run->sendPayslips();
+        SendJournalEntry monthly = SendJournal(desk.company).entries().constLast();
+        monthly.cycle = QStringLiteral("M");
+        monthly.employee = empNo(2);
+        SendJournal(desk.company).append(monthly);
+
+        const SendHistory history(desk.company);
+        const auto shown = [&](const SendHistory::Filter& filter) {
+            QStringList lines;
+            for (const SendHistory::Row& row : history.rows(filter))
+                lines << row.entry.employee + u' ' + row.entry.cycle + u' ' + row.name + u' ' + row.outcome;
+            return lines;
+        };
+        const auto line = [](int employee, const char* cycle) {
+            return QStringList{empNo(employee), QLatin1String(cycle),
+                               DemoPayroll::employee(QStringLiteral("A"), employee).name,
+                               QStringLiteral("accepted")}
+                .join(u' ');
+        };
+        QCOMPARE(shown({}), QStringList({line(2, "M"), line(12, "E"), line(2, "E"), line(1, "E")}));
+        QCOMPARE(shown({kPeriod, QStringLiteral("M"), {}}), QStringList{line(2, "M")});
+        // A part of the number, and a part of the name in any case.
+        QCOMPARE(shown({{}, {}, QStringLiteral("12")}), QStringList{line(12, "E")});
+        const QString name = DemoPayroll::employee(QStringLiteral("A"), 1).name;
+        QCOMPARE(shown({{}, QStringLiteral("E"), name.mid(1, 5).toLower()}), QStringList{line(1, "E")});
+        QCOMPARE(shown({QStringLiteral("202611"), {}, {}}), QStringList());
     }
 
     void aTestSendRecordsNothingForTheEmployee()

@@ -5,6 +5,7 @@
 #include "transport/mapi/MapiSession.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -85,6 +86,23 @@ public:
                "Content-Disposition: attachment; filename=\"" +
                attachmentName.toUtf8() + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
                attachment.toBase64() + "\r\n--b1--\r\n";
+    }
+
+    // A plain message to someone else than the clerk ("Name <address>" or an address).
+    static QByteArray messageTo(const QString& to, const QString& subject, const QDateTime& date)
+    {
+        return message(subject, date).replace("To: clerk@demo.example", "To: " + to.toUtf8());
+    }
+
+    // Puts a file into the Maildir folder's cur/ as another program might have left it (e.g. empty);
+    // returns its name.
+    QString putFile(const QString& folder, const QByteArray& content, const QString& name) const
+    {
+        const QString dir = folder.isEmpty() ? mailDir() : mailDir() + QStringLiteral("/.") + folder;
+        QFile file(dir + QStringLiteral("/cur/") + name);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(content);
+        return name;
     }
 
 private:

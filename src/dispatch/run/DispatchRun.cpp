@@ -248,8 +248,11 @@ PreflightFindings DispatchRun::preflight(bool isPassword)
         m_parts.company, m_parts.settings,     m_login.period,           m_login.cycle,
         isPassword,      m_isPayslipEncrypted, m_login.pdfOwnerPassword, std::nullopt};
     // A dry run hands nothing to a relay.
-    if (m_dryRunFolder.isEmpty())
+    if (m_dryRunFolder.isEmpty()) {
         setup.relay = relayToCheck(protocol, m_inProgress ? m_profileFound : true);
+        if (protocol == MailProtocol::Exchange)
+            setup.profileCheck = m_profileCheck;
+    }
     PreflightCheck check(setup, m_relayCheck);
     PreflightFindings findings = check.run(m_parts.recipients, employees);
     if (!m_testAddress.isEmpty() && !transport::MailAddressList::isValidAddress(m_testAddress))

@@ -148,6 +148,9 @@ public:
     void setPreflightGate(PreflightGate gate) { m_preflightGate = std::move(gate); }
     // The relay check of the pre-flight check; tests replace it.
     void setRelayCheck(PreflightCheck::RelayCheck check) { m_relayCheck = std::move(check); }
+    // The check of the mail-store profile the check before a run makes when no SMTP server is set (e.g.
+    // a MailProfileCheck); without one the profile is not checked and the findings say so.
+    void setProfileCheck(std::function<void(PreflightFindings&)> check) { m_profileCheck = std::move(check); }
     // A test send: each selected employee's message, exactly as it would go, goes to this address instead.
     // Nothing is recorded for the employee: no send mark, no reset of the marks, and the journal keeps it
     // as a "test", which never counts as the employee's message. Empty switches it off.
@@ -216,6 +219,7 @@ private:
     NotSentReporter m_notSentReporter;
     PreflightGate m_preflightGate;
     PreflightCheck::RelayCheck m_relayCheck;
+    std::function<void(PreflightFindings&)> m_profileCheck;
     SendJournal m_journal;
     DispatchRunReport m_report;
     std::unique_ptr<DispatchRunLock> m_lock;

@@ -37,7 +37,9 @@ const char* const kWhat[KindCount] = {
     "stored payslip PDF cannot be read",
 };
 
-QString relayName(const transport::SmtpSettings& relay)
+} // namespace
+
+QString PreflightCheck::relayName(const transport::SmtpSettings& relay)
 {
     QString port;
     try {
@@ -47,6 +49,8 @@ QString relayName(const transport::SmtpSettings& relay)
     }
     return relay.smtpip + QLatin1Char(':') + port;
 }
+
+namespace {
 
 // What the check went through, so that a relay that took a plain connection without a login does not
 // read as one that took TLS and a login.
@@ -101,7 +105,9 @@ PreflightFindings PreflightCheck::run(DispatchRecipients& recipients, const QStr
     findings.employees = int(employees.size());
     findings.senderProblem = senderProblem(settings.emailusr);
 
-    if (!m_setup.relay) {
+    if (!m_setup.relay && m_setup.profileCheck) {
+        m_setup.profileCheck(findings);
+    } else if (!m_setup.relay) {
         findings.relayNote =
             QStringLiteral("no SMTP server is set: the messages go through the mail-store profile, "
                            "which is not checked here");

@@ -38,6 +38,10 @@ public:
         QString pdfOwnerPassword;
         // The relay to check; nothing when the messages go through the mail-store profile.
         std::optional<transport::SmtpSettings> relay;
+        // Without a relay: checks the mail-store profile instead (its store and submission server) and
+        // puts what it found into the findings' relay note or problem. Not set: the profile is not
+        // checked, and the note says so.
+        std::function<void(PreflightFindings&)> profileCheck = {};
     };
     // Tests put in a relay that answers as told; by default SmtpTransport::checkRelay.
     using RelayCheck = std::function<transport::SendResult(const transport::SmtpSettings&)>;
@@ -45,6 +49,9 @@ public:
     explicit PreflightCheck(Setup setup, RelayCheck relayCheck = {});
 
     PreflightFindings run(DispatchRecipients& recipients, const QStringList& employees);
+
+    // "host:port" of a relay, as the findings name it.
+    static QString relayName(const transport::SmtpSettings& relay);
 
     // "" when the sender address can be used, else why not.
     static QString senderProblem(const QString& sender);

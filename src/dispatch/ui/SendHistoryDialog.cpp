@@ -1,6 +1,6 @@
 #include "dispatch/ui/SendHistoryDialog.h"
 
-#include "dispatch/run/SendJournal.h"
+#include "dispatch/run/SendHistory.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -8,11 +8,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace quorvel::dispatch::ui {
+
+namespace {
+
+constexpr int kMessageIdRole = Qt::UserRole + 1;
+
+} // namespace
 
 SendHistoryDialog::SendHistoryDialog(data::Connection& company, const QString& period, QWidget* parent)
     : QDialog(parent), m_company(company)
@@ -27,9 +32,17 @@ SendHistoryDialog::SendHistoryDialog(data::Connection& company, const QString& p
     m_period->setPlaceholderText(QStringLiteral("YYYYMM, empty: all"));
     m_period->setMaxLength(6);
     filters->addWidget(m_period);
+    filters->addWidget(new QLabel(QStringLiteral("Cycle:"), this));
+    m_cycle = new QLineEdit(this);
+    m_cycle->setObjectName(QStringLiteral("cycleFilter"));
+    m_cycle->setPlaceholderText(QStringLiteral("empty: all"));
+    m_cycle->setMaxLength(10);
+    filters->addWidget(m_cycle);
     filters->addWidget(new QLabel(QStringLiteral("Employee:"), this));
     m_employee = new QLineEdit(this);
-    m_employee->setPlaceholderText(QStringLiteral("empty: all"));
+    m_employee->setPlaceholderText(QStringLiteral("part of the number or name; empty: all"));
+    m_employee->setMinimumWidth(m_employee->fontMetrics().horizontalAdvance(m_employee->placeholderText()) +
+                                16);
     filters->addWidget(m_employee);
     auto* show = new QPushButton(QStringLiteral("Show"), this);
     show->setDefault(true);
@@ -41,10 +54,15 @@ SendHistoryDialog::SendHistoryDialog(data::Connection& company, const QString& p
     m_table->setObjectName(QStringLiteral("history"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->verticalHeader()->hide();
-    m_table->setColumnCount(9);
+    // Rows as high as those of the recipient list and the other grids: one line of text and a little air.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
+    m_table->setWordWrap(false);
+    m_table->setColumnCount(ColumnCount);
     m_table->setHorizontalHeaderLabels(
-        {QStringLiteral("Time"), QStringLiteral("Employee"), QStringLiteral("Kind"),
+        {QStringLiteral("Time"), QStringLiteral("Employee"), QStringLiteral("Name"), QStringLiteral("Kind"),
          QStringLiteral("Outcome"), QStringLiteral("Address"), QStringLiteral("Period"),
          QStringLiteral("Cycle"), QStringLiteral("User"), QStringLiteral("Mail server's answer")});
     m_table->horizontalHeader()->setStretchLastSection(true);
@@ -53,58 +71,83 @@ SendHistoryDialog::SendHistoryDialog(data::Connection& company, const QString& p
     m_count = new QLabel(this);
     layout->addWidget(m_count);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    m_showCopy = buttons->addButton(QStringLiteral("Show sent copy"), QDialogButtonBox::ActionRole);
+    m_showCopy->setObjectName(QStringLiteral("showSentCopy"));
+    m_showCopy->setToolTip(QStringLiteral("Opens the copy of the selected message in the mail store "
+                                          "(messages sent through the mail profile)"));
+    m_showCopy->setEnabled(false);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
     connect(show, &QPushButton::clicked, this, &SendHistoryDialog::refresh);
-    connect(m_period, &QLineEdit::returnPressed, this, &SendHistoryDialog::refresh);
-    connect(m_employee, &QLineEdit::returnPressed, this, &SendHistoryDialog::refresh);
-    resize(900, 420);
+    for (QLineEdit* filter : {m_period, m_cycle, m_employee})
+        connect(filter, &QLineEdit::returnPressed, this, &SendHistoryDialog::refresh);
+    connect(m_showCopy, &QPushButton::clicked, this, &SendHistoryDialog::showSentCopy);
+    connect(m_table, &QTableWidget::itemSelectionChanged, this, &SendHistoryDialog::selectionChanged);
+    resize(1000, 420);
     refresh();
 }
 
 void SendHistoryDialog::refresh()
 {
-    SendJournal::Filter filter;
+    SendHistory::Filter filter;
     filter.period = m_period->text().trimmed();
-    filter.employee = m_employee->text().trimmed().toUpper();
-    const SendJournal journal(m_company);
-    QList<SendJournalEntry> entries = journal.entries(filter);
-    const QList<SendJournalEntry> doubts = SendJournal::stillInDoubt(entries);
-    std::reverse(entries.begin(), entries.end()); // the latest first: what the office asks about
-    // An entry in doubt that a later accepted message settled says so; one still in doubt is what the
-    // office has to look into.
-    QSet<QString> stillInDoubt;
-    const auto doubtKey = [](const SendJournalEntry& e) {
-        return e.runId + QLatin1Char('|') + e.employee + QLatin1Char('|') +
-               SendJournalEntry::kindName(e.kind);
-    };
-    for (const SendJournalEntry& e : doubts)
-        stillInDoubt.insert(doubtKey(e));
-    const auto outcomeText = [&](const SendJournalEntry& e) {
-        if (e.outcome != SendJournalEntry::Outcome::InDoubt)
-            return SendJournalEntry::outcomeName(e.outcome);
-        return stillInDoubt.contains(doubtKey(e)) ? QStringLiteral("in doubt")
-                                                  : QStringLiteral("in doubt, sent again since");
-    };
-    m_table->setRowCount(int(entries.size()));
-    for (int row = 0; row < entries.size(); ++row) {
-        const SendJournalEntry& e = entries.at(row);
+    filter.cycle = m_cycle->text().trimmed();
+    filter.employee = m_employee->text().trimmed();
+    const QList<SendHistory::Row> rows = SendHistory(m_company).rows(filter);
+    m_table->clearSelection();
+    m_table->setRowCount(int(rows.size()));
+    for (int row = 0; row < rows.size(); ++row) {
+        const SendJournalEntry& e = rows.at(row).entry;
         const QStringList cells{e.at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                                 e.employee,
+                                rows.at(row).name,
                                 SendJournalEntry::kindName(e.kind),
-                                outcomeText(e),
+                                rows.at(row).outcome,
                                 e.address,
                                 e.period,
                                 e.cycle,
                                 e.userId,
                                 e.reply};
-        for (int column = 0; column < cells.size(); ++column)
-            m_table->setItem(row, column, new QTableWidgetItem(cells.at(column)));
+        for (int column = 0; column < cells.size(); ++column) {
+            auto* item = new QTableWidgetItem(cells.at(column));
+            item->setData(kMessageIdRole, e.messageId);
+            if (column == Answer)
+                item->setToolTip(cells.at(column));
+            m_table->setItem(row, column, item);
+        }
     }
     m_table->resizeColumnsToContents();
-    m_count->setText(entries.isEmpty() ? QStringLiteral("Nothing has been sent that matches.")
-                                       : QStringLiteral("%1 message(s)").arg(entries.size()));
+    // The last column fills what is left of the view, its long answers cut (the whole answer is the
+    // cell's hint); it is never narrower than its title, which so stays in view whole.
+    QHeaderView* header = m_table->horizontalHeader();
+    int others = 0;
+    for (int column = 0; column < Answer; ++column)
+        others += header->sectionSize(column);
+    header->resizeSection(Answer,
+                          std::max(header->sectionSizeHint(Answer), m_table->viewport()->width() - others));
+    m_count->setText(rows.isEmpty() ? QStringLiteral("Nothing has been sent that matches.")
+                                    : QStringLiteral("%1 message(s)").arg(rows.size()));
+    selectionChanged();
+}
+
+QString SendHistoryDialog::selectedMessageId() const
+{
+    const QList<QTableWidgetItem*> selected = m_table->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->data(kMessageIdRole).toString();
+}
+
+void SendHistoryDialog::selectionChanged()
+{
+    m_showCopy->setEnabled(!selectedMessageId().isEmpty());
+}
+
+void SendHistoryDialog::showSentCopy()
+{
+    const QString messageId = selectedMessageId();
+    if (messageId.isEmpty() || !m_viewer)
+        return;
+    m_viewer(messageId);
 }
 
 } // namespace quorvel::dispatch::ui

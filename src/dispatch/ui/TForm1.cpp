@@ -19,6 +19,7 @@
 #include "dispatch/ui/RecipientGrid.h"
 #include "dispatch/ui/RecipientModel.h"
 #include "dispatch/ui/SendHistoryDialog.h"
+#include "dispatch/ui/SentCopyViewer.h"
 #include "dispatch/ui/WindowRunDisplay.h"
 #include "passwords/BulkPasswordGeneration.h"
 #include "passwords/EmployeePasswordTable.h"
@@ -336,6 +337,9 @@ void TForm1::SendTest1Click()
 void TForm1::SendHistory1Click()
 {
     ui::SendHistoryDialog dialog(m_session.connection(), m_session.period(), this);
+    ui::SentCopyViewer copies(m_operator);
+    dialog.setSentCopyViewer(
+        [&copies, &dialog](const QString& messageId) { copies.show(messageId, &dialog); });
     dialog.exec();
 }
 

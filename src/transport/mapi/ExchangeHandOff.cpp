@@ -99,7 +99,9 @@ MailHandOff::Result ExchangeHandOff::handOff(const QString& employeeNumber, cons
         return {refused.relayFailure() ? Outcome::RelayFailed
                 : refused.answerLost() ? Outcome::InDoubt
                                        : Outcome::Refused,
-                text};
+                text,
+                {},
+                outbox.messageId()};
     }
     // The submission server has the message: whatever became of its copy, it was sent and must not go
     // again.
@@ -109,7 +111,8 @@ MailHandOff::Result ExchangeHandOff::handOff(const QString& employeeNumber, cons
                             .arg(employeeNumber, filingFailure->text()));
     if (message.runTag)
         removeEarlierRefusals(*message.runTag);
-    return {Outcome::Accepted, {}};
+    // The journal keeps the Message-ID: it finds the copy in Sent Items again.
+    return {Outcome::Accepted, {}, {}, outbox.messageId()};
 }
 
 } // namespace quorvel::transport::mapi

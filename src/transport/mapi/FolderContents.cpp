@@ -27,8 +27,17 @@ FolderContents::FolderContents(MapiSession& session, const EntryId& folder)
     const QList<StoredMessage> messages = store.messages(folder.folder);
     rows.reserve(messages.size());
     for (const StoredMessage& stored : messages) {
-        MapiMessage message =
-            MimeMessageReader::readHeader(stored.header, {stored.seen, stored.arrival, stored.size});
+        MapiMessage message;
+        try {
+            message =
+                MimeMessageReader::readHeader(stored.header, {stored.seen, stored.arrival, stored.size});
+        } catch (const MapiError& error) {
+            m_unreadable << QStringLiteral("%1: the message \"%2\" (%3 bytes) is empty or damaged: %4.")
+                                .arg(folder.folder.join(u'/'), stored.key)
+                                .arg(stored.size)
+                                .arg(error.info().text);
+            continue;
+        }
         message.properties.set(
             PropertyValue::binary(PR_ENTRYID, EntryId{store.uri(), folder.folder, stored.key}.toBytes()));
         rows.append(std::move(message.properties));

@@ -12,6 +12,7 @@ namespace quorvel::transport::mapi {
 struct FolderMessage {
     bool hasAttachment = false;
     QString subject;
+    QString to;             // the display names (or addresses) of the To recipients, "; " between them
     quint32 size = 0;       // bytes
     QDateTime deliveryTime; // local time
     QByteArray entryId;

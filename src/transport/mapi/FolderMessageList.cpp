@@ -28,6 +28,9 @@ FolderMessage recordOf(const MapiTable::Row& row)
         case PR_SUBJECT_W:
             record.subject = value.toString();
             break;
+        case PR_DISPLAY_TO_W:
+            record.to = value.toString();
+            break;
         case PR_MESSAGE_SIZE:
             record.size = quint32(value.toInt());
             break;
@@ -54,8 +57,10 @@ int compareRecords(int column, const FolderMessage& a, const FolderMessage& b)
     case 2:
         return a.subject.compare(b.subject, Qt::CaseInsensitive);
     case 3:
+        return a.to.compare(b.to, Qt::CaseInsensitive);
+    case 4:
         return a.size < b.size ? -1 : (b.size < a.size ? 1 : 0);
-    case 4: { // minute resolution, compared as text
+    case 5: { // minute resolution, compared as text
         const QString format = QStringLiteral("yyyy/MM/dd hh:mm");
         return a.deliveryTime.toString(format).compare(b.deliveryTime.toString(format), Qt::CaseInsensitive);
     }
@@ -71,9 +76,10 @@ void FolderMessageList::load(MapiSession& session, const EntryId& folder,
 {
     FolderContents contents(session, folder); // throws before anything listed is dropped
     clear();
+    m_unreadable = contents.unreadable();
     MapiTable& table = contents.table();
-    table.setColumns({PR_HASATTACH, PR_MESSAGE_FLAGS, PR_SUBJECT_W, PR_MESSAGE_SIZE, PR_MESSAGE_DELIVERY_TIME,
-                      PR_ENTRYID});
+    table.setColumns({PR_HASATTACH, PR_MESSAGE_FLAGS, PR_SUBJECT_W, PR_DISPLAY_TO_W, PR_MESSAGE_SIZE,
+                      PR_MESSAGE_DELIVERY_TIME, PR_ENTRYID});
     table.sortTable(PR_CLIENT_SUBMIT_TIME);
     const int total = table.rowCount();
     if (progress)
@@ -96,6 +102,7 @@ void FolderMessageList::clear()
 {
     m_records.clear();
     m_totalSize = 0;
+    m_unreadable.clear();
 }
 
 void FolderMessageList::sortByColumn(int column)
@@ -107,7 +114,7 @@ void FolderMessageList::sortBy(int column, bool reversed)
 {
     g_sortColumn = column;
     g_sortReversed = reversed;
-    if (column < 0 || column > 4)
+    if (column < 0 || column >= kColumnCount)
         return;
     std::sort(m_records.begin(), m_records.end(),
               [column, reversed](const FolderMessage& a, const FolderMessage& b) {

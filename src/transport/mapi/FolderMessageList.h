@@ -14,11 +14,13 @@ class MapiSession;
 // The messages of one folder as the mailbox browser lists them: loaded in batches of 25 in the order of
 // their Date header, sorted on a column click, and the texts of the list's cells and status bar.
 //
-// Columns: 0 attachment, 1 read/unread, 2 subject, 3 size, 4 date. The sort state lasts for the
+// Columns: 0 attachment, 1 read/unread, 2 subject, 3 to, 4 size, 5 date. The sort state lasts for the
 // process: the column starts at 0, so the first click on column 0 sorts in reverse.
 class FolderMessageList {
 public:
     static constexpr int kBatchSize = 25;
+    static constexpr int kColumnCount = 6;
+    enum Column { AttachmentColumn, ReadColumn, SubjectColumn, ToColumn, SizeColumn, DateColumn };
 
     const QList<FolderMessage>& records() const { return m_records; }
     qsizetype size() const { return m_records.size(); }
@@ -32,8 +34,11 @@ public:
     void load(MapiSession& session, const EntryId& folder,
               const std::function<void(int done, int total)>& progress = {});
     void clear();
+    // The messages of the last load that could not be read and are not listed (empty or damaged files),
+    // one line each naming the folder and the message.
+    const QStringList& unreadable() const { return m_unreadable; }
 
-    // A click on a column header: sorts by that column (0 to 4).
+    // A click on a column header: sorts by that column (0 to 5).
     void sortByColumn(int column);
     // Sorts by the column in the given direction, whatever the clicks before (the command line's sort).
     void sortBy(int column, bool reversed);
@@ -53,6 +58,7 @@ public:
 private:
     QList<FolderMessage> m_records;
     quint32 m_totalSize = 0;
+    QStringList m_unreadable;
 };
 
 } // namespace quorvel::transport::mapi

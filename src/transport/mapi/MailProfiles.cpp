@@ -5,6 +5,7 @@
 #include "settings/ToggleScramble.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace quorvel::transport::mapi {
@@ -33,17 +34,37 @@ MailProfiles::MailProfiles(QString path, QString scrambleConstant)
 {
     const IniFile file(m_path);
     for (const QString& section : file.sections()) {
+        const auto value = [&](const QString& key) {
+            const QString text = file.read(section, key, {});
+            refuseTrailingComment(section, key, text);
+            return text;
+        };
         MailProfile profile;
         profile.name = section;
-        profile.store = file.read(section, QStringLiteral("STORE"), {});
-        profile.submit = file.read(section, QStringLiteral("SUBMIT"), {});
-        profile.sslMode = file.read(section, QStringLiteral("SSLMODE"), {});
-        profile.sender = file.read(section, QStringLiteral("SENDER"), {});
-        profile.caFile = file.read(section, QStringLiteral("CAFILE"), {});
-        profile.password = settings::unscramblePassword(file.read(section, QStringLiteral("PASSWORD"), {}),
-                                                        m_scrambleConstant);
+        profile.store = value(QStringLiteral("STORE"));
+        profile.submit = value(QStringLiteral("SUBMIT"));
+        profile.sslMode = value(QStringLiteral("SSLMODE"));
+        profile.sender = value(QStringLiteral("SENDER"));
+        profile.caFile = value(QStringLiteral("CAFILE"));
+        profile.password =
+            settings::unscramblePassword(value(QStringLiteral("PASSWORD")), m_scrambleConstant);
         m_profiles.append(profile);
     }
+}
+
+void MailProfiles::refuseTrailingComment(const QString& section, const QString& key,
+                                         const QString& value) const
+{
+    // The file has comments on lines of their own only: "; ..." after a value is read as part of it, and
+    // would make STORE a folder of that name or SUBMIT a server that cannot be reached.
+    static const QRegularExpression comment(QStringLiteral("\\s;"));
+    if (!value.contains(comment))
+        return;
+    throw QuorvelError(
+        QStringLiteral("%1, section [%2], key %3: the value \"%4\" ends in a comment (blanks, then \";\"), "
+                       "which would be read as part of the value. Put the comment on a line of its own, "
+                       "starting with \";\", and leave only the value after \"%3=\".")
+            .arg(QDir::toNativeSeparators(m_path), section, key, value));
 }
 
 QStringList MailProfiles::names() const

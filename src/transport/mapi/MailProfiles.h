@@ -19,7 +19,8 @@ public:
     // The file in use: QUORVEL_PROFILES, else the user's configuration folder.
     static QString defaultPath();
 
-    // Reads the file (a missing file has no profiles). Raises QuorvelError for a damaged file.
+    // Reads the file (a missing file has no profiles). Raises QuorvelError for a damaged file and for a
+    // value followed by a comment ("STORE=maildir:/x   ; ..."): comments stand on lines of their own.
     explicit MailProfiles(QString path = defaultPath(), QString scrambleConstant = {});
 
     const QString& path() const { return m_path; }
@@ -33,6 +34,9 @@ public:
     void save(const MailProfile& profile);
 
 private:
+    // Raises QuorvelError naming the file, section and key for a value with a comment after it.
+    void refuseTrailingComment(const QString& section, const QString& key, const QString& value) const;
+
     QString m_path;
     QString m_scrambleConstant;
     QList<MailProfile> m_profiles;

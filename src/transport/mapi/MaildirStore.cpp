@@ -137,11 +137,23 @@ public:
     void changeFlags(const QString& key, int flags) const
     {
         errno = 0;
-        if (maildir_message_change_flags(m_maildir, encodedPath(key).constData(), flags) != MAILDIR_NO_ERROR)
+        const int result = maildir_message_change_flags(m_maildir, encodedPath(key).constData(), flags);
+        int error = errno;
+        // libetpan also reports success when the file could not be given its new name (a folder the user
+        // may only read): the file must be there under that name.
+        bool renamed = result == MAILDIR_NO_ERROR;
+        if (renamed) {
+            const CString name(maildir_message_get(m_maildir, encodedPath(key).constData()));
+            struct stat info {};
+            renamed = name && ::stat(name.get(), &info) == 0;
+            if (!renamed && error == 0)
+                error = EACCES;
+        }
+        if (!renamed)
             m_store.fail(
                 MAPI_E_DISK_ERROR,
                 QStringLiteral("Cannot change the flags of message \"%1\" in %2").arg(key, folderText()),
-                errno);
+                error);
     }
 
     void remove(const QString& key) const
@@ -258,7 +270,10 @@ void MaildirStore::makeMaildir(const QString& path, bool subfolder)
                  QStringLiteral("%1 is not a folder, so %2 is no maildir").arg(dir, path));
     }
     if (subfolder) {
+        // Only a missing marker is written: an existing folder of a read-only Maildir is left untouched.
         const QString marker = path + QStringLiteral("/maildirfolder");
+        if (QFile::exists(marker))
+            return;
         const int fd = ::open(encodedPath(marker).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0)
             fail(MAPI_E_DISK_ERROR, QStringLiteral("Cannot create %1").arg(marker), errno);

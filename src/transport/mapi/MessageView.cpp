@@ -1,6 +1,7 @@
 #include "MessageView.h"
 
 #include "CompressedRtf.h"
+#include "FolderMessageList.h"
 #include "HtmlForDisplay.h"
 #include "MapiError.h"
 #include "MapiSession.h"
@@ -26,7 +27,12 @@ MessageView::MessageView(MapiSession& session, const EntryId& message)
 {
     loadBody();
     loadAttachments();
-    session.setReadFlag(message, true);
+    // A store that cannot be written (a read-only Maildir) still shows its messages.
+    try {
+        session.setReadFlag(message, true);
+    } catch (const MapiError& error) {
+        m_markReadFailure = error;
+    }
 }
 
 MessageView::MessageView(MapiMessage message) : m_message(std::move(message))
@@ -50,6 +56,39 @@ QString MessageView::subject() const
 QString MessageView::sender() const
 {
     return m_message.properties.string(PR_SENDER_EMAIL_ADDRESS_W);
+}
+
+QString MessageView::recipients(qint32 type) const
+{
+    QStringList names;
+    for (const MapiRecipient& recipient : m_message.recipients) {
+        const PropertySet& r = recipient.properties;
+        if ((r.has(PR_RECIPIENT_TYPE) ? r.integer(PR_RECIPIENT_TYPE) : MAPI_TO) != type)
+            continue;
+        const QString address = r.string(PR_EMAIL_ADDRESS_W);
+        const QString name = r.string(PR_DISPLAY_NAME_W);
+        names << (name.isEmpty() || name == address ? address
+                  : address.isEmpty()               ? name
+                                                    : QStringLiteral("%1 <%2>").arg(name, address));
+    }
+    return names.join(QStringLiteral("; "));
+}
+
+QString MessageView::to() const
+{
+    return recipients(MAPI_TO);
+}
+
+QString MessageView::cc() const
+{
+    return recipients(MAPI_CC);
+}
+
+QString MessageView::date() const
+{
+    const PropertySet& p = m_message.properties;
+    const PropertyTag tag = p.has(PR_CLIENT_SUBMIT_TIME) ? PR_CLIENT_SUBMIT_TIME : PR_MESSAGE_DELIVERY_TIME;
+    return p.has(tag) ? FolderMessageList::dateText(p.time(tag).toLocalTime()) : QString();
 }
 
 QString MessageView::attachmentsLabel() const

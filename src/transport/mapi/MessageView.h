@@ -1,10 +1,12 @@
 #pragma once
 
 #include "EntryId.h"
+#include "MapiError.h"
 #include "MapiMessage.h"
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace quorvel::transport::mapi {
 
@@ -12,7 +14,7 @@ class MapiSession;
 
 // One message opened for reading: the texts the message viewer shows, its attachments, and saving an
 // attachment or the whole message as an Outlook message file. Opening marks the message read (no read
-// receipt is ever sent).
+// receipt is ever sent); a store that cannot be written leaves it as it was.
 class MessageView {
 public:
     enum class BodyKind { Plain, RichText, Html };
@@ -30,9 +32,17 @@ public:
     explicit MessageView(MapiMessage message);
 
     const MapiMessage& message() const { return m_message; }
+    // Why opening could not mark the message read (a store that cannot be written), or nothing.
+    const std::optional<MapiError>& markReadFailure() const { return m_markReadFailure; }
     QString messageClass() const; // or "Not Defined"
     QString subject() const;      // or "No Subject"
     QString sender() const;       // or empty
+    // The To and Cc recipients, "Name <address>" (or the address alone), "; " between them.
+    QString to() const;
+    QString cc() const;
+    // When the message was written (its Date header), else when the store took it, in the list's format;
+    // empty when neither is known.
+    QString date() const;
     // "True"/"False" from PR_HASATTACH, or the number of attachments when there are any.
     QString attachmentsLabel() const;
 
@@ -54,6 +64,7 @@ public:
     void saveMessage(const QString& path) const;
 
 private:
+    QString recipients(qint32 type) const;
     void loadBody();
     void loadAttachments();
 
@@ -61,6 +72,7 @@ private:
     BodyKind m_bodyKind = BodyKind::Plain;
     QString m_body;
     QList<Attachment> m_attachments;
+    std::optional<MapiError> m_markReadFailure;
 };
 
 } // namespace quorvel::transport::mapi

@@ -181,6 +181,7 @@ ComposedMessage MimeMessageWriter::compose(const MapiMessage& message, const QDa
     const std::unique_ptr<char, GFree> id(
         g_mime_utils_generate_message_id(domainOf(composed.sender).toUtf8().constData()));
     g_mime_message_set_message_id(mime.get(), id.get());
+    composed.messageId = u'<' + QString::fromUtf8(id.get()) + u'>';
 
     GObjectPtr<GMimeObject> body(textPart(bodyText(p)));
     if (message.attachments.isEmpty()) {

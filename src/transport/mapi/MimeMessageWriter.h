@@ -14,6 +14,7 @@ struct ComposedMessage {
     QByteArray content;
     QString sender;
     QStringList envelopeRecipients;
+    QString messageId; // the Message-ID header's value, angle brackets included
 };
 
 // Turns a MapiMessage into an Internet message (RFC 5322, MIME, CR LF line ends): From, To, Cc,

@@ -196,6 +196,19 @@ OutboxMessage::SaveOutcome OutboxMessage::save(const QString& subject, const QSt
     return SaveOutcome::Saved;
 }
 
+void OutboxMessage::requireProfileSender() const
+{
+    if (!m_session.profile().sender.trimmed().isEmpty())
+        return;
+    throw MapiError(MAPI_E_UNCONFIGURED,
+                    info(QStringLiteral("Mail profile"),
+                         QStringLiteral("The mail profile \"%1\" has no sender address (key SENDER): the "
+                                        "message would go without a From address and with an empty "
+                                        "envelope sender, so nothing was sent. Set SENDER=ADDRESS in the "
+                                        "profile's section of the profiles file.")
+                             .arg(m_session.profile().name)));
+}
+
 std::optional<MapiError> OutboxMessage::submit(ProfileSubmission& submission)
 {
     if (m_entry.messageKey.isEmpty())
@@ -204,6 +217,15 @@ std::optional<MapiError> OutboxMessage::submit(ProfileSubmission& submission)
                              QStringLiteral("The message was not saved before it was submitted.")));
     // What was stored is what goes out, without the note: the saved bytes and their envelope, Bcc
     // included.
+    // Never a message without a sender: a relay may take it, and its bounces would go nowhere.
+    if (m_saved.sender.trimmed().isEmpty())
+        throw SubmissionRefused(
+            MAPI_E_UNCONFIGURED,
+            info(QStringLiteral("Mail profile"),
+                 QStringLiteral("The message has no sender address (key SENDER of the mail profile \"%1\"); "
+                                "it stays in the Outbox.")
+                     .arg(m_session.profile().name)),
+            false);
     const QStringList& envelope = m_saved.envelopeRecipients;
     if (envelope.isEmpty())
         throw SubmissionRefused(

@@ -51,6 +51,12 @@ public:
     // The run tag the Outbox copy is to carry; set before save().
     void setRunTag(const std::optional<MailMessage::RunTag>& tag) { m_note.tag = tag; }
 
+    // Throws MapiError (MAPI_E_UNCONFIGURED) naming the key SENDER and the profile when the session's
+    // profile has no sender address: what is composed here (New Message, a forwarded file) goes out from
+    // it, and without it the message would have no From and an empty envelope sender. Called before
+    // anything is saved or sent.
+    void requireProfileSender() const;
+
     // Submits the saved message. Refused: it stays in the Outbox and SubmissionRefused is thrown.
     // Accepted: it is sent, whatever happens to its copy. The copy is moved to Sent Items, read; when the
     // store cannot do that, the copy is left where the store has it (in the Outbox, marked read as far as
@@ -60,6 +66,10 @@ public:
     // Writes the refusal into the Outbox copy's note (the copy is replaced by one with the note). Throws
     // the store's MapiError when it cannot; the old copy then stays as it was.
     void noteRefusal(const QString& refusal);
+
+    // The Message-ID of the saved message (angle brackets included), by which its copy is found again;
+    // empty before save.
+    const QString& messageId() const { return m_saved.messageId; }
 
     // The entry of the saved copy (in the Outbox, or in Sent Items after submission); empty before save.
     const EntryId& entryId() const { return m_entry; }

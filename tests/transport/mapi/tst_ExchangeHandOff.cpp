@@ -5,6 +5,7 @@
 #include "SmtpTestServer.h"
 #include "TestFiles.h"
 #include "transport/mapi/ExchangeHandOff.h"
+#include "transport/mapi/MessageIdSearch.h"
 #include "transport/mapi/OutboxQueue.h"
 
 #include <QDir>
@@ -55,13 +56,14 @@ public:
                                                  MapiSession::realStores());
     }
 
-    QList<OutboxQueue::Entry> outbox() const
+    std::unique_ptr<MapiSession> session() const
     {
         ScriptedOperator quiet;
-        auto session = MapiSession::logon(m_fixture.profiles(), MailProfiles::kDefaultProfile, quiet,
-                                          MapiSession::realStores());
-        return OutboxQueue(*session).entries();
+        return MapiSession::logon(m_fixture.profiles(), MailProfiles::kDefaultProfile, quiet,
+                                  MapiSession::realStores());
     }
+
+    QList<OutboxQueue::Entry> outbox() const { return OutboxQueue(*session()).entries(); }
 
 private:
     static SmtpTestServer::Options serverOptions()
@@ -149,6 +151,27 @@ private Q_SLOTS:
         QCOMPARE(next.shown(), QStringList());
         QCOMPARE(site.server().count(QStringLiteral("data-end")), 3);
         QCOMPARE(described(site.outbox()), QStringList{QStringLiteral("A-0002/payslip/sent")});
+    }
+
+    // The Message-ID the journal keeps is the one of the copy in Sent Items, and finds it again.
+    void theMessageIdFindsTheSentCopy_data() { addStores(); }
+    void theMessageIdFindsTheSentCopy()
+    {
+        QFETCH(bool, imap);
+        StoreSite site(imap);
+        ScriptedOperator op;
+        const MailHandOff::Result result = site.run(op)->handOff(
+            QStringLiteral("A-0001"), payslip(QStringLiteral("A-0001"), "a1@demo.example"));
+        QCOMPARE(result.outcome, MailHandOff::Outcome::Accepted);
+        QVERIFY2(result.messageId.startsWith(u'<') && result.messageId.endsWith(u'>'),
+                 qPrintable(result.messageId));
+        const auto session = site.session();
+        const auto found = MessageIdSearch(*session).find(result.messageId);
+        QVERIFY(found);
+        QCOMPARE(found->entry.folder, QStringList{MapiSession::kSentItems});
+        QCOMPARE(found->subject, QStringLiteral("Payslip 202612 A-0001"));
+        QCOMPARE(found->to, QStringLiteral("a1@demo.example"));
+        QVERIFY(!MessageIdSearch(*session).find(QStringLiteral("<not-sent@demo.example>")));
     }
 
     // A refused message waits in the Outbox with its refusal; once a later run has sent the same

@@ -115,6 +115,26 @@ private Q_SLOTS:
         QCOMPARE(subjects(list), QStringList{QStringLiteral("kept")}); // the previous rows stay
     }
 
+    // An empty file (a copy cut short, a client's crash) leaves the rest of the folder listed, and is
+    // named.
+    void damagedFilesAreLeftOutAndNamed()
+    {
+        MailStoreFixture fixture;
+        auto session = fixture.logOn();
+        session->store().appendMessage(
+            {MapiSession::kSentItems},
+            MailStoreFixture::message(QStringLiteral("Payslip"), QDateTime::currentDateTimeUtc()), true);
+        fixture.putFile(QStringLiteral("Sent Items"), {}, QStringLiteral("1765.empty:2,S"));
+        FolderMessageList list;
+        list.load(*session, session->sentItemsId());
+        QCOMPARE(subjects(list), QStringList{QStringLiteral("Payslip")});
+        QCOMPARE(list.countText(), QStringLiteral("1 Messages"));
+        QCOMPARE(list.unreadable().size(), 1);
+        QVERIFY2(list.unreadable().at(0).startsWith(
+                     QStringLiteral("Sent Items: the message \"1765.empty\" (0 bytes)")),
+                 qPrintable(list.unreadable().at(0)));
+    }
+
     void sortRules()
     {
         FolderMessageList::resetSortState();
@@ -133,10 +153,10 @@ private Q_SLOTS:
                                 MailStoreFixture::message(QStringLiteral("Alpha"), day.addSecs(60), "a",
                                                           QStringLiteral("slip.pdf"), QByteArray(100, 'p')),
                                 false);
-        const QString gamma = store.appendMessage(
-            {MapiSession::kInbox},
-            MailStoreFixture::message(QStringLiteral("gamma"), day.addSecs(120), QByteArray(3000, 'g')),
-            true);
+        QByteArray gammaText =
+            MailStoreFixture::message(QStringLiteral("gamma"), day.addSecs(120), QByteArray(3000, 'g'));
+        gammaText.replace("To: clerk@demo.example", "To: Aaron Ang <aaron@demo.example>");
+        const QString gamma = store.appendMessage({MapiSession::kInbox}, gammaText, true);
         setArrival(fixture, gamma, day.addDays(1));
         setArrival(fixture, beta, day.addDays(2));
         setArrival(fixture, alpha, day.addDays(2).addSecs(30)); // the same minute as beta: equal
@@ -156,11 +176,17 @@ private Q_SLOTS:
         QCOMPARE(subjects(list), (QStringList{"Alpha", "beta", "gamma"}));
         list.sortByColumn(2);
         QCOMPARE(subjects(list), (QStringList{"gamma", "beta", "Alpha"}));
-        list.sortByColumn(3); // size
-        QCOMPARE(subjects(list), (QStringList{"Alpha", "gamma", "beta"}));
-        list.sortByColumn(4); // delivery date, to the minute
+        list.sortByColumn(3); // To, by the names shown
         QCOMPARE(subjects(list).constFirst(), QStringLiteral("gamma"));
-        list.sortBy(4, true);
+        QCOMPARE(list.at(0).to, QStringLiteral("Aaron Ang"));
+        QCOMPARE(list.at(1).to, QStringLiteral("clerk@demo.example"));
+        list.sortByColumn(3);
+        QCOMPARE(subjects(list).constLast(), QStringLiteral("gamma"));
+        list.sortByColumn(4); // size
+        QCOMPARE(subjects(list), (QStringList{"Alpha", "gamma", "beta"}));
+        list.sortByColumn(5); // delivery date, to the minute
+        QCOMPARE(subjects(list).constFirst(), QStringLiteral("gamma"));
+        list.sortBy(5, true);
         QCOMPARE(subjects(list).constLast(), QStringLiteral("gamma"));
         FolderMessageList::resetSortState();
     }

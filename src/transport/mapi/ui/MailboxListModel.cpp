@@ -51,7 +51,7 @@ int MailboxListModel::rowCount(const QModelIndex& parent) const
 
 int MailboxListModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : 5;
+    return parent.isValid() ? 0 : FolderMessageList::kColumnCount;
 }
 
 QVariant MailboxListModel::data(const QModelIndex& index, int role) const
@@ -79,12 +79,16 @@ QVariant MailboxListModel::data(const QModelIndex& index, int role) const
             return record.subject;
         break;
     case 3:
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+            return record.to;
+        break;
+    case 4:
         if (role == Qt::DisplayRole)
             return FolderMessageList::sizeText(record.size);
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         break;
-    case 4:
+    case 5:
         if (role == Qt::DisplayRole)
             return FolderMessageList::dateText(record.deliveryTime);
         if (role == Qt::TextAlignmentRole)
@@ -110,8 +114,10 @@ QVariant MailboxListModel::headerData(int section, Qt::Orientation orientation, 
         case 2:
             return QStringLiteral("Subject");
         case 3:
-            return QStringLiteral("Size K");
+            return QStringLiteral("To");
         case 4:
+            return QStringLiteral("Size K");
+        case 5:
             return QStringLiteral("Date");
         default:
             return {};
@@ -121,7 +127,7 @@ QVariant MailboxListModel::headerData(int section, Qt::Orientation orientation, 
         return m_attachment;
     if (role == Qt::DecorationRole && section == 1)
         return m_unread;
-    if (role == Qt::TextAlignmentRole && section >= 3)
+    if (role == Qt::TextAlignmentRole && section >= 4)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }

@@ -97,13 +97,15 @@ TfrmMain::TfrmMain(Operator& op, MailProfiles profiles, QString profileName, Map
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->resizeSection(0, 30);
     header->resizeSection(1, 30);
-    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    header->setSectionResizeMode(FolderMessageList::SubjectColumn, QHeaderView::Stretch);
+    header->resizeSection(FolderMessageList::ToColumn, 190);
     // At least 130 pixels, and room for a date and time of this locale on one line.
     m_list->setWordWrap(false);
     const QString sampleDate = FolderMessageList::dateText(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)));
     QFont bold = m_list->font(); // unread rows are bold
     bold.setBold(true);
-    header->resizeSection(4, std::max(130, QFontMetrics(bold).horizontalAdvance(sampleDate) + 24));
+    header->resizeSection(FolderMessageList::DateColumn,
+                          std::max(130, QFontMetrics(bold).horizontalAdvance(sampleDate) + 24));
 
     auto* splitter = new QSplitter;
     splitter->addWidget(m_tree);
@@ -154,7 +156,7 @@ TfrmMain::TfrmMain(Operator& op, MailProfiles profiles, QString profileName, Map
     connect(m_markRead, &QAction::triggered, this, &TfrmMain::MarkasREADUnread1Click);
     connect(m_delete, &QAction::triggered, this, &TfrmMain::Delete1Click);
 
-    resize(900, 560);
+    resize(1040, 560);
     btLogOnClick();
 }
 
@@ -336,6 +338,20 @@ void TfrmMain::LoadFolderMessages(const QByteArray& entryId)
     m_model->refresh();
     m_list->setUpdatesEnabled(true);
     updateStatusBar();
+    // Said once per message, with the rest of the folder already listed: reloading after a mark or a
+    // delete does not repeat it.
+    QStringList unreadable;
+    for (const QString& line : m_messages.unreadable())
+        if (!m_reportedUnreadable.contains(line)) {
+            m_reportedUnreadable.insert(line);
+            unreadable << line;
+        }
+    if (!unreadable.isEmpty())
+        m_operator.warn(
+            QStringLiteral("The rest of the folder is listed; %1 message(s) could not be read and "
+                           "are left out:\n")
+                .arg(unreadable.size()) +
+            unreadable.join(u'\n'));
 }
 
 void TfrmMain::updateStatusBar()

@@ -5,6 +5,7 @@
 #include "transport/mapi/MapiSession.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <memory>
 
 class QButtonGroup;
@@ -87,6 +88,7 @@ private:
     FolderMessageList m_messages;
     QTreeWidgetItem* m_listedNode = nullptr;
     bool m_canClose = true;
+    QSet<QString> m_reportedUnreadable; // the unreadable messages the operator has been told of
 
     QPushButton* m_logOn = nullptr;
     QPushButton* m_logOff = nullptr;

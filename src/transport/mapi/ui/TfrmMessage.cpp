@@ -28,6 +28,9 @@ QLabel* boldValue(const QString& name)
     font.setBold(true);
     label->setFont(font);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long recipient list is cut at the window's edge (the whole text is the hint) rather than
+    // widening the window.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
@@ -43,11 +46,17 @@ TfrmMessage::TfrmMessage(Operator& op, QWidget* parent) : QDialog(parent), m_ope
     m_class = boldValue(QStringLiteral("lbMessageClass"));
     m_subject = boldValue(QStringLiteral("lbMessageSubject"));
     m_sender = boldValue(QStringLiteral("lbMessageSender"));
+    m_to = boldValue(QStringLiteral("lbMessageTo"));
+    m_cc = boldValue(QStringLiteral("lbMessageCc"));
+    m_date = boldValue(QStringLiteral("lbMessageDate"));
     m_attachments = boldValue(QStringLiteral("lbMessageAttachments"));
     auto* top = new QFormLayout;
     top->addRow(QStringLiteral("Message Class:"), m_class);
     top->addRow(QStringLiteral("Subject:"), m_subject);
     top->addRow(QStringLiteral("Sender:"), m_sender);
+    top->addRow(QStringLiteral("To:"), m_to);
+    top->addRow(QStringLiteral("Cc:"), m_cc);
+    top->addRow(QStringLiteral("Date:"), m_date);
     top->addRow(QStringLiteral("Attachments:"), m_attachments);
 
     m_body = new QTextBrowser;
@@ -116,6 +125,11 @@ void TfrmMessage::showMessage(MessageView view)
     m_subject->setToolTip(m_subject->text());
     m_sender->setText(m_view->sender());
     m_sender->setToolTip(m_sender->text());
+    for (const auto& [label, text] :
+         {std::pair{m_to, m_view->to()}, std::pair{m_cc, m_view->cc()}, std::pair{m_date, m_view->date()}}) {
+        label->setText(text);
+        label->setToolTip(text);
+    }
     m_attachments->setText(m_view->attachmentsLabel());
     switch (m_view->bodyKind()) {
     case MessageView::BodyKind::Plain:

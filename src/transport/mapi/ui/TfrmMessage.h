@@ -18,7 +18,8 @@ class Operator;
 
 namespace quorvel::transport::mapi::ui {
 
-// "One Message": shows one message of the store (class, subject, sender, attachments, body) and saves an
+// "One Message": shows one message of the store (class, subject, sender, To, Cc, date, attachments, body)
+// and saves an
 // attachment or the whole message as an Outlook message file.
 class TfrmMessage : public QDialog {
     Q_OBJECT
@@ -35,6 +36,9 @@ public:
     QLabel* lbMessageClass() const { return m_class; }
     QLabel* lbMessageSubject() const { return m_subject; }
     QLabel* lbMessageSender() const { return m_sender; }
+    QLabel* lbMessageTo() const { return m_to; }
+    QLabel* lbMessageCc() const { return m_cc; }
+    QLabel* lbMessageDate() const { return m_date; }
     QLabel* lbMessageAttachments() const { return m_attachments; }
     QTextBrowser* MessageBody() const { return m_body; }
     QListWidget* lbAttachments() const { return m_list; }
@@ -58,6 +62,9 @@ private:
     QLabel* m_class = nullptr;
     QLabel* m_subject = nullptr;
     QLabel* m_sender = nullptr;
+    QLabel* m_to = nullptr;
+    QLabel* m_cc = nullptr;
+    QLabel* m_date = nullptr;
     QLabel* m_attachments = nullptr;
     QTextBrowser* m_body = nullptr;
     QLabel* m_fileIcon = nullptr;

@@ -174,6 +174,14 @@ void TfrmNewMess::sbSaveClick()
 
 void TfrmNewMess::sbSendClick()
 {
+    if (!m_message)
+        return;
+    try {
+        m_message->requireProfileSender();
+    } catch (const MapiError& error) {
+        m_operator.error(MapiErrorText::format(&error.info(), error.code()));
+        return;
+    }
     if (SaveNewMessage() != 0)
         return;
     try {

@@ -89,12 +89,16 @@ private Q_SLOTS:
         selectFolder(window, QStringLiteral("Inbox"));
         QCOMPARE(window.lvMailbox()->model()->rowCount(), 2);
         QCOMPARE(cell(window, 0, 2), QStringLiteral("Welcome"));
-        QCOMPARE(cell(window, 1, 3), QStringLiteral("4K"));
+        QCOMPARE(cell(window, 0, 3), QStringLiteral("clerk@demo.example"));
+        QCOMPARE(cell(window, 1, 4), QStringLiteral("4K"));
         QCOMPARE(cell(window, 1, 1, Qt::ToolTipRole), QStringLiteral("unread"));
         QCOMPARE(window.statusCount()->text(), QStringLiteral("2 Messages"));
         QVERIFY(window.statusSize()->text().startsWith(QStringLiteral("Total used size: ")));
-        QCOMPARE(window.lvMailbox()->model()->headerData(3, Qt::Horizontal).toString(),
+        QCOMPARE(window.lvMailbox()->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("To"));
+        QCOMPARE(window.lvMailbox()->model()->headerData(4, Qt::Horizontal).toString(),
                  QStringLiteral("Size K"));
+        QCOMPARE(window.lvMailbox()->model()->headerData(5, Qt::Horizontal).toString(),
+                 QStringLiteral("Date"));
 
         QVERIFY(!window.MarkasREADUnread1()->isEnabled());
         selectRow(window, 1);
@@ -112,6 +116,43 @@ private Q_SLOTS:
         QVERIFY(window.btLogOn()->isEnabled());
         QVERIFY(!window.sbNewMessage()->isEnabled());
         QCOMPARE(window.twMailbox()->topLevelItemCount(), 0);
+    }
+
+    // Payslips all have one subject: the To column tells them apart, and sorts.
+    void toColumnSortsAndDamagedFilesAreNamedOnce()
+    {
+        MailStoreFixture fixture;
+        {
+            auto session = fixture.logOn();
+            const QDateTime day(QDate(2026, 12, 1), QTime(8, 30), Qt::UTC);
+            for (const char* to : {"Tan Ah Kow <tan@demo.example>", "Abu Bakar <abu@demo.example>"})
+                session->store().appendMessage(
+                    {MapiSession::kSentItems},
+                    MailStoreFixture::messageTo(QLatin1String(to), QStringLiteral("Payslip 202612"), day),
+                    true);
+        }
+        fixture.putFile(QStringLiteral("Sent Items"), {}, QStringLiteral("1765.empty:2,S"));
+        ScriptedOperator op;
+        TfrmMain window(op, fixture.profiles());
+        selectFolder(window, QStringLiteral("Sent Items"));
+        QCOMPARE(window.lvMailbox()->model()->rowCount(), 2);
+        const QStringList shown = op.takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.at(0).startsWith(QStringLiteral(
+                     "warn: The rest of the folder is listed; 1 message(s) could not be read")) &&
+                     shown.at(0).contains(QStringLiteral("\"1765.empty\"")),
+                 qPrintable(shown.at(0)));
+
+        window.lvMailboxColumnClick(3);
+        QCOMPARE(cell(window, 0, 3), QStringLiteral("Abu Bakar"));
+        QCOMPARE(cell(window, 1, 3), QStringLiteral("Tan Ah Kow"));
+        window.lvMailboxColumnClick(3);
+        QCOMPARE(cell(window, 0, 3), QStringLiteral("Tan Ah Kow"));
+
+        // A reload (after marking) does not say it again.
+        selectRow(window, 0);
+        window.MarkasREADUnread1Click();
+        QCOMPARE(op.shown(), QStringList());
     }
 
     void logonFailureIsShownOnce()
@@ -142,11 +183,11 @@ private Q_SLOTS:
         auto session = MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op,
                                           MapiSession::realStores());
         const QByteArray pdf(1500, 'p');
-        const QString key = session->store().appendMessage(
-            {MapiSession::kInbox},
-            MailStoreFixture::message(QStringLiteral("Payslip: 12/2026"), QDateTime::currentDateTimeUtc(),
-                                      "Dear clerk", QStringLiteral("slip.pdf"), pdf),
-            false);
+        const QDateTime written(QDate(2026, 12, 28), QTime(17, 5, 9), Qt::UTC);
+        QByteArray text = MailStoreFixture::message(QStringLiteral("Payslip: 12/2026"), written, "Dear clerk",
+                                                    QStringLiteral("slip.pdf"), pdf);
+        text.replace("To: clerk@demo.example", "To: Clerk One <clerk@demo.example>\r\nCc: hr@demo.example");
+        const QString key = session->store().appendMessage({MapiSession::kInbox}, text, false);
         const EntryId entry{session->store().uri(), {MapiSession::kInbox}, key};
         TfrmMessage viewer(op);
         QVERIFY(viewer.OpenMessage(*session, entry));
@@ -154,6 +195,10 @@ private Q_SLOTS:
         QCOMPARE(viewer.lbMessageClass()->text(), QStringLiteral("IPM.Note"));
         QCOMPARE(viewer.lbMessageSubject()->text(), QStringLiteral("Payslip: 12/2026"));
         QCOMPARE(viewer.lbMessageSender()->text(), QStringLiteral("sender@demo.example"));
+        QCOMPARE(viewer.lbMessageTo()->text(), QStringLiteral("Clerk One <clerk@demo.example>"));
+        QCOMPARE(viewer.lbMessageCc()->text(), QStringLiteral("hr@demo.example"));
+        QCOMPARE(viewer.lbMessageDate()->text(), FolderMessageList::dateText(written.toLocalTime()));
+        QVERIFY(!viewer.lbMessageDate()->text().isEmpty());
         QCOMPARE(viewer.lbMessageAttachments()->text(), QStringLiteral("1"));
         QVERIFY(viewer.MessageBody()->toPlainText().contains(QStringLiteral("Dear clerk")));
         QCOMPARE(viewer.lbAttachments()->count(), 1);
@@ -208,6 +253,29 @@ private Q_SLOTS:
         window.ebTo()->setText(QStringLiteral("a@demo.example"));
         window.sbSendClick();
         QCOMPARE(op.takeShown(), QStringList{QStringLiteral("info: Subject is missing!")});
+    }
+
+    // A profile without SENDER would send without From and with an empty envelope sender: refused
+    // before the message is even saved.
+    void newMessageNeedsTheProfilesSender()
+    {
+        MailStoreFixture fixture(QStringLiteral("smtp://127.0.0.1:9"));
+        MailProfile profile = fixture.profiles().get(MailProfiles::kDefaultProfile);
+        profile.sender.clear();
+        fixture.saveProfile(profile);
+        ScriptedOperator op;
+        auto session = fixture.logOn();
+        TfrmNewMess window(op, *session);
+        window.ebTo()->setText(QStringLiteral("a@demo.example"));
+        window.sbSendClick();
+        const QStringList shown = op.takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.at(0).startsWith(QStringLiteral("error: ")) &&
+                     shown.at(0).contains(QStringLiteral("SENDER")) &&
+                     shown.at(0).contains(QStringLiteral("\"Default\"")),
+                 qPrintable(shown.at(0)));
+        QCOMPARE(session->store().messages({MapiSession::kOutbox}).size(), 0);
+        QCOMPARE(session->store().messages({MapiSession::kSentItems}).size(), 0);
     }
 };
 
