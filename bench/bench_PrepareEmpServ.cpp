@@ -10,8 +10,8 @@
 #include "app/CompanySession.h"
 #include "app/DemoInstaller.h"
 #include "app/Installation.h"
-#include "common/QuorvelError.h"
 #include "app/ServiceRowPreparer.h"
+#include "common/QuorvelError.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

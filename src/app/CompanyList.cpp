@@ -11,7 +11,8 @@ CompanyList CompanyList::read(data::Connection& master)
     table.open();
     CompanyList list;
     for (table.first(); !table.eof(); table.next()) {
-        Company company{table.asString(QStringLiteral("COMPANY_CODE")), table.asString(QStringLiteral("COMPANY_NAME")),
+        Company company{table.asString(QStringLiteral("COMPANY_CODE")),
+                        table.asString(QStringLiteral("COMPANY_NAME")),
                         table.asInteger(QStringLiteral("TOTAL_STAFF"))};
         list.m_totalStaff += company.staff;
         list.m_companies << company;

@@ -2,8 +2,8 @@
 
 #include "app/DemoPayroll.h"
 #include "app/InstallationPaths.h"
-#include "common/QuorvelError.h"
 #include "app/StartupSettings.h"
+#include "common/QuorvelError.h"
 #include "data/DatabaseEngine.h"
 #include "data/PayrollSchema.h"
 

@@ -6,14 +6,14 @@ namespace quorvel {
 
 namespace {
 
-const char* const firstNames[] = {"Aisha",  "Bernard", "Chen",   "Dewi",  "Emeka",  "Farah", "Gopal",
-                                  "Hana",   "Ivan",    "Jamal",  "Kiri",  "Lina",   "Marco", "Nadia",
-                                  "Omar",   "Priya",   "Quentin", "Rosa", "Sipho",  "Tomas", "Umi",
-                                  "Viktor", "Wei",     "Ximena", "Yusuf", "Zara"};
-const char* const lastNames[] = {"Abdullah", "Brennan", "Chua",    "Daud",   "Eriksen", "Fonseca", "Goh",
-                                 "Hassan",   "Ibrahim", "Jensen",  "Kaur",   "Lim",     "Mendes",  "Ng",
-                                 "Okafor",   "Pereira", "Quah",    "Rahman", "Santos",  "Tan",     "Umar",
-                                 "Vasquez",  "Wong",    "Xavier",  "Yeoh",   "Zulkifli"};
+const char* const firstNames[] = {"Aisha",  "Bernard", "Chen",    "Dewi",  "Emeka", "Farah", "Gopal",
+                                  "Hana",   "Ivan",    "Jamal",   "Kiri",  "Lina",  "Marco", "Nadia",
+                                  "Omar",   "Priya",   "Quentin", "Rosa",  "Sipho", "Tomas", "Umi",
+                                  "Viktor", "Wei",     "Ximena",  "Yusuf", "Zara"};
+const char* const lastNames[] = {"Abdullah", "Brennan", "Chua",   "Daud",   "Eriksen", "Fonseca", "Goh",
+                                 "Hassan",   "Ibrahim", "Jensen", "Kaur",   "Lim",     "Mendes",  "Ng",
+                                 "Okafor",   "Pereira", "Quah",   "Rahman", "Santos",  "Tan",     "Umar",
+                                 "Vasquez",  "Wong",    "Xavier", "Yeoh",   "Zulkifli"};
 const char* const departments[] = {"ACC", "HR", "IT", "OPS", "MGT", "SALES"};
 
 // A small deterministic mixer, so data does not depend on any library's random generator.
@@ -27,7 +27,10 @@ quint32 mix(quint32 x)
     return x;
 }
 
-QString money(double amount) { return QLocale::c().toString(amount, 'f', 2); }
+QString money(double amount)
+{
+    return QLocale::c().toString(amount, 'f', 2);
+}
 
 } // namespace
 
@@ -110,20 +113,23 @@ QString DemoPayroll::payslipText(const QString& companyName, const Employee& e, 
         return QStringLiteral("  %1%2").arg(label, -50).arg(money(amount), 20);
     };
     QStringList lines;
-    lines << companyName.toUpper() << QStringLiteral("PAYSLIP FOR PERIOD %1  CYCLE %2").arg(period, cycle) << line
-          << QStringLiteral("Employee No : %1").arg(e.empNo) << QStringLiteral("Name        : %1").arg(e.name)
+    lines << companyName.toUpper() << QStringLiteral("PAYSLIP FOR PERIOD %1  CYCLE %2").arg(period, cycle)
+          << line << QStringLiteral("Employee No : %1").arg(e.empNo)
+          << QStringLiteral("Name        : %1").arg(e.name)
           << QStringLiteral("Department  : %1").arg(e.department)
           << QStringLiteral("IC No       : %1").arg(e.identityCard) << line << QStringLiteral("EARNINGS")
-          << row(QStringLiteral("Basic salary"), basic) << row(QStringLiteral("Transport allowance"), allowances[0])
+          << row(QStringLiteral("Basic salary"), basic)
+          << row(QStringLiteral("Transport allowance"), allowances[0])
           << row(QStringLiteral("Meal allowance"), allowances[1])
           << row(QStringLiteral("Phone allowance"), allowances[2])
-          << row(QStringLiteral("Shift allowance"), allowances[3]) << row(QStringLiteral("Overtime"), overtime)
-          << QString() << row(QStringLiteral("GROSS PAY"), gross) << line << QStringLiteral("DEDUCTIONS")
-          << row(QStringLiteral("Employee provident fund (11%)"), epf)
+          << row(QStringLiteral("Shift allowance"), allowances[3])
+          << row(QStringLiteral("Overtime"), overtime) << QString() << row(QStringLiteral("GROSS PAY"), gross)
+          << line << QStringLiteral("DEDUCTIONS") << row(QStringLiteral("Employee provident fund (11%)"), epf)
           << row(QStringLiteral("Social security"), socso) << row(QStringLiteral("Income tax (PCB)"), tax)
           << QString() << row(QStringLiteral("TOTAL DEDUCTIONS"), deductions) << line
           << row(QStringLiteral("NET PAY"), gross - deductions) << line << QString()
-          << QStringLiteral("EMPLOYER CONTRIBUTIONS") << row(QStringLiteral("Provident fund (13%)"), basic * 0.13)
+          << QStringLiteral("EMPLOYER CONTRIBUTIONS")
+          << row(QStringLiteral("Provident fund (13%)"), basic * 0.13)
           << row(QStringLiteral("Social security"), 69.05) << QString() << QStringLiteral("YEAR TO DATE");
     for (int month = 1; month <= 12; ++month)
         lines << row(QStringLiteral("Month %1 net pay").arg(month, 2, 10, QLatin1Char('0')),

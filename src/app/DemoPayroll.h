@@ -16,7 +16,7 @@ public:
         QString department; // also the service row's DEPARTMENT
         QString password;   // E_PASS; may be empty
         QString identityCard;
-        QDate dateOfBirth;  // invalid: none recorded
+        QDate dateOfBirth; // invalid: none recorded
         QDate hiredDate;
         QDate terminationDate; // invalid: still employed
         QDate lastPaymentDate;

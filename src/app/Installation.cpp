@@ -22,7 +22,10 @@ Installation Installation::locate(const QString& programFolder, const QString& i
     return installation;
 }
 
-QString Installation::basePath() const { return InstallationPaths::basePath(m_programFolder, m_settings); }
+QString Installation::basePath() const
+{
+    return InstallationPaths::basePath(m_programFolder, m_settings);
+}
 
 QString Installation::companyPath(const QString& companyCode) const
 {

@@ -16,7 +16,8 @@ QString InstallationPaths::basePath(const QString& programFolder, const StartupS
     return folder;
 }
 
-QString InstallationPaths::companyPath(const QString& basePath, const QString& companyCode, bool dictionaryMode)
+QString InstallationPaths::companyPath(const QString& basePath, const QString& companyCode,
+                                       bool dictionaryMode)
 {
     const QString folder = basePath + QStringLiteral("COMPANY") + QDir::separator() + companyCode;
     if (!dictionaryMode)

@@ -72,7 +72,6 @@ public:
     bool canLogin() const { return m_canLogin; }
     int loginTime() const { return m_loginTime; }
     const QString& customizeFlag() const { return m_customizeFlag; }
-    const QString& oldPeriod() const { return m_oldPeriod; }
 
 private:
     CompanySession& m_session;

@@ -2,9 +2,9 @@
 
 #include "app/CompanyCatalog.h"
 #include "app/Installation.h"
-#include "common/QuorvelError.h"
 #include "cli/OptionValues.h"
 #include "cli/PasswordSource.h"
+#include "common/QuorvelError.h"
 #include "settings/DispatchSettingKeys.h"
 #include "settings/FileName.h"
 #include "settings/SettingsFolder.h"

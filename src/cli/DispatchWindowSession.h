@@ -2,8 +2,8 @@
 
 #include "cli/CompanyLoginOptions.h"
 #include "cli/TerminalOperator.h"
-#include "dispatch/session/DispatchSession.h"
 #include "dispatch/documents/PayslipFiles.h"
+#include "dispatch/session/DispatchSession.h"
 
 #include <QImage>
 

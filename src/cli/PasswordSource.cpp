@@ -1,7 +1,7 @@
 #include "cli/PasswordSource.h"
 
-#include "common/QuorvelError.h"
 #include "cli/CliContext.h"
+#include "common/QuorvelError.h"
 
 #include <QFile>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "common/TextFile.h"
 
-#include "common/QuorvelError.h"
 #include "common/OwnerOnlyFile.h"
+#include "common/QuorvelError.h"
 
 #include <QFile>
 #include <QFileInfo>

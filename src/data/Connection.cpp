@@ -13,7 +13,10 @@ namespace quorvel::data {
 Connection::Connection() = default;
 Connection::~Connection() = default;
 
-void Connection::setPath(const QString& path) { m_path = path; }
+void Connection::setPath(const QString& path)
+{
+    m_path = path;
+}
 
 void Connection::setLogin(const QString& userName, const QString& password)
 {
@@ -21,14 +24,20 @@ void Connection::setLogin(const QString& userName, const QString& password)
     m_password = password;
 }
 
-void Connection::setTablePassword(const QString& password) { m_tablePassword = password; }
+void Connection::setTablePassword(const QString& password)
+{
+    m_tablePassword = password;
+}
 
 bool Connection::isDictionaryPath(const QString& path)
 {
     return path.endsWith(QLatin1String(".ADD"), Qt::CaseInsensitive);
 }
 
-bool Connection::isDictionary() const { return isDictionaryPath(m_path); }
+bool Connection::isDictionary() const
+{
+    return isDictionaryPath(m_path);
+}
 
 void Connection::connect()
 {
@@ -65,7 +74,10 @@ void Connection::connect()
     }
 }
 
-void Connection::disconnect() { m_engine.reset(); }
+void Connection::disconnect()
+{
+    m_engine.reset();
+}
 
 DatabaseEngine& Connection::engine() const
 {
@@ -75,9 +87,15 @@ DatabaseEngine& Connection::engine() const
     return *m_engine;
 }
 
-QString Connection::connectionType() const { return m_engine ? m_engine->connectionType() : QString(); }
+QString Connection::connectionType() const
+{
+    return m_engine ? m_engine->connectionType() : QString();
+}
 
-QString Connection::clientVersion() const { return m_engine ? m_engine->clientVersion() : QString(); }
+QString Connection::clientVersion() const
+{
+    return m_engine ? m_engine->clientVersion() : QString();
+}
 
 void Connection::checkTablePassword(const QString& table, const QString& password) const
 {
@@ -89,12 +107,33 @@ void Connection::checkTablePassword(const QString& table, const QString& passwor
                           .arg(table, QDir::toNativeSeparators(m_path)));
 }
 
-void Connection::beginTransaction() { engine().begin(); }
-void Connection::commit() { engine().commit(); }
-void Connection::rollback() { engine().rollback(); }
-bool Connection::inTransaction() const { return m_engine && m_engine->inTransaction(); }
-void Connection::savepoint(const QString& name) { engine().savepoint(name); }
-void Connection::releaseSavepoint(const QString& name) { engine().releaseSavepoint(name); }
-void Connection::rollbackToSavepoint(const QString& name) { engine().rollbackToSavepoint(name); }
+void Connection::beginTransaction()
+{
+    engine().begin();
+}
+void Connection::commit()
+{
+    engine().commit();
+}
+void Connection::rollback()
+{
+    engine().rollback();
+}
+bool Connection::inTransaction() const
+{
+    return m_engine && m_engine->inTransaction();
+}
+void Connection::savepoint(const QString& name)
+{
+    engine().savepoint(name);
+}
+void Connection::releaseSavepoint(const QString& name)
+{
+    engine().releaseSavepoint(name);
+}
+void Connection::rollbackToSavepoint(const QString& name)
+{
+    engine().rollbackToSavepoint(name);
+}
 
 } // namespace quorvel::data

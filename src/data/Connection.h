@@ -65,7 +65,10 @@ private:
 // Rolls back unless committed: the one way the core groups changes.
 class Transaction {
 public:
-    explicit Transaction(Connection& connection) : m_connection(connection) { m_connection.beginTransaction(); }
+    explicit Transaction(Connection& connection) : m_connection(connection)
+    {
+        m_connection.beginTransaction();
+    }
     ~Transaction()
     {
         if (!m_done) {

@@ -23,7 +23,8 @@ public:
     // A PostgreSQL database owned by a login role (created when missing, its password set), and a
     // dictionary file naming it. Returns an engine logged in as the role.
     static std::unique_ptr<DatabaseEngine> createServerDatabase(const Server& server, const QString& dbname,
-                                                                const QString& roleName, const QString& rolePassword,
+                                                                const QString& roleName,
+                                                                const QString& rolePassword,
                                                                 const QString& dictionaryFile);
 
     static void createTables(DatabaseEngine& engine, const QList<PayrollSchema::TableLayout>& tables);

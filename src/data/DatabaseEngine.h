@@ -36,7 +36,8 @@ public:
     // Runs a statement without rows; returns the number of rows it changed.
     virtual qint64 execute(const QString& sql, const QList<QVariant>& params = {}) = 0;
     // Inserts one row and returns its row id.
-    virtual qint64 insert(const QString& table, const QStringList& columns, const QList<QVariant>& values) = 0;
+    virtual qint64 insert(const QString& table, const QStringList& columns,
+                          const QList<QVariant>& values) = 0;
 
     // Column names of a table as stored (upper case), in table order; throws DbError when the table is
     // missing, with the engine's wording.

@@ -1,7 +1,7 @@
 #include "data/DictionaryFile.h"
 
-#include "data/DbError.h"
 #include "common/IniFile.h"
+#include "data/DbError.h"
 
 #include <QFileInfo>
 

@@ -51,8 +51,8 @@ QList<PayrollSchema::TableLayout> PayrollSchema::companyTables(bool withPayslipD
 {
     const auto queryFields = textFields({"FIELD", "OP", "VALUE", "TYPE", "STATUS", "STATUS2", "RELATION"});
 
-    QList<Field> employee = textFields(
-        {"EMP_NO", "EMP_NAME", "EMAIL_AC_NO", "DEPARTMENT_CODE", "E_PASS", "NEW_IC", "MESSAGE1", "COMPANY_CODE"});
+    QList<Field> employee = textFields({"EMP_NO", "EMP_NAME", "EMAIL_AC_NO", "DEPARTMENT_CODE", "E_PASS",
+                                        "NEW_IC", "MESSAGE1", "COMPANY_CODE"});
     employee += {{"LAST_PAYMENT_DATE", FT::Date},
                  {"DOB", FT::Date},
                  {"HIRED_DATE", FT::Date},
@@ -63,8 +63,8 @@ QList<PayrollSchema::TableLayout> PayrollSchema::companyTables(bool withPayslipD
     for (const char* name :
          {"AGE", "LEN_OF_SVS_MTH", "LEN_OF_SVS_YRS", "OLD_SALARY", "INCREMENT_SALARY", "NEW_SALARY"})
         empserv.append({name, FT::Number});
-    empserv += textFields({"CATEGORY", "SHIFT_WORKER", "UNIT", "JOBLEVEL", "SERVICE_GRADE", "FESTIVAL_ADVANCE",
-                           "TENURE_SERV", "DEPARTMENT", "OCCUPATION", "COST_CENTRE"});
+    empserv += textFields({"CATEGORY", "SHIFT_WORKER", "UNIT", "JOBLEVEL", "SERVICE_GRADE",
+                           "FESTIVAL_ADVANCE", "TENURE_SERV", "DEPARTMENT", "OCCUPATION", "COST_CENTRE"});
 
     QList<Field> payslip = textFields({"EMPCODE", "PERIOD", "CYCLE"});
     payslip.append({"PAYSLIP", FT::Memo});
@@ -79,13 +79,19 @@ QList<PayrollSchema::TableLayout> PayrollSchema::companyTables(bool withPayslipD
     const QStringList code{QStringLiteral("CODE")};
     return {
         {"PAYPARA1", {{"YEAR", FT::Integer}, {"MASTER", FT::Text}}, {QStringLiteral("YEAR")}, {}},
-        {"PASS", textFields({"ID", "PASSWORD", "PERIOD", "CYCLE", "HIDEWAGE", "QUERY"}), {QStringLiteral("ID")}, {}},
+        {"PASS",
+         textFields({"ID", "PASSWORD", "PERIOD", "CYCLE", "HIDEWAGE", "QUERY"}),
+         {QStringLiteral("ID")},
+         {}},
         {"PASSTBL",
          {{"ID", FT::Text}, {"MENU", FT::Text}, {"ACCESS", FT::Logical}},
          {QStringLiteral("ID"), QStringLiteral("MENU")},
          {}},
         {"EMPLOYEE", employee, {QStringLiteral("EMP_NO")}, {{QStringLiteral("EMP_NAME")}}},
-        {"EMPSERV", empserv, {QStringLiteral("EMP_NO"), QStringLiteral("USERID")}, {{QStringLiteral("USERID")}}},
+        {"EMPSERV",
+         empserv,
+         {QStringLiteral("EMP_NO"), QStringLiteral("USERID")},
+         {{QStringLiteral("USERID")}}},
         {"TPAYSLIP",
          payslip,
          {},
@@ -106,7 +112,10 @@ QList<PayrollSchema::TableLayout> PayrollSchema::companyTables(bool withPayslipD
          {{"EMP_CODE", FT::Text}, {"PAY_EFFECTIVE_DATE", FT::Date}, {"ID", FT::Text}},
          {},
          {{QStringLiteral("EMP_CODE"), QStringLiteral("PAY_EFFECTIVE_DATE"), QStringLiteral("ID")}}},
-        {"CODE", textFields({"CODE", "CATEGORY"}), {}, {{QStringLiteral("CODE"), QStringLiteral("CATEGORY")}}},
+        {"CODE",
+         textFields({"CODE", "CATEGORY"}),
+         {},
+         {{QStringLiteral("CODE"), QStringLiteral("CATEGORY")}}},
         {"QUERYHD", textFields({"CODE", "DESCRIPTION"}), code, {}},
         {"QUERY", query, {QStringLiteral("CODE"), QStringLiteral("ID")}, {}},
         {"PQUERY", userQuery, {}, {code}},
@@ -128,8 +137,8 @@ QString PayrollSchema::createStatement(const DatabaseEngine& engine, const Table
             key << engine.quoteIdentifier(field);
         columns << QStringLiteral("PRIMARY KEY (") + key.join(QLatin1Char(',')) + QLatin1Char(')');
     }
-    return QStringLiteral("CREATE TABLE ") + engine.quoteIdentifier(QLatin1String(table.name)) + QStringLiteral(" (") +
-           columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return QStringLiteral("CREATE TABLE ") + engine.quoteIdentifier(QLatin1String(table.name)) +
+           QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 void PayrollSchema::create(DatabaseEngine& engine, const TableLayout& table)
@@ -141,8 +150,10 @@ void PayrollSchema::create(DatabaseEngine& engine, const TableLayout& table)
         for (const QString& field : index)
             fields << engine.quoteIdentifier(field);
         engine.execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                           .arg(engine.quoteIdentifier(QStringLiteral("IX_%1_%2").arg(QLatin1String(table.name)).arg(++n)),
-                                engine.quoteIdentifier(QLatin1String(table.name)), fields.join(QLatin1Char(','))));
+                           .arg(engine.quoteIdentifier(
+                                    QStringLiteral("IX_%1_%2").arg(QLatin1String(table.name)).arg(++n)),
+                                engine.quoteIdentifier(QLatin1String(table.name)),
+                                fields.join(QLatin1Char(','))));
     }
 }
 

@@ -23,13 +23,11 @@ public:
     Query& operator=(const Query&) = delete;
 
     void setSql(const QStringList& lines);
-    const QStringList& sqlLines() const { return m_lines; }
     QString sqlText() const;
 
     // Parameter values stay set when the statement text is replaced. A name is case-insensitive.
     void setParam(const QString& name, const QString& value);
     QString param(const QString& name) const { return m_params.value(name.toLower()); }
-    bool hasParam(const QString& name) const { return m_params.contains(name.toLower()); }
 
     // Rows then carry only these columns (case-insensitive); empty = every column. Columns left out are
     // never fetched from the engine, which keeps wide text and stored documents out of long row walks.

@@ -4,7 +4,8 @@
 
 namespace quorvel::data {
 
-Record::Record(QStringList names, QList<QVariant> values) : m_names(std::move(names)), m_values(std::move(values))
+Record::Record(QStringList names, QList<QVariant> values)
+    : m_names(std::move(names)), m_values(std::move(values))
 {
     Q_ASSERT(m_names.size() == m_values.size());
 }
@@ -26,19 +27,40 @@ int Record::requireIndex(const QString& name) const
     return index;
 }
 
-const QVariant& Record::value(const QString& name) const { return m_values[requireIndex(name)]; }
+const QVariant& Record::value(const QString& name) const
+{
+    return m_values[requireIndex(name)];
+}
 
-bool Record::isNull(const QString& name) const { return value(name).isNull(); }
+bool Record::isNull(const QString& name) const
+{
+    return value(name).isNull();
+}
 
-QString Record::asString(const QString& name) const { return toText(value(name)); }
+QString Record::asString(const QString& name) const
+{
+    return toText(value(name));
+}
 
-qint64 Record::asInteger(const QString& name) const { return toInteger(value(name), name); }
+qint64 Record::asInteger(const QString& name) const
+{
+    return toInteger(value(name), name);
+}
 
-double Record::asNumber(const QString& name) const { return toNumber(value(name), name); }
+double Record::asNumber(const QString& name) const
+{
+    return toNumber(value(name), name);
+}
 
-bool Record::asBoolean(const QString& name) const { return toBoolean(value(name)); }
+bool Record::asBoolean(const QString& name) const
+{
+    return toBoolean(value(name));
+}
 
-QDate Record::asDate(const QString& name) const { return toDate(value(name), name); }
+QDate Record::asDate(const QString& name) const
+{
+    return toDate(value(name), name);
+}
 
 QByteArray Record::asBytes(const QString& name) const
 {
@@ -50,7 +72,10 @@ QByteArray Record::asBytes(const QString& name) const
     return toText(v).toUtf8();
 }
 
-void Record::setValue(const QString& name, const QVariant& value) { m_values[requireIndex(name)] = value; }
+void Record::setValue(const QString& name, const QVariant& value)
+{
+    m_values[requireIndex(name)] = value;
+}
 
 QString Record::toText(const QVariant& value)
 {
@@ -115,7 +140,8 @@ double Record::toNumber(const QVariant& value, const QString& field)
     bool ok = false;
     const double n = text.toDouble(&ok);
     if (!ok)
-        throw DbError(QStringLiteral("'%1' is not a valid floating point value for field %2").arg(text, field));
+        throw DbError(
+            QStringLiteral("'%1' is not a valid floating point value for field %2").arg(text, field));
     return n;
 }
 

@@ -311,7 +311,10 @@ void SqliteEngine::Closer::operator()(sqlite3* db) const
     sqlite3_close(db);
 }
 
-void SqliteEngine::raise(const QString& sql) const { throw DbError(errorText(m_db), sql); }
+void SqliteEngine::raise(const QString& sql) const
+{
+    throw DbError(errorText(m_db), sql);
+}
 
 QString SqliteEngine::clientVersion() const
 {
@@ -366,10 +369,11 @@ qint64 SqliteEngine::insert(const QString& table, const QStringList& columns, co
         names << quoteIdentifier(columns[i]);
         marks << placeholder(i + 1);
     }
-    const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table))
-                                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                              .arg(quoteIdentifier(table), names.join(QLatin1Char(',')),
-                                                   marks.join(QLatin1Char(',')));
+    const QString sql =
+        names.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoteIdentifier(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     execute(sql, values);
     return sqlite3_last_insert_rowid(m_db);
 }
@@ -397,11 +401,26 @@ bool SqliteEngine::tableExists(const QString& table)
 // while holding its read lock; SQLite refuses that at once with "database is locked" when another
 // connection is writing (waiting could deadlock), and the other side, needing the reader gone to
 // commit, then waits out its whole busy time-out.
-void SqliteEngine::begin() { execute(QStringLiteral("BEGIN IMMEDIATE")); }
-void SqliteEngine::commit() { execute(QStringLiteral("COMMIT")); }
-void SqliteEngine::rollback() { execute(QStringLiteral("ROLLBACK")); }
-bool SqliteEngine::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
-void SqliteEngine::savepoint(const QString& name) { execute(QStringLiteral("SAVEPOINT ") + quoteIdentifier(name)); }
+void SqliteEngine::begin()
+{
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+void SqliteEngine::commit()
+{
+    execute(QStringLiteral("COMMIT"));
+}
+void SqliteEngine::rollback()
+{
+    execute(QStringLiteral("ROLLBACK"));
+}
+bool SqliteEngine::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+void SqliteEngine::savepoint(const QString& name)
+{
+    execute(QStringLiteral("SAVEPOINT ") + quoteIdentifier(name));
+}
 void SqliteEngine::releaseSavepoint(const QString& name)
 {
     execute(QStringLiteral("RELEASE SAVEPOINT ") + quoteIdentifier(name));

@@ -160,8 +160,8 @@ void Table::fetchPage(qsizetype position)
         return;
     auto cursor = engine.select(QStringLiteral("SELECT ") + selectColumns() + QStringLiteral(" FROM ") +
                                     engine.quoteIdentifier(m_engineTableName) + QStringLiteral(" WHERE ") +
-                                    engine.rowIdColumn() + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) +
-                                    QLatin1Char(')'),
+                                    engine.rowIdColumn() + QStringLiteral(" IN (") +
+                                    marks.join(QLatin1Char(',')) + QLatin1Char(')'),
                                 ids);
     while (cursor->next()) {
         qint64 rowId = -1;
@@ -187,7 +187,10 @@ bool Table::loadPosition(qsizetype position)
     return true;
 }
 
-bool Table::passesFilter(const Record& record) const { return !m_filtered || !m_filter || m_filter(record); }
+bool Table::passesFilter(const Record& record) const
+{
+    return !m_filtered || !m_filter || m_filter(record);
+}
 
 void Table::setEmptyCurrent()
 {
@@ -252,8 +255,8 @@ bool Table::moveToFirstMatch(const QString& where, const QList<QVariant>& params
 {
     DatabaseEngine& engine = m_connection.engine();
     auto cursor = engine.select(QStringLiteral("SELECT ") + selectColumns() + QStringLiteral(" FROM ") +
-                                    engine.quoteIdentifier(m_engineTableName) + QStringLiteral(" WHERE ") + where +
-                                    orderByClause(),
+                                    engine.quoteIdentifier(m_engineTableName) + QStringLiteral(" WHERE ") +
+                                    where + orderByClause(),
                                 params);
     while (cursor->next()) {
         qint64 rowId = -1;
@@ -287,7 +290,8 @@ bool Table::locate(const QString& field, const QVariant& value)
     if (!hasField(field))
         throw DbError(QStringLiteral("Field %1 not found in table %2").arg(field, m_tableName));
     const DatabaseEngine& engine = m_connection.engine();
-    return moveToFirstMatch(engine.quoteIdentifier(field) + QLatin1Char('=') + engine.placeholder(1), {value});
+    return moveToFirstMatch(engine.quoteIdentifier(field) + QLatin1Char('=') + engine.placeholder(1),
+                            {value});
 }
 
 void Table::edit()
@@ -348,12 +352,14 @@ void Table::post()
         QList<QVariant> values;
         for (const QString& field : m_changedFields) {
             values << m_editBuffer.value(field);
-            assignments << engine.quoteIdentifier(field) + QLatin1Char('=') + engine.placeholder(int(values.size()));
+            assignments << engine.quoteIdentifier(field) + QLatin1Char('=') +
+                               engine.placeholder(int(values.size()));
         }
         values << QVariant(m_currentRowId);
-        engine.execute(QStringLiteral("UPDATE ") + engine.quoteIdentifier(m_engineTableName) + QStringLiteral(" SET ") +
-                           assignments.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") + engine.rowIdColumn() +
-                           QLatin1Char('=') + engine.placeholder(int(values.size())),
+        engine.execute(QStringLiteral("UPDATE ") + engine.quoteIdentifier(m_engineTableName) +
+                           QStringLiteral(" SET ") + assignments.join(QLatin1Char(',')) +
+                           QStringLiteral(" WHERE ") + engine.rowIdColumn() + QLatin1Char('=') +
+                           engine.placeholder(int(values.size())),
                        values);
         for (const QString& field : m_changedFields) {
             if (m_indexFields.contains(field, Qt::CaseInsensitive))
@@ -368,11 +374,12 @@ void Table::post()
     // Re-read the row so that it holds what the engine stored (types, defaults).
     const bool filtered = m_filtered;
     m_filtered = false;
-    const bool found = moveToFirstMatch(engine.rowIdColumn() + QLatin1Char('=') + engine.placeholder(1),
-                                        {QVariant(rowId)});
+    const bool found =
+        moveToFirstMatch(engine.rowIdColumn() + QLatin1Char('=') + engine.placeholder(1), {QVariant(rowId)});
     m_filtered = filtered;
     if (!found)
-        throw DbError(QStringLiteral("The row just written to table %1 cannot be read back").arg(m_tableName));
+        throw DbError(
+            QStringLiteral("The row just written to table %1 cannot be read back").arg(m_tableName));
 }
 
 void Table::cancel()
@@ -384,7 +391,10 @@ void Table::cancel()
     }
 }
 
-bool Table::hasField(const QString& name) const { return m_fieldNames.contains(name, Qt::CaseInsensitive); }
+bool Table::hasField(const QString& name) const
+{
+    return m_fieldNames.contains(name, Qt::CaseInsensitive);
+}
 
 const Record& Table::record() const
 {
@@ -402,11 +412,20 @@ void Table::saveBlobToFile(const QString& field, const QString& filePath) const
         throw DbError(QStringLiteral("Cannot write %1: %2").arg(filePath, file.errorString()));
 }
 
-void Table::enableEncryption(const QString& password) { m_connection.checkTablePassword(m_tableName, password); }
+void Table::enableEncryption(const QString& password)
+{
+    m_connection.checkTablePassword(m_tableName, password);
+}
 
-void Table::setRowFilter(RowFilter filter) { m_filter = std::move(filter); }
+void Table::setRowFilter(RowFilter filter)
+{
+    m_filter = std::move(filter);
+}
 
-void Table::setFiltered(bool filtered) { m_filtered = filtered; }
+void Table::setFiltered(bool filtered)
+{
+    m_filtered = filtered;
+}
 
 Table::Bookmark Table::bookmark() const
 {

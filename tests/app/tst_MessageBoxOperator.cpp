@@ -3,6 +3,7 @@
 #include "support/ui/ProgramLook.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStyle>
 #include <QTest>
@@ -78,6 +79,37 @@ private Q_SLOTS:
         }
         QCOMPARE(title, caption.isEmpty() ? quorvel::applicationTitle() : caption);
         QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+    }
+
+    // A text wrapped at 80 columns keeps its lines: the box does not break them again.
+    void wrappedTextKeepsItsLines()
+    {
+        const ProgramLook look;
+        MessageBoxOperator op;
+        const QString line = QStringLiteral("The logon did not succeed, either because one or more of the "
+                                            "parameters to");
+        const QString text =
+            line + QStringLiteral("\r\n") + line + QStringLiteral("\r\nProfile were invalid.");
+        int labelHeight = 0;
+        int labelWidth = 0;
+        QFont font;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label != nullptr);
+            labelHeight = label->height();
+            labelWidth = label->width();
+            font = label->font();
+            box->done(QMessageBox::Ok);
+        });
+        op.error(text);
+        const QFontMetrics metrics(font);
+        QVERIFY2(labelWidth >= metrics.horizontalAdvance(line),
+                 qPrintable(QStringLiteral("%1 < %2").arg(labelWidth).arg(metrics.horizontalAdvance(line))));
+        QVERIFY2(labelHeight < 4 * metrics.lineSpacing(),
+                 qPrintable(
+                     QStringLiteral("%1 for three lines of %2").arg(labelHeight).arg(metrics.lineSpacing())));
     }
 };
 

@@ -1,7 +1,7 @@
 #include "app/LoginResult.h"
 #include "app/PayrollPeriod.h"
-#include "common/QuorvelError.h"
 #include "app/ServiceFigures.h"
+#include "common/QuorvelError.h"
 
 #include <QTest>
 

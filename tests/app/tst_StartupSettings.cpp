@@ -1,6 +1,6 @@
 #include "app/Installation.h"
-#include "common/QuorvelError.h"
 #include "app/StartupSettings.h"
+#include "common/QuorvelError.h"
 
 #include <QDir>
 #include <QFile>

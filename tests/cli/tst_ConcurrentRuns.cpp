@@ -52,10 +52,7 @@ QStringList sendAll(const QString& userId)
 // released, so the test knows where each run stands without watching a clock.
 SmtpTestServer::Options relayHolding(const QList<int>& messages)
 {
-    SmtpTestServer::Options options;
-    options.mode = QStringLiteral("starttls");
-    options.user = kMailUser;
-    options.password = kMailPassword;
+    SmtpTestServer::Options options = SmtpTestServer::Options::starttlsWithLogin(kMailUser, kMailPassword);
     for (const int message : messages)
         options.holds << QStringLiteral("mail@%1").arg(message);
     return options;

@@ -38,10 +38,7 @@ QString email(int number)
 
 SmtpTestServer::Options relayOptions(const QStringList& stalls = {})
 {
-    SmtpTestServer::Options options;
-    options.mode = QStringLiteral("starttls");
-    options.user = kMailUser;
-    options.password = kMailPassword;
+    SmtpTestServer::Options options = SmtpTestServer::Options::starttlsWithLogin(kMailUser, kMailPassword);
     options.stalls = stalls;
     return options;
 }

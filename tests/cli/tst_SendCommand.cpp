@@ -47,12 +47,7 @@ QString email(int number)
 
 SmtpTestServer::Options serverOptions(const QStringList& refused = {})
 {
-    SmtpTestServer::Options options;
-    options.mode = QStringLiteral("starttls");
-    options.user = kMailUser;
-    options.password = kMailPassword;
-    options.refusedRecipients = refused;
-    return options;
+    return SmtpTestServer::Options::starttlsWithLogin(kMailUser, kMailPassword, refused);
 }
 
 // A relay that takes connections (the system completes them) and never says a word.

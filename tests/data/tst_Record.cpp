@@ -23,11 +23,12 @@ private Q_SLOTS:
         QTest::addColumn<double>("number");
         QTest::addColumn<QDate>("date");
         QTest::newRow("null") << QVariant() << QString() << 0.0 << QDate(1899, 12, 30);
-        QTest::newRow("iso date text") << QVariant(QStringLiteral("2016-05-25")) << QStringLiteral("2016-05-25")
-                                       << -1.0 << QDate(2016, 5, 25);
+        QTest::newRow("iso date text") << QVariant(QStringLiteral("2016-05-25"))
+                                       << QStringLiteral("2016-05-25") << -1.0 << QDate(2016, 5, 25);
         QTest::newRow("date") << QVariant(QDate(1990, 5, 1)) << QStringLiteral("01/05/1990") << -1.0
                               << QDate(1990, 5, 1);
-        QTest::newRow("number text") << QVariant(QStringLiteral("1.25")) << QStringLiteral("1.25") << 1.25 << QDate();
+        QTest::newRow("number text") << QVariant(QStringLiteral("1.25")) << QStringLiteral("1.25") << 1.25
+                                     << QDate();
         QTest::newRow("integer") << QVariant(qint64(15)) << QStringLiteral("15") << 15.0 << QDate();
     }
     void conversions()

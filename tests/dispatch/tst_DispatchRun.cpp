@@ -328,12 +328,7 @@ QStringList deliveredTo(const SmtpTestServer& server)
 
 SmtpTestServer::Options starttlsWithLogin(const QStringList& refused = {})
 {
-    SmtpTestServer::Options options;
-    options.mode = QStringLiteral("starttls");
-    options.user = kSmtpUser;
-    options.password = kSmtpPassword;
-    options.refusedRecipients = refused;
-    return options;
+    return SmtpTestServer::Options::starttlsWithLogin(kSmtpUser, kSmtpPassword, refused);
 }
 
 } // namespace
@@ -958,6 +953,20 @@ private Q_SLOTS:
         QCOMPARE(spy.at(1).at(0).toBool(), false);
     }
 
+    // The summary is one line whatever the refusals hold.
+    void theSummaryIsOneLine()
+    {
+        DispatchRunReport report;
+        report.selected = 2;
+        report.accepted = 1;
+        report.refused.append({QStringLiteral("A-0002"),
+                               QStringLiteral("Component: Mail submission\r\n550 5.1.1 Mailbox unavailable"
+                                              "\r\n\r\nMAPI_E_CALL_FAILED\r\nError ID: $80004005")});
+        QCOMPARE(report.summaryLine(),
+                 QStringLiteral("1 sent, 1 not sent (1 refused: Component: Mail submission 550 5.1.1 Mailbox "
+                                "unavailable MAPI_E_CALL_FAILED Error ID: $80004005)"));
+    }
+
     void eachEmployeeGetsOneMessagePerRun()
     {
         Office office(numbers({1, 2, 2, 3, 1}));
@@ -1085,8 +1094,8 @@ private Q_SLOTS:
 
         if (handOff == QLatin1String("to a relay")) {
             QVERIFY(server.waitForMessages(int(handedOver.size())));
-            // Whatever the relay was still to get has had the time to arrive.
-            QThread::msleep(200);
+            // Once every connection is gone, nothing more can arrive.
+            QVERIFY(server.waitForStep(QStringLiteral("closed"), server.count(QStringLiteral("connect"))));
             office.handedOver = deliveredTo(server);
         } else if (handOff == QLatin1String("on its own thread")) {
             office.handedOver = log.handedOver;

@@ -8,6 +8,7 @@
 #include "dispatch/ui/TForm1.h"
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
+#include "support/ui/DispatchWindowFixture.h"
 #include "support/ui/ProgramLook.h"
 #include "widgets/TFormMsg.h"
 
@@ -37,17 +38,12 @@ using quorvel::test::ScriptedOperator;
 namespace {
 
 // The dispatch window of one logged-in user, shown without the company and login windows.
-struct Window {
+struct Window : test::DispatchWindowFixture {
     explicit Window(const DemoSite& site, const QString& code = QStringLiteral("DEMO"))
-        : session(site.installation()), progress(op), form(session, op, &progress)
+        : DispatchWindowFixture(site, code)
     {
-        session.connectCompany(code);
-        form.applyLogin(LoginResult::make(QStringLiteral("ADMIN"), QStringLiteral("202612"),
-                                          QStringLiteral("E"), QStringLiteral("Demo Trading Sdn Bhd"),
-                                          QStringLiteral("F"), QStringLiteral("F")));
-        form.show();
+        open();
     }
-    ~Window() { form.close(); }
 
     RecipientList& list() { return form.session().recipients(); }
     RecipientGrid* grid() { return form.recipientGrid(); }
@@ -81,10 +77,6 @@ struct Window {
         return rows;
     }
 
-    ScriptedOperator op;
-    CompanySession session;
-    TFormMsg progress;
-    TForm1 form;
     // Watches the grid's model from before the first load on: every load, sort and selection a test
     // makes is checked against the item-model contract that the view relies on.
     QAbstractItemModelTester modelTester{form.recipientGrid()->recipientModel(),
@@ -152,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(w.grid()->model()->rowCount(), w.list().rowCount());
         QCOMPARE(w.grid()->model()->index(0, 1).data().toString(), QStringLiteral("A-0001"));
 
-        QCOMPARE(form.queryChooser()->currentText(), QStringLiteral("ALL"));
+        QCOMPARE(form.queryChooser()->currentData().toString(), QStringLiteral("ALL"));
         QCOMPARE(form.queryChooser()->count(), 4);
         QCOMPARE(form.selectButton()->text(), QStringLiteral("&Select"));
         QCOMPARE(form.tempFolderLabel()->text(),
@@ -514,7 +506,9 @@ private Q_SLOTS:
         Window w(*m_site);
         const int everyone = w.list().rowCount();
         QComboBox* chooser = w.form.queryChooser();
-        const int hq = chooser->findText(QStringLiteral("HQ"));
+        const int hq = chooser->findData(QStringLiteral("HQ"));
+        // The chooser tells what each query selects.
+        QCOMPARE(chooser->itemText(hq), QStringLiteral("HQ: Head office (ACC, HR) hired since 15/03/2015"));
         chooser->setCurrentIndex(hq);
         Q_EMIT chooser->activated(hq);
         QCOMPARE(w.form.session().chosenQuery(), QStringLiteral("HQ"));

@@ -14,6 +14,7 @@
 #include "settings/ui/TconfSmtp.h"
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
+#include "support/ui/DispatchWindowFixture.h"
 #include "widgets/TFormMsg.h"
 
 #include <QAbstractButton>
@@ -45,18 +46,12 @@ using quorvel::test::ScriptedOperator;
 
 namespace {
 
-struct Window {
-    explicit Window(const DemoSite& site)
-        : session(site.installation()), progress(op), form(session, op, &progress)
+struct Window : test::DispatchWindowFixture {
+    explicit Window(const DemoSite& site) : DispatchWindowFixture(site)
     {
-        session.connectCompany(QStringLiteral("DEMO"));
-        form.applyLogin(LoginResult::make(QStringLiteral("ADMIN"), QStringLiteral("202612"),
-                                          QStringLiteral("E"), QStringLiteral("Demo Trading Sdn Bhd"),
-                                          QStringLiteral("F"), QStringLiteral("F")));
-        form.show();
+        open();
         op.takeShown();
     }
-    ~Window() { form.close(); }
 
     settings::DispatchSettings& settings() { return form.session().settings(); }
     // A relay that the tests' hand-offs stand in for; unprotected payslips.
@@ -84,11 +79,6 @@ struct Window {
             found.insert(table.asString(QStringLiteral("EMP_NO")), table.asString(QStringLiteral("E_PASS")));
         return found;
     }
-
-    ScriptedOperator op;
-    CompanySession session;
-    TFormMsg progress;
-    TForm1 form;
 };
 
 // Hands the window that the next command opens modally to the check, then closes it unless the check

@@ -428,6 +428,7 @@ private Q_SLOTS:
         const QStringList selection = numbers({1, 2, 3, 4, 6, 10, 11, 12, 13, 14});
         desk.select(selection);
         int relayChecks = 0;
+        QStringList progress;
         const auto check = [&](bool relayWorks, const QString& sslMode = {}, const QString& login = {}) {
             PreflightCheck::Setup setup{desk.company,
                                         desk.settings,
@@ -440,6 +441,9 @@ private Q_SLOTS:
             setup.relay->smtpip = QStringLiteral("relay.example");
             setup.relay->SSLMODE = sslMode;
             setup.relay->loginRequired = login;
+            setup.progress = [&progress](int done, int total) {
+                progress << QStringLiteral("%1 of %2").arg(done).arg(total);
+            };
             return PreflightCheck(setup,
                                   [&](const transport::SmtpSettings&) {
                                       ++relayChecks;
@@ -454,6 +458,7 @@ private Q_SLOTS:
 
         QVERIFY(!findings.blocksRun());
         QCOMPARE(relayChecks, 1);
+        QCOMPARE(progress, (QStringList{QStringLiteral("0 of 10"), QStringLiteral("10 of 10")}));
         QCOMPARE(findings.employees, 10);
         QStringList found;
         for (const PreflightFindings::Problem& problem : findings.problems)

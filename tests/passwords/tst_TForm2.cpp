@@ -9,6 +9,7 @@
 #include "passwords/ui/TFormPasswordPreview.h"
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
+#include "support/ui/DispatchWindowFixture.h"
 #include "widgets/TFormMsg.h"
 
 #include <QAbstractItemModelTester>
@@ -32,19 +33,13 @@ using quorvel::test::ScriptedOperator;
 namespace {
 
 // The dispatch window of ADMIN for 202612/E, shown, as the Change Password dialog finds it.
-struct Window {
+struct Window : test::DispatchWindowFixture {
     explicit Window(const DemoSite& site, const QString& code = QStringLiteral("DEMO"))
-        : session(site.installation()), progress(op), form(session, op, &progress)
+        : DispatchWindowFixture(site, code)
     {
-        session.connectCompany(code);
-        form.applyLogin(LoginResult::make(QStringLiteral("ADMIN"), QStringLiteral("202612"),
-                                          QStringLiteral("E"), QStringLiteral("Demo Trading Sdn Bhd"),
-                                          QStringLiteral("F"), QStringLiteral("F")));
-        form.setCompanyName(QStringLiteral("Demo Trading Sdn Bhd"));
-        form.show();
+        open(QStringLiteral("Demo Trading Sdn Bhd"));
         op.takeShown();
     }
-    ~Window() { form.close(); }
 
     dispatch::DispatchSession& dispatch() { return form.session(); }
     dispatch::RecipientList& list() { return dispatch().recipients(); }
@@ -69,11 +64,6 @@ struct Window {
         table.setValue(name, value);
         table.post();
     }
-
-    ScriptedOperator op;
-    CompanySession session;
-    TFormMsg progress;
-    dispatch::TForm1 form;
 };
 
 // The dialog as the menu command opens it, without the modal loop.
@@ -99,7 +89,7 @@ struct Dialog {
     void choose(const QString& code)
     {
         QComboBox* chooser = form.queryChooser();
-        const int index = chooser->findText(code);
+        const int index = chooser->findData(code);
         QVERIFY2(index >= 0, qPrintable(code));
         chooser->setCurrentIndex(index);
         Q_EMIT chooser->activated(index);
@@ -151,7 +141,7 @@ private Q_SLOTS:
                                       QStringLiteral("EMP_NAME"), QStringLiteral("E_PASS")}));
         QVERIFY(form.grid()->horizontalHeader()->font().bold());
         QVERIFY(form.grid()->columnWidth(2) > form.grid()->columnWidth(3));
-        QCOMPARE(form.queryChooser()->currentText(), QStringLiteral("ALL"));
+        QCOMPARE(form.queryChooser()->currentData().toString(), QStringLiteral("ALL"));
         QVERIFY(!form.nricBox()->isChecked() && !form.generateBox()->isChecked() &&
                 !form.message1Box()->isChecked());
         QVERIFY(form.reportButton()->isDefault());
@@ -433,7 +423,7 @@ private Q_SLOTS:
             QVERIFY(form);
             QCOMPARE(employees.indexFields(), QStringList{QStringLiteral("EMP_NAME")});
             QVERIFY(employees.isFiltered());
-            form->queryChooser()->setCurrentIndex(form->queryChooser()->findText(QStringLiteral("TERM")));
+            form->queryChooser()->setCurrentIndex(form->queryChooser()->findData(QStringLiteral("TERM")));
             Q_EMIT form->queryChooser()->activated(form->queryChooser()->currentIndex());
             form->Button1Click();
             shownRows = form->model()->rowCount();
@@ -455,7 +445,7 @@ private Q_SLOTS:
         }
         QCOMPARE(count, 40);
         // The window's chooser shows the query the dialog left chosen.
-        QCOMPARE(w.form.queryChooser()->currentText(), QStringLiteral("TERM"));
+        QCOMPARE(w.form.queryChooser()->currentData().toString(), QStringLiteral("TERM"));
         QCOMPARE(w.op.shown(), QStringList());
     }
 

@@ -4,11 +4,20 @@
 
 namespace quorvel::test {
 
-void ScriptedOperator::inform(const QString& text, const QString&) { m_shown << QStringLiteral("info: ") + text; }
+void ScriptedOperator::inform(const QString& text, const QString&)
+{
+    m_shown << QStringLiteral("info: ") + text;
+}
 
-void ScriptedOperator::warn(const QString& text, const QString&) { m_shown << QStringLiteral("warn: ") + text; }
+void ScriptedOperator::warn(const QString& text, const QString&)
+{
+    m_shown << QStringLiteral("warn: ") + text;
+}
 
-void ScriptedOperator::error(const QString& text, const QString&) { m_shown << QStringLiteral("error: ") + text; }
+void ScriptedOperator::error(const QString& text, const QString&)
+{
+    m_shown << QStringLiteral("error: ") + text;
+}
 
 bool ScriptedOperator::confirm(const QString& question, const QString&)
 {

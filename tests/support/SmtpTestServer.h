@@ -30,6 +30,18 @@ public:
         QStringList holds; // "STEP[@N]": answered once release() is called
         int messagesPerConnection = 0; // then 421 and a close at the MAIL FROM of the next one
         double idleCloseSeconds = 0;   // a connection idle that long gets 421 and is closed
+
+        // What most tests talk to: a relay with STARTTLS that requires a login and refuses some recipients.
+        static Options starttlsWithLogin(const QString& user, const QString& password,
+                                         const QStringList& refused = {})
+        {
+            Options options;
+            options.mode = QStringLiteral("starttls");
+            options.user = user;
+            options.password = password;
+            options.refusedRecipients = refused;
+            return options;
+        }
     };
 
     // Throws QuorvelError when the server does not come up.

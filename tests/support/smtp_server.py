@@ -29,8 +29,9 @@ the Nth time the step is reached, counted over all connections; without it the f
   --messages-per-connection N the MAIL of message N+1 on one connection gets 421 and the connection closes
   --idle-close SECONDS        a connection without a command for SECONDS gets 421 and is closed
 
-Every connection prints "CONNECT n", every stored message "MESSAGE n", and every step reached
-"STEP n" (e.g. "AUTH 2": the second AUTH command) on stdout.
+Every connection prints "CONNECT n" and, once it is gone, "CLOSED n"; an idle time-out "IDLE-CLOSE n";
+every stored message "MESSAGE n", and every step reached "STEP n" (e.g. "AUTH 2": the second AUTH
+command) on stdout.
 """
 
 import argparse
@@ -225,6 +226,12 @@ class CountingSMTP(SMTP):
             self.connection_number = CountingSMTP.connections
             say(f"CONNECT {self.connection_number}")
 
+    def connection_lost(self, exc):
+        super().connection_lost(exc)
+        if getattr(self, "connection_number", None) is not None and not getattr(self, "closed_said", False):
+            self.closed_said = True
+            say(f"CLOSED {self.connection_number}")
+
     async def push(self, status):
         if not self.greeted:
             self.greeted = True
@@ -257,6 +264,7 @@ class CountingSMTP(SMTP):
         # What relays do after an idle time-out: say so, then hang up.
         if self.transport is not None:
             self._writer.write(b"421 4.4.2 Idle timeout, closing connection\r\n")
+            say(f"IDLE-CLOSE {self.connection_number}")
         super()._timeout_cb()
 
 

@@ -2,9 +2,9 @@
 
 #include "app/ApplicationTitle.h"
 #include "app/CompanySession.h"
+#include "app/ui/PeriodSpinBox.h"
 #include "common/Operator.h"
 #include "common/QuorvelError.h"
-#include "app/ui/PeriodSpinBox.h"
 #include "dispatch/ui/TForm1.h"
 
 #include <QComboBox>

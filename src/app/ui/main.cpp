@@ -1,12 +1,11 @@
+#include "Version.h"
 #include "app/Installation.h"
-#include "common/QuorvelError.h"
 #include "app/ui/AmethystStyle.h"
 #include "app/ui/MessageBoxOperator.h"
 #include "app/ui/TFormCompany.h"
+#include "common/QuorvelError.h"
 #include "transport/mapi/MailProfiles.h"
 #include "transport/mapi/ui/TfrmMain.h"
-
-#include "Version.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -32,7 +31,8 @@ int main(int argc, char** argv)
                                            QStringLiteral("Open the mailbox browser of a mail profile."));
     parser.addOption(mailboxOption);
     const QCommandLineOption profileOption(
-        QStringLiteral("profile"), QStringLiteral("With --mailbox: the mail profile to open (default: Default)."),
+        QStringLiteral("profile"),
+        QStringLiteral("With --mailbox: the mail profile to open (default: Default)."),
         QStringLiteral("NAME"));
     parser.addOption(profileOption);
     parser.process(app);
@@ -42,8 +42,8 @@ int main(int argc, char** argv)
     quorvel::MessageBoxOperator messageBoxes;
     if (parser.isSet(mailboxOption)) {
         try {
-            quorvel::transport::mapi::ui::TfrmMain mailbox(messageBoxes, quorvel::transport::mapi::MailProfiles(),
-                                                           parser.value(profileOption));
+            quorvel::transport::mapi::ui::TfrmMain mailbox(
+                messageBoxes, quorvel::transport::mapi::MailProfiles(), parser.value(profileOption));
             mailbox.show();
             return app.exec();
         } catch (const quorvel::QuorvelError& error) {

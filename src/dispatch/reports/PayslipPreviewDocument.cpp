@@ -1,7 +1,7 @@
 #include "dispatch/reports/PayslipPreviewDocument.h"
 
-#include "common/QuorvelError.h"
 #include "common/OwnerOnlyFile.h"
+#include "common/QuorvelError.h"
 #include "dispatch/documents/PayslipQuery.h"
 #include "dispatch/documents/PayslipRenderer.h"
 

@@ -192,6 +192,11 @@ QString DispatchRun::notRecordedText(const QStringList& employees, const QString
         .arg(employees.join(QStringLiteral(", ")), cause);
 }
 
+QString DispatchRun::checkingText(int done, int total)
+{
+    return QStringLiteral("Checking before sending: %1 of %2").arg(done).arg(total);
+}
+
 QString DispatchRun::answerLostText(const QString& employee, const QString& refusal)
 {
     return QStringLiteral("The message to %1 may have been delivered: the mail server took all of it but its "
@@ -253,6 +258,11 @@ PreflightFindings DispatchRun::preflight(bool isPassword)
         if (protocol == MailProtocol::Exchange)
             setup.profileCheck = m_profileCheck;
     }
+    // The window stays drawn and tells how far the check is; a large company takes seconds.
+    setup.progress = [this](int done, int total) {
+        m_parts.display.setStatus(checkingText(done, total));
+        m_parts.op.processEvents();
+    };
     PreflightCheck check(setup, m_relayCheck);
     PreflightFindings findings = check.run(m_parts.recipients, employees);
     if (!m_testAddress.isEmpty() && !transport::MailAddressList::isValidAddress(m_testAddress))
@@ -274,8 +284,6 @@ bool DispatchRun::prepareRun(bool isPassword)
         {
             m_parts.display.setBusy(true);
             const auto notBusy = qScopeGuard([this] { m_parts.display.setBusy(false); });
-            m_parts.display.setStatus(QStringLiteral("Checking before sending..."));
-            m_parts.op.processEvents();
             findings = preflight(isPassword);
         }
         if (findings.blocksRun())

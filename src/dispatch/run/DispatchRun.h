@@ -74,7 +74,6 @@ public:
     // Makes the hand-off of one run; tests and the dry run replace the transports with it.
     using HandOffFactory = std::function<std::unique_ptr<transport::MailHandOff>(
         MailProtocol protocol, const settings::DispatchSettings& settings)>;
-    using Clock = std::function<QDateTime()>;
     // Why an employee's message did not go out: the transport refused it, or the employee has several
     // payslips for the period. The window shows refusals in an error box; the command line prints lines.
     // InDoubt: the relay took the whole message but its answer was lost; it may have been delivered.
@@ -121,7 +120,6 @@ public:
     void requestStop(const QString& why);
     static QString terminateQuestion();
     bool isELeave() const { return m_isELeave; }
-    const QString& listingHeading() const { return m_listingHeading; }
     // `fOutBond_name`: the last attachment handed off.
     const QString& fOutBond_name() const { return m_fOutBondName; }
     RelayPacer& relayPacer() { return m_pacer; }
@@ -140,8 +138,6 @@ public:
     void setRelayPacer(RelayPacer pacer) { m_pacer = std::move(pacer); }
     // How far ahead payslip documents are made on the second core.
     void setDocumentTuning(DispatchRunDocuments::Tuning tuning) { m_documentTuning = tuning; }
-    // The time the payslip files are named after; empty: now.
-    void setClock(Clock clock) { m_clock = std::move(clock); }
     // Replaces the operator's error box (refusals) and warning (duplicate payslips).
     void setNotSentReporter(NotSentReporter reporter) { m_notSentReporter = std::move(reporter); }
     // Checks the run before its first message (PreflightCheck) and asks the gate; none: no check.
@@ -155,7 +151,6 @@ public:
     // Nothing is recorded for the employee: no send mark, no reset of the marks, and the journal keeps it
     // as a "test", which never counts as the employee's message. Empty switches it off.
     void setTestAddress(const QString& address) { m_testAddress = address; }
-    const QString& testAddress() const { return m_testAddress; }
 
     // Takes over the company-and-user run lock its caller already holds (the command line takes it before
     // the login writes the user's service rows): the commands use it instead of taking their own, and it
@@ -171,6 +166,9 @@ public:
 
     // The messages the operator sees when a run cannot start.
     static QString alreadyRunningText();
+    // The status while the check before sending reads the selection: "Checking before sending: 250 of
+    // 30000".
+    static QString checkingText(int done, int total);
     static QString noProfileServerText(const QString& userId);
     static QString senderMissingText(const QString& sender);
     static QString notRecordedText(const QStringList& employees, const QString& cause);
@@ -215,7 +213,6 @@ private:
     RelayPacer m_pacer;
     Listing m_listing;
     HandOffFactory m_handOffFactory;
-    Clock m_clock;
     NotSentReporter m_notSentReporter;
     PreflightGate m_preflightGate;
     PreflightCheck::RelayCheck m_relayCheck;

@@ -6,9 +6,10 @@ namespace {
 
 QStringList reasons(const QList<DispatchRunReport::NotSent>& notSent)
 {
+    // A refusal may span lines (a mail store's error text does); the summary is one line.
     QStringList lines;
     for (const DispatchRunReport::NotSent& entry : notSent)
-        lines << entry.reason;
+        lines << entry.reason.simplified();
     return lines;
 }
 

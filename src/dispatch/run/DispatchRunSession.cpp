@@ -467,7 +467,7 @@ EmployeeFiles DispatchRun::Session::ProducePayslipFile(qsizetype index, const Di
 {
     const PayslipSettings& payslip = m_documents->settings();
     PayslipDocumentWriter::requireWorkFolder(payslip.workFolder, row.employeeNumber);
-    const QDateTime now = m_run.m_clock ? m_run.m_clock() : QDateTime::currentDateTime();
+    const QDateTime now = QDateTime::currentDateTime();
     const PayslipFileNames names(payslip.workFolder, row.employeeNumber, m_run.m_login.period, now);
     EmployeeFiles files(names.workFile(), names.attachmentFile());
     content =

@@ -142,8 +142,17 @@ PreflightFindings PreflightCheck::run(DispatchRecipients& recipients, const QStr
         duplicates.emplace(m_setup.company, m_setup.period, m_setup.cycle);
     TableLookup employeeTable(m_setup.company, QStringLiteral("employee.ADT"), QStringLiteral("EMP_NO"));
 
+    const auto tellProgress = [this, total = int(employees.size())](int done) {
+        if (m_setup.progress)
+            m_setup.progress(done, total);
+    };
     QList<QStringList> affected(KindCount);
+    int checked = 0;
+    tellProgress(0);
     for (const QString& employee : employees) {
+        if (checked > 0 && checked % kProgressStep == 0)
+            tellProgress(checked);
+        ++checked;
         const std::optional<DispatchRecipientRow> row =
             recipients.read(employee, usesStoredPdf ? DispatchRecipients::StoredPdf::Read
                                                     : DispatchRecipients::StoredPdf::Skip);
@@ -182,6 +191,7 @@ PreflightFindings PreflightCheck::run(DispatchRecipients& recipients, const QStr
             }
         }
     }
+    tellProgress(checked);
     for (int kind = 0; kind < KindCount; ++kind)
         if (!affected[kind].isEmpty())
             findings.problems.append({QLatin1String(kWhat[kind]), affected[kind]});

@@ -42,7 +42,10 @@ public:
         // puts what it found into the findings' relay note or problem. Not set: the profile is not
         // checked, and the note says so.
         std::function<void(PreflightFindings&)> profileCheck = {};
+        // Told how far the check is: at the start, every kProgressStep employees, and at the end.
+        std::function<void(int done, int total)> progress = {};
     };
+    static constexpr int kProgressStep = 250;
     // Tests put in a relay that answers as told; by default SmtpTransport::checkRelay.
     using RelayCheck = std::function<transport::SendResult(const transport::SmtpSettings&)>;
 

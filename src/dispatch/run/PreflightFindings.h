@@ -25,7 +25,6 @@ struct PreflightFindings {
     bool blocksRun() const { return !senderProblem.isEmpty() || !relayProblem.isEmpty(); }
     // Employees with at least one problem.
     int employeesWithProblems() const;
-    bool isClean() const { return !blocksRun() && problems.isEmpty(); }
     // The report, one line each: the run's problems, the relay note, then "N employee(s): what: A, B"
     // naming every employee, then the closing count.
     QStringList lines() const;

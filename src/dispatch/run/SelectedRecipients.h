@@ -20,19 +20,17 @@ public:
 
     QStringList selectedEmployees() const override { return m_selection; }
     std::optional<DispatchRecipientRow> read(const QString& employeeNumber, StoredPdf storedPdf) override;
-    void moveTo(const QString& employeeNumber) override { m_current = employeeNumber; }
+    // No window follows the run: nothing to move.
+    void moveTo(const QString&) override {}
     void clearSelection() override { m_selection.clear(); }
     data::DisplayUpdates& displayUpdates() override { return m_displayUpdates; }
     void switchRecordFilterOff() override {}
-
-    const QString& currentEmployee() const { return m_current; }
 
 private:
     bool m_hasStoredPdf;
     data::Query m_query; // with the stored payslip PDF when the table has them
     data::Query m_queryWithoutPdf;
     QStringList m_selection;
-    QString m_current;
     data::DisplayUpdates m_displayUpdates;
 };
 

@@ -97,17 +97,18 @@ QString DispatchSession::passwordTemplatePath() const
                                         companyCode()));
 }
 
-QStringList DispatchSession::queryCodes()
+QList<PresetQueryChoice> DispatchSession::queryChoices()
 {
-    QStringList codes;
+    QList<PresetQueryChoice> choices;
     if (!m_queryHeaders.isOpen())
-        return codes;
+        return choices;
     const data::Table::Bookmark here = m_queryHeaders.bookmark();
     for (m_queryHeaders.first(); !m_queryHeaders.eof(); m_queryHeaders.next())
-        codes << m_queryHeaders.asString(kCode);
+        choices.append({m_queryHeaders.asString(kCode),
+                        m_queryHeaders.asString(QStringLiteral("DESCRIPTION")).trimmed()});
     if (here.isValid())
         m_queryHeaders.gotoBookmark(here);
-    return codes;
+    return choices;
 }
 
 QString DispatchSession::chosenQuery() const

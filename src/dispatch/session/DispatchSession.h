@@ -5,6 +5,7 @@
 #include "data/Table.h"
 #include "dispatch/documents/PayslipSettings.h"
 #include "dispatch/run/DispatchRunValues.h"
+#include "dispatch/session/PresetQueryChoice.h"
 #include "dispatch/session/RecipientList.h"
 #include "settings/DispatchSettings.h"
 
@@ -96,9 +97,10 @@ public:
 
     RecipientList& recipients() { return m_recipients; }
 
-    // The query chooser: the preset query codes in code order, the chosen one, and choosing one (which
-    // makes its QUERYHD.ADT row the current one). Choosing a code that is not there raises QuorvelError.
-    QStringList queryCodes();
+    // The query chooser: the preset queries in code order with their descriptions, the chosen one, and
+    // choosing one (which makes its QUERYHD.ADT row the current one). Choosing a code that is not there
+    // raises QuorvelError.
+    QList<PresetQueryChoice> queryChoices();
     QString chosenQuery() const;
     void chooseQuery(const QString& code);
     // Positions QUERYHD.ADT on "ALL", or on its first row when there is none.

@@ -495,8 +495,9 @@ void TForm1::fillQueryChooser()
     const QSignalBlocker blocker(wwDBLookupCombo1);
     wwDBLookupCombo1->clear();
     report([this] {
-        wwDBLookupCombo1->addItems(m_session.queryCodes());
-        wwDBLookupCombo1->setCurrentIndex(wwDBLookupCombo1->findText(m_session.chosenQuery()));
+        for (const dispatch::PresetQueryChoice& choice : m_session.queryChoices())
+            wwDBLookupCombo1->addItem(choice.label(), choice.code);
+        wwDBLookupCombo1->setCurrentIndex(wwDBLookupCombo1->findData(m_session.chosenQuery()));
     });
 }
 
@@ -504,7 +505,7 @@ void TForm1::queryChosen(int index)
 {
     if (index < 0)
         return;
-    report([this, index] { m_session.chooseQuery(wwDBLookupCombo1->itemText(index)); });
+    report([this, index] { m_session.chooseQuery(wwDBLookupCombo1->itemData(index).toString()); });
 }
 
 void TForm1::showTempFolder(const QString& caption)

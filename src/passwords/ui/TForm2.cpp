@@ -173,13 +173,14 @@ void TForm2::fillQueryChooser()
     const QSignalBlocker blocker(wwDBLookupCombo1);
     wwDBLookupCombo1->clear();
     report([this] {
-        wwDBLookupCombo1->addItems(m_session.queryCodes());
+        for (const dispatch::PresetQueryChoice& choice : m_session.queryChoices())
+            wwDBLookupCombo1->addItem(choice.label(), choice.code);
         // The dialog always starts on "ALL", and so does what "&Select" and "Report" use.
-        if (wwDBLookupCombo1->findText(QLatin1String(allQuery)) >= 0)
+        if (wwDBLookupCombo1->findData(QString(QLatin1String(allQuery))) >= 0)
             m_session.chooseQuery(QLatin1String(allQuery));
         else
             m_session.seekAllQuery();
-        wwDBLookupCombo1->setCurrentIndex(wwDBLookupCombo1->findText(m_session.chosenQuery()));
+        wwDBLookupCombo1->setCurrentIndex(wwDBLookupCombo1->findData(m_session.chosenQuery()));
     });
 }
 
@@ -187,7 +188,7 @@ void TForm2::queryChosen(int index)
 {
     if (index < 0)
         return;
-    report([this, index] { m_session.chooseQuery(wwDBLookupCombo1->itemText(index)); });
+    report([this, index] { m_session.chooseQuery(wwDBLookupCombo1->itemData(index).toString()); });
 }
 
 void TForm2::refresh()

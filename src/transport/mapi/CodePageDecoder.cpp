@@ -18,12 +18,6 @@ CodePageDecoder::~CodePageDecoder()
     close();
 }
 
-QString CodePageDecoder::decodeOnce(const QByteArray& bytes, int codePage)
-{
-    CodePageDecoder decoder;
-    return decoder.decode(bytes, codePage);
-}
-
 QString CodePageDecoder::decode(const QByteArray& bytes, int codePage)
 {
     bool ascii = true;

@@ -18,9 +18,6 @@ public:
     // bytes in Windows code page codePage (1252, 1251, 932, 65001, ...).
     QString decode(const QByteArray& bytes, int codePage);
 
-    // The same, for a one-off text.
-    static QString decodeOnce(const QByteArray& bytes, int codePage);
-
 private:
     bool open(int codePage);
     void close();

@@ -90,7 +90,8 @@ MailHandOff::Result ExchangeHandOff::handOff(const QString& employeeNumber, cons
     } catch (const SubmissionRefused& refused) {
         QString text = MapiErrorText::format(&refused.info(), refused.code());
         if (resolveFailure)
-            text = MapiErrorText::format(&resolveFailure->info(), resolveFailure->code()) + text;
+            text = MapiErrorText::format(&resolveFailure->info(), resolveFailure->code()) +
+                   QStringLiteral("\r\n\r\n") + text;
         try {
             outbox.noteRefusal(text);
         } catch (const MapiError&) {

@@ -20,8 +20,6 @@ public:
     int rowCount() const { return int(m_rows.size()); }
     // Sorts on one key (a stable sort: rows with equal keys keep their order); missing values first.
     void sortTable(PropertyTag key, bool descending = false);
-    // Moves the cursor back to the first row.
-    void seekToBeginning() { m_cursor = 0; }
     // The next rows from the cursor, at most count; an empty batch at the end.
     QList<Row> queryRows(int count);
 

@@ -49,8 +49,9 @@ QString MessageView::messageClass() const
 
 QString MessageView::subject() const
 {
-    return m_message.properties.has(PR_SUBJECT_W) ? m_message.properties.string(PR_SUBJECT_W)
-                                                  : QStringLiteral("No Subject");
+    // An empty Subject field is no subject either.
+    const QString text = m_message.properties.string(PR_SUBJECT_W);
+    return text.isEmpty() ? QStringLiteral("No Subject") : text;
 }
 
 QString MessageView::sender() const

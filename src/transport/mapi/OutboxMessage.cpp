@@ -13,6 +13,20 @@ namespace quorvel::transport::mapi {
 
 namespace {
 
+// A refusal is named by who refused: the server's own reply (a refused recipient, sender or message, or a
+// refused login) is no network error; only a connection that failed or went silent is.
+HResult submissionFailureCode(const SendResult& result)
+{
+    const bool serverReply = result.code >= 200 && result.code < 600;
+    if (!serverReply || result.answerLost)
+        return MAPI_E_NETWORK_ERROR;
+    if (result.code == 530 || result.code == 534 || result.code == 535)
+        return MAPI_E_LOGON_FAILED;
+    if (result.code < 500)
+        return MAPI_E_BUSY;
+    return MAPI_E_CALL_FAILED;
+}
+
 // Leading and trailing characters with codes 0 to 32 go, as the address and subject fields trim them.
 QString trimControls(const QString& text)
 {
@@ -239,7 +253,8 @@ std::optional<MapiError> OutboxMessage::submit(ProfileSubmission& submission)
         MapiErrorInfo refused =
             info(QStringLiteral("Mail submission"), result.refusalText(envelope.join(QStringLiteral(", "))));
         refused.lowLevelError = qint32(result.code);
-        throw SubmissionRefused(MAPI_E_NETWORK_ERROR, refused, result.relayFailure, result.answerLost);
+        throw SubmissionRefused(submissionFailureCode(result), refused, result.relayFailure,
+                                result.answerLost);
     }
     MessageStore& store = m_session.store();
     try {

@@ -4,8 +4,7 @@ namespace quorvel::transport::mapi {
 
 // The values are put in place rather than converted into the variant: GCC's flow analysis otherwise
 // warns (falsely) about the variant's unused alternatives in optimised sanitizer builds.
-template <typename T>
-PropertyValue PropertyValue::make(PropertyTag tag, const T& value)
+template <typename T> PropertyValue PropertyValue::make(PropertyTag tag, const T& value)
 {
     PropertyValue result;
     result.m_tag = tag;

@@ -38,8 +38,7 @@ public:
 
 private:
     using Value = std::variant<std::monostate, bool, qint32, QDateTime, QString, QByteArray>;
-    template <typename T>
-    static PropertyValue make(PropertyTag tag, const T& value);
+    template <typename T> static PropertyValue make(PropertyTag tag, const T& value);
 
     PropertyTag m_tag = changeType(0, PT_ERROR);
     Value m_value;

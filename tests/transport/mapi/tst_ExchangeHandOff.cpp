@@ -68,12 +68,8 @@ public:
 private:
     static SmtpTestServer::Options serverOptions()
     {
-        SmtpTestServer::Options options;
-        options.mode = QStringLiteral("starttls");
-        options.user = QStringLiteral("payroll");
-        options.password = QStringLiteral("secret");
-        options.refusedRecipients = {kRefused};
-        return options;
+        return SmtpTestServer::Options::starttlsWithLogin(QStringLiteral("payroll"), QStringLiteral("secret"),
+                                                          {kRefused});
     }
 
     SmtpTestServer m_server;
@@ -211,6 +207,21 @@ private Q_SLOTS:
         const QByteArray sent = site.server().rawMessage(1);
         QVERIFY2(sent.contains("Subject: Payslip 202612 A-0002") && !sent.contains("X-Quorvel"),
                  sent.constData());
+    }
+
+    // An address that cannot be resolved and the refusal that follows from it are two texts, told apart
+    // by an empty line.
+    void aResolveFailureAndARefusalStayApart()
+    {
+        StoreSite site(false);
+        ScriptedOperator op;
+        const auto run = site.run(op);
+        const MailHandOff::Result result = run->handOff(
+            QStringLiteral("A-0002"), payslip(QStringLiteral("A-0002"), kRefused + "; not an address"));
+        QCOMPARE(result.outcome, MailHandOff::Outcome::Refused);
+        QVERIFY2(result.refusal.startsWith(QStringLiteral("Component: Address book")) &&
+                     result.refusal.contains(QStringLiteral("Error ID: $8004010F\r\n\r\nComponent: ")),
+                 qPrintable(result.refusal));
     }
 };
 

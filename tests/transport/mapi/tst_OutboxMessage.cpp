@@ -28,12 +28,8 @@ QStringList subjectsIn(MapiSession& session, const QString& folder)
 
 SmtpTestServer::Options submissionServer(const QStringList& refused = {})
 {
-    SmtpTestServer::Options options;
-    options.mode = QStringLiteral("starttls");
-    options.user = QStringLiteral("clerk");
-    options.password = QStringLiteral("secret");
-    options.refusedRecipients = refused;
-    return options;
+    return SmtpTestServer::Options::starttlsWithLogin(QStringLiteral("clerk"), QStringLiteral("secret"),
+                                                      refused);
 }
 
 MailProfile submittingProfile(const MailStoreFixture& fixture, const SmtpTestServer& server)
@@ -147,6 +143,8 @@ private Q_SLOTS:
         } catch (const SubmissionRefused& error) {
             QVERIFY(!error.relayFailure());
             QVERIFY2(error.text().contains(QStringLiteral("550")), qPrintable(error.text()));
+            // The server's own refusal, not a network fault.
+            QCOMPARE(error.code(), MAPI_E_CALL_FAILED);
         }
         QCOMPARE(subjectsIn(*session, MapiSession::kOutbox), QStringList{QStringLiteral("Payslip B")});
 

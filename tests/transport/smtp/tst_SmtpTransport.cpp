@@ -784,7 +784,8 @@ private Q_SLOTS:
         SmtpTestServer server(options);
         SmtpTransport transport(settingsFor(server));
         QVERIFY(transport.send(messageTo(QStringLiteral("first@staff.example"))).ok);
-        QThread::msleep(2500); // the relay says 421 and hangs up meanwhile
+        // The relay says 421 and hangs up meanwhile.
+        QVERIFY(server.waitForStep(QStringLiteral("closed"), 1, 10000));
         const SendResult second = transport.send(messageTo(QStringLiteral("second@staff.example")));
         QVERIFY2(second.ok, qPrintable(second.refusalText(QStringLiteral("second@staff.example"))));
         QVERIFY(server.waitForMessages(2));
@@ -877,7 +878,6 @@ private Q_SLOTS:
         const SendResult next = transport.send(messageTo(QStringLiteral("second@staff.example")));
         QVERIFY2(next.ok, qPrintable(next.refusalText(QStringLiteral("second@staff.example"))));
         QVERIFY(server.waitForMessages(open ? 2 : 1));
-        QThread::msleep(100);
         const QList<QJsonObject> stored = server.messages();
         QCOMPARE(stored.size(), open ? 2 : 1);
         QCOMPARE(recipientOf(stored.last()), QStringLiteral("second@staff.example"));

@@ -100,7 +100,8 @@ TfrmMessage::TfrmMessage(Operator& op, QWidget* parent) : QDialog(parent), m_ope
     connect(m_list, &QListWidget::itemSelectionChanged, this, &TfrmMessage::lbAttachmentsClick);
     connect(m_save, &QPushButton::clicked, this, &TfrmMessage::bgSaveClick);
     connect(m_saveMessage, &QPushButton::clicked, this, &TfrmMessage::btSaveMessageClick);
-    resize(640, 560);
+    // A fixed single border: neither the window manager nor a long message changes its size.
+    setFixedSize(640, 560);
 }
 
 TfrmMessage::~TfrmMessage() = default;

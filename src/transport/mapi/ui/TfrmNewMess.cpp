@@ -30,10 +30,16 @@ QLineEdit* addressField(const QString& name)
     return field;
 }
 
+const QString kSampleSubject = QStringLiteral("Test Me Now");
+const QString kSampleBody = QStringLiteral("This is test only!");
+
 QPushButton* button(const QString& text, const QString& name)
 {
     auto* result = new QPushButton(text);
     result->setObjectName(name);
+    // A dialog makes its buttons default for Return; Return in a field must never send a message.
+    result->setAutoDefault(false);
+    result->setDefault(false);
     return result;
 }
 
@@ -48,12 +54,12 @@ TfrmNewMess::TfrmNewMess(Operator& op, MapiSession& session, QWidget* parent)
     m_to = addressField(QStringLiteral("ebTo"));
     m_cc = addressField(QStringLiteral("ebCc"));
     m_bcc = addressField(QStringLiteral("ebBcc"));
-    m_subject = new QLineEdit(QStringLiteral("Test Me Now"));
+    m_subject = new QLineEdit(kSampleSubject);
     m_subject->setObjectName(QStringLiteral("ebSuubject"));
     m_attach = new QLineEdit;
     m_attach->setObjectName(QStringLiteral("ebAttach"));
     m_attach->setReadOnly(true);
-    m_body = new QPlainTextEdit(QStringLiteral("This is test only!"));
+    m_body = new QPlainTextEdit(kSampleBody);
     m_body->setObjectName(QStringLiteral("MessageBody"));
 
     m_send = button(QStringLiteral("Send"), QStringLiteral("sbSend"));
@@ -167,6 +173,13 @@ void TfrmNewMess::showRecipients()
     m_bcc->setText(fields[2]);
 }
 
+QString TfrmNewMess::sampleTextQuestion()
+{
+    return QStringLiteral("The subject and the text are still the samples \"%1\" and \"%2\". Send the "
+                          "message as it is?")
+        .arg(kSampleSubject, kSampleBody);
+}
+
 void TfrmNewMess::sbSaveClick()
 {
     SaveNewMessage();
@@ -182,6 +195,9 @@ void TfrmNewMess::sbSendClick()
         m_operator.error(MapiErrorText::format(&error.info(), error.code()));
         return;
     }
+    if (m_subject->text().trimmed() == kSampleSubject && m_body->toPlainText() == kSampleBody &&
+        !m_operator.confirm(sampleTextQuestion()))
+        return;
     if (SaveNewMessage() != 0)
         return;
     try {

@@ -38,6 +38,9 @@ public:
     QPushButton* sbSend() const { return m_send; }
     QPushButton* sbAttach() const { return m_attachButton; }
 
+    // Asked before the untouched sample subject and text go out.
+    static QString sampleTextQuestion();
+
     // For tests: the file the open dialogs answer with (empty: cancelled).
     void setOpenAnswer(std::optional<QString> path) { m_openAnswer = std::move(path); }
 

@@ -217,6 +217,19 @@ private Q_SLOTS:
         const MapiMessage saved = OutlookMsgFile::read(dir.filePath(QStringLiteral("saved.msg")));
         QCOMPARE(saved.properties.string(PR_SUBJECT_W), QStringLiteral("Payslip: 12/2026"));
         QCOMPARE(saved.attachments.size(), 1);
+
+        // An empty Subject field shows as none, and the window keeps its size whatever it shows.
+        const QSize size = viewer.size();
+        QCOMPARE(viewer.minimumSize(), viewer.maximumSize());
+        const QString blank = session->store().appendMessage(
+            {MapiSession::kInbox},
+            MailStoreFixture::messageTo(QString(40, u'x') + QStringLiteral("@demo.example; ").repeated(20),
+                                        QStringLiteral(""), written),
+            false);
+        QVERIFY(viewer.OpenMessage(*session, {session->store().uri(), {MapiSession::kInbox}, blank}));
+        QCOMPARE(viewer.lbMessageSubject()->text(), QStringLiteral("No Subject"));
+        viewer.show();
+        QCOMPARE(viewer.size(), size);
         QCOMPARE(op.shown(), QStringList());
     }
 
@@ -245,6 +258,23 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(), QStringLiteral("Untitled - Message (Plain Text)"));
         QCOMPARE(window.ebSuubject()->text(), QStringLiteral("Test Me Now"));
         QCOMPARE(window.MessageBody()->toPlainText(), QStringLiteral("This is test only!"));
+
+        // Return in a field never sends, and the untouched samples are asked about first.
+        window.show();
+        window.ebTo()->setText(QStringLiteral("a@demo.example"));
+        for (QWidget* field :
+             {static_cast<QWidget*>(window.ebTo()), static_cast<QWidget*>(window.ebSuubject())}) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        QVERIFY(window.isVisible());
+        QCOMPARE(op.takeShown(), QStringList());
+        op.answerNext(false);
+        window.sbSendClick();
+        QCOMPARE(op.takeShown(), QStringList{QStringLiteral("ask: ") + TfrmNewMess::sampleTextQuestion()});
+        QVERIFY(window.isVisible());
+        window.ebTo()->clear();
+
         window.ebSuubject()->setText(QStringLiteral(" Hello "));
         QCOMPARE(window.windowTitle(), QStringLiteral("Hello (Plain Text)"));
         window.sbSendClick();
