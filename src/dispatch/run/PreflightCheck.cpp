@@ -1,5 +1,6 @@
 #include "dispatch/run/PreflightCheck.h"
 
+#include "common/IdentityCardPassword.h"
 #include "common/PdfPasswordEncoding.h"
 #include "common/QuorvelError.h"
 #include "dispatch/documents/PayslipSettings.h"
@@ -136,12 +137,13 @@ PreflightFindings PreflightCheck::run(DispatchRecipients& recipients, const QStr
     const bool usesStoredPdf = !m_setup.isPassword && !payslip.isDotMatrix();
     std::optional<PdfProtector> protector;
     if (usesStoredPdf && !m_setup.isPayslipEncrypted)
-        protector.emplace(m_setup.pdfOwnerPassword);
+        protector.emplace(m_setup.pdfOwnerPassword, payslip.encryption);
     std::optional<DuplicatePayslips> duplicates;
     if (!m_setup.isPassword)
         duplicates.emplace(m_setup.company, m_setup.period, m_setup.cycle);
     TableLookup employeeTable(m_setup.company, QStringLiteral("employee.ADT"), QStringLiteral("EMP_NO"));
 
+    const QString identityCard = QStringLiteral("NEW_IC"); // a table without it has nothing to tell
     QList<QStringList> affected(KindCount);
     for (const QString& employee : employees) {
         const std::optional<DispatchRecipientRow> row =
@@ -163,6 +165,9 @@ PreflightFindings PreflightCheck::run(DispatchRecipients& recipients, const QStr
             affected[BlankPassword] << employee;
         else if (protects && !PdfPasswordEncoding::characterItCannotCarry(password).isEmpty())
             affected[PasswordNotCarried] << employee;
+        else if (protects && record->hasField(identityCard) &&
+                 IdentityCardPassword::matches(password, record->asString(identityCard)))
+            findings.identityCardPasswords << employee;
         if (duplicates && duplicates->count(employee) > 0)
             affected[SeveralPayslips] << employee;
         if (usesStoredPdf && row->storedPdf) {

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -150,6 +151,13 @@ void TForm2::buildControls()
     resetRow->addWidget(Button2, 0, Qt::AlignVCenter);
     resetRow->addStretch(1);
     layout->addLayout(resetRow);
+    m_identityCardNote = new QLabel(this);
+    m_identityCardNote->setObjectName(QStringLiteral("identityCardNote"));
+    m_identityCardNote->setContentsMargins(8, 0, 8, 0);
+    m_identityCardNote->setWordWrap(true);
+    layout->addWidget(m_identityCardNote);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &TForm2::updateIdentityCardNote);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TForm2::updateIdentityCardNote);
     layout->addStretch(1);
 
     auto* bottom = new QHBoxLayout;
@@ -281,6 +289,20 @@ void TForm2::currentRowChanged(const QModelIndex& current, const QModelIndex& pr
         return;
     if (!current.isValid() || m_model->empNo(current.row()) != m_pending.employee())
         postPendingEdit();
+}
+
+void TForm2::updateIdentityCardNote()
+{
+    const auto [matching, counted] = m_model->identityCardPasswords();
+    const QLocale numbers(QLocale::English);
+    m_identityCardNote->setText(
+        matching == 0 ? QString()
+                      : QStringLiteral("%1 of %2 %3 employee(s) have their identity-card number as password: "
+                                       "enough against a casual reader, not against someone who sets out "
+                                       "to guess it.")
+                            .arg(numbers.toString(matching), numbers.toString(counted),
+                                 m_model->selection().isEmpty() ? QStringLiteral("listed")
+                                                                : QStringLiteral("ticked")));
 }
 
 void TForm2::report(const std::function<void()>& command)
