@@ -16,7 +16,7 @@ bool PdfPasswordEncoding::encodeUtf8(const QString& password, std::string& encod
     std::string pdfDoc;
     if (!encode(password, pdfDoc))
         return false;
-    encoded = password.normalized(QString::NormalizationForm_C).toStdString();
+    encoded = password.toStdString();
     return true;
 }
 

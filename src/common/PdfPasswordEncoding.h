@@ -15,8 +15,8 @@ public:
     // The password in PDFDocEncoding; false when a character cannot be carried.
     static bool encode(const QString& password, std::string& encoded);
 
-    // The password as AES-256 (R6) takes it: UTF-8, composed (NFC) as keyboards type it; false when a
-    // character cannot be carried (the same rule as encode). The standard asks for SASLprep, which would
+    // The password as AES-256 (R6) takes it: UTF-8; false when a character cannot be carried (the same rule
+    // as encode, whose characters are all composed already). The standard asks for SASLprep, which would
     // also fold compatibility characters ("²" to "2"); qpdf, poppler, MuPDF and pdf.js take the typed bytes
     // as they are, so folding would lock those readers out of a password holding one.
     static bool encodeUtf8(const QString& password, std::string& encoded);

@@ -69,6 +69,8 @@ void TFormFileSetting::load(const DispatchSettings& settings)
     m_format->button(type.layout == PayslipFileType::Layout::Graphical ? kGraphical : kDotMatrix)
         ->setChecked(true);
     m_cipher->button(type.encryption == PdfEncryption::Aes256 ? kAes256 : kAes128)->setChecked(true);
+    // Set here as well: a "No" loaded over a "No" toggles nothing.
+    m_cipher->button(kAes128)->parentWidget()->setEnabled(type.isEncrypted);
 }
 
 PayslipFileType TFormFileSetting::choice() const
