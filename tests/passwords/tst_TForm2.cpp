@@ -375,9 +375,8 @@ private Q_SLOTS:
         d.tick(QStringLiteral("A-0011"));
         d.form.nricBox()->click();
         QTest::mouseClick(d.form.resetButton(), Qt::LeftButton);
-        const QString guessable = QStringLiteral(" employee(s) have their identity-card number as password: "
-                                                 "enough against a casual reader, not against someone who "
-                                                 "sets out to guess it.");
+        const QString guessable =
+            QStringLiteral(" employee(s) have their identity-card number as password: easy to guess.");
         QCOMPARE(d.form.identityCardNote()->text(),
                  QStringLiteral("2 of %1 listed").arg(listed) + guessable);
         d.tick(QStringLiteral("A-0002"));
