@@ -17,7 +17,8 @@ namespace {
 
 struct KeyField {
     const char* key;
-    std::variant<QString DispatchSettings::*, int DispatchSettings::*, PdfEncryption DispatchSettings::*> field;
+    std::variant<QString DispatchSettings::*, int DispatchSettings::*, PdfEncryption DispatchSettings::*>
+        field;
 };
 
 // Write order of the settings file.

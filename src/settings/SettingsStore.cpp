@@ -1,7 +1,7 @@
 #include "settings/SettingsStore.h"
 
-#include "common/QuorvelError.h"
 #include "common/IniFile.h"
+#include "common/QuorvelError.h"
 
 #include <QRegularExpression>
 

@@ -16,8 +16,8 @@ public:
     // Applies the keys one after the other in the order the dispatch window has always used, with the
     // same after-reading rules, then the relay's own keys: "CAFILE" ("N" becomes empty) and
     // "MAXPERCONNECTION" ("N" becomes 0), and "PDFENCRYPTION" ("N" is AES128; any text but AES128 or AES256
-    // raises QuorvelError naming the key and the file). A "RELAY_INTERVAL", "PROTOCOL" or "MAXPERCONNECTION" that is
-    // not a decimal integer raises QuorvelError "<key> in <file>: '<value>' is not a valid integer
+    // raises QuorvelError naming the key and the file). A "RELAY_INTERVAL", "PROTOCOL" or "MAXPERCONNECTION"
+    // that is not a decimal integer raises QuorvelError "<key> in <file>: '<value>' is not a valid integer
     // value" (a negative MAXPERCONNECTION is refused too) and ends the read there: the fields applied
     // before it keep their new values, which is why the caller's struct is filled in place.
     // "PWD" holding pairs of hex digits and "$" is unscrambled; "N" (missing) means no password; any

@@ -42,7 +42,10 @@ Outcome runProgram(const QString& program, const QStringList& arguments)
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return {process.error() != QProcess::FailedToStart, -1, {}, QString::fromUtf8(process.readAllStandardError())};
+        return {process.error() != QProcess::FailedToStart,
+                -1,
+                {},
+                QString::fromUtf8(process.readAllStandardError())};
     return {true, process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
 }
@@ -71,8 +74,8 @@ QString missing(Reader reader)
 {
     const auto program = [](const char* name, const char* package) {
         return QStandardPaths::findExecutable(QLatin1String(name)).isEmpty()
-                   ? QStringLiteral("%1 is not installed (Debian package %2)").arg(QLatin1String(name),
-                                                                                  QLatin1String(package))
+                   ? QStringLiteral("%1 is not installed (Debian package %2)")
+                         .arg(QLatin1String(name), QLatin1String(package))
                    : QString();
     };
     switch (reader) {
@@ -112,8 +115,10 @@ QString version(Reader reader)
         package.open(QIODevice::ReadOnly);
         const QByteArray json = package.readAll();
         const qsizetype at = json.indexOf("\"version\"");
-        return QStringLiteral("pdfjs-dist ") + QString::fromUtf8(json.mid(at, 30)).section(QLatin1Char('"'), 3, 3) +
-               QStringLiteral(" on node ") + firstLine(runProgram(nodeProgram(), {QStringLiteral("--version")}));
+        return QStringLiteral("pdfjs-dist ") +
+               QString::fromUtf8(json.mid(at, 30)).section(QLatin1Char('"'), 3, 3) +
+               QStringLiteral(" on node ") +
+               firstLine(runProgram(nodeProgram(), {QStringLiteral("--version")}));
     }
     }
     return {};
@@ -134,11 +139,13 @@ Outcome open(Reader reader, const QString& file, const QString& password, const 
         return outcome;
     }
     case Reader::Poppler:
-        return runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), password, file, QStringLiteral("-")});
+        return runProgram(QStringLiteral("pdftotext"),
+                          {QStringLiteral("-upw"), password, file, QStringLiteral("-")});
     case Reader::MuPdf:
-        return runProgram(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
-                                                     QStringLiteral("txt"), QStringLiteral("-p"), password,
-                                                     QStringLiteral("-o"), QStringLiteral("-"), file});
+        return runProgram(QStringLiteral("mutool"),
+                          {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
+                           QStringLiteral("txt"), QStringLiteral("-p"), password, QStringLiteral("-o"),
+                           QStringLiteral("-"), file});
     case Reader::PdfJs:
         return runProgram(nodeProgram(), {QStringLiteral(QUORVEL_TEST_SUPPORT_DIR "/pdfjs-text.mjs"),
                                           pdfJsPackage(), file, password});
@@ -158,12 +165,13 @@ private Q_SLOTS:
         m_employee = DemoPayroll::employee(QStringLiteral("A"), 17);
         const QString text = DemoPayroll::payslipText(QStringLiteral("Demo Company"), m_employee,
                                                       DemoPayroll::currentPeriod(), QStringLiteral("E"));
-        const std::unique_ptr<DirectPayslipWriter> writer = DirectPayslipWriter::make(PayslipLayout(QImage()));
+        const std::unique_ptr<DirectPayslipWriter> writer =
+            DirectPayslipWriter::make(PayslipLayout(QImage()));
         QVERIFY(writer);
         for (PdfEncryption encryption : {PdfEncryption::Aes128, PdfEncryption::Aes256}) {
             const PdfProtector protector(PdfProtector::defaultOwnerPassword(), encryption);
-            const QString path = m_dir.filePath(quorvel::settings::PdfEncryptionText::of(encryption) +
-                                                QStringLiteral(".pdf"));
+            const QString path =
+                m_dir.filePath(quorvel::settings::PdfEncryptionText::of(encryption) + QStringLiteral(".pdf"));
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(writer->write(text, protector, m_employee.identityCard, path));

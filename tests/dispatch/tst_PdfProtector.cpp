@@ -163,16 +163,17 @@ private Q_SLOTS:
         const ToolResult shown =
             runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), password, path});
         QCOMPARE(shown.exitCode, 0);
-        const QStringList expected = cipherLines + QStringList{
-            QStringLiteral("print low resolution: allowed"),
-            QStringLiteral("print high resolution: allowed"),
-            QStringLiteral("extract for any purpose: not allowed"),
-            QStringLiteral("modify document assembly: not allowed"),
-            QStringLiteral("modify forms: not allowed"),
-            QStringLiteral("modify annotations: not allowed"),
-            QStringLiteral("modify other: not allowed"),
-            QStringLiteral("modify anything: not allowed"),
-        };
+        const QStringList expected =
+            cipherLines + QStringList{
+                              QStringLiteral("print low resolution: allowed"),
+                              QStringLiteral("print high resolution: allowed"),
+                              QStringLiteral("extract for any purpose: not allowed"),
+                              QStringLiteral("modify document assembly: not allowed"),
+                              QStringLiteral("modify forms: not allowed"),
+                              QStringLiteral("modify annotations: not allowed"),
+                              QStringLiteral("modify other: not allowed"),
+                              QStringLiteral("modify anything: not allowed"),
+                          };
         for (const QString& line : expected) {
             QVERIFY2(shown.output.contains(line),
                      qPrintable(line + QStringLiteral("\n---\n") + shown.output));
@@ -197,8 +198,9 @@ private Q_SLOTS:
     // AES-256 takes UTF-8: the PDFDocEncoding bytes AES-128 uses must not be what opens it.
     void aes256PasswordIsStoredInUtf8()
     {
-        const QByteArray protectedPdf = PdfProtector(PdfProtector::defaultOwnerPassword(), PdfEncryption::Aes256)
-                                            .protect(m_plainPdf, QStringLiteral("p\u00E4ss\u00F6"));
+        const QByteArray protectedPdf =
+            PdfProtector(PdfProtector::defaultOwnerPassword(), PdfEncryption::Aes256)
+                .protect(m_plainPdf, QStringLiteral("p\u00E4ss\u00F6"));
         QVERIFY(opensWithPassword(protectedPdf, "p\xC3\xA4ss\xC3\xB6"));
         QVERIFY(!opensWithPassword(protectedPdf, "p\xE4ss\xF6"));
     }

@@ -427,8 +427,8 @@ private Q_SLOTS:
         storePdf(14, QByteArray("not a pdf\n"));
         // Identity-card passwords, as typed and without the dashes: told, not problems.
         desk.execSql(QStringLiteral("update EMPLOYEE set E_PASS=NEW_IC where EMP_NO='%1'").arg(empNo(1)));
-        desk.execSql(
-            QStringLiteral("update EMPLOYEE set E_PASS=replace(NEW_IC, '-', '') where EMP_NO='%1'").arg(empNo(2)));
+        desk.execSql(QStringLiteral("update EMPLOYEE set E_PASS=replace(NEW_IC, '-', '') where EMP_NO='%1'")
+                         .arg(empNo(2)));
         const QStringList selection = numbers({1, 2, 3, 4, 6, 10, 11, 12, 13, 14});
         desk.select(selection);
         int relayChecks = 0;
@@ -478,7 +478,8 @@ private Q_SLOTS:
         const QString note = QStringLiteral("Note: 2 of 10 employee(s) have their identity-card number as "
                                             "password: enough against a casual reader, not against someone "
                                             "who sets out to guess it");
-        QVERIFY(findings.lines().contains(note + QStringLiteral(": ") + numbers({1, 2}).join(QStringLiteral(", "))));
+        QVERIFY(findings.lines().contains(note + QStringLiteral(": ") +
+                                          numbers({1, 2}).join(QStringLiteral(", "))));
         QCOMPARE(findings.summaryLines(5).last(), note + QLatin1Char('.'));
         // The note says what the relay was asked for: neither TLS nor a login is not "TLS and login".
         QCOMPARE(findings.relayNote,

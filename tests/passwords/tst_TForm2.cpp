@@ -16,8 +16,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
-#include <QProgressDialog>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
@@ -377,8 +377,7 @@ private Q_SLOTS:
         QTest::mouseClick(d.form.resetButton(), Qt::LeftButton);
         const QString guessable =
             QStringLiteral(" employee(s) have their identity-card number as password: easy to guess.");
-        QCOMPARE(d.form.identityCardNote()->text(),
-                 QStringLiteral("2 of %1 listed").arg(listed) + guessable);
+        QCOMPARE(d.form.identityCardNote()->text(), QStringLiteral("2 of %1 listed").arg(listed) + guessable);
         d.tick(QStringLiteral("A-0002"));
         d.tick(QStringLiteral("A-0012"));
         QCOMPARE(d.form.identityCardNote()->text(), QStringLiteral("1 of 2 ticked") + guessable);

@@ -152,10 +152,10 @@ private Q_SLOTS:
 
         DispatchSettings read;
         m_store.read(m_path, kUser, read);
-        for (const char* name : {"smtpip", "loginRequired", "username", "SSLMODE", "MAIL_port", "vSubject",
-                                 "emailusr", "UserPass", "datapath", "vUseProt", "fileType", "encryptedPDF",
-                                 "PdfFormat", "pdfReader", "caFile", "maxMessagesPerConnection",
-                                 "pdfEncryption"})
+        for (const char* name :
+             {"smtpip", "loginRequired", "username", "SSLMODE", "MAIL_port", "vSubject", "emailusr",
+              "UserPass", "datapath", "vUseProt", "fileType", "encryptedPDF", "PdfFormat", "pdfReader",
+              "caFile", "maxMessagesPerConnection", "pdfEncryption"})
             QVERIFY2(field(read, name) == field(written, name), name);
         QVERIFY(read.tempDir.isEmpty()); // recorded, never read back
     }
@@ -171,7 +171,8 @@ private Q_SLOTS:
             "name=payroll\r\nPORT=587\r\n"));
         QVERIFY(bytes.endsWith(
             "SUBJECT=Payslip for <#PERIOD>; \"confidential\"\r\nCAFILE=/srv/quorvel/relay-ca.pem\r\n"
-            "MAXPERCONNECTION=25\r\nPDFENCRYPTION=AES256\r\n\r\n[FIELD]\r\nA=1\r\n[IP]\r\nSMTP=smtp.example.com\r\n"));
+            "MAXPERCONNECTION=25\r\nPDFENCRYPTION=AES256\r\n\r\n[FIELD]\r\nA=1\r\n[IP]\r\nSMTP=smtp.example."
+            "com\r\n"));
         QCOMPARE(bytes.count("PDFReader") + bytes.count("pdfreader"), 1);
     }
 
@@ -244,7 +245,8 @@ private Q_SLOTS:
             << QByteArray("[PROFILE]\nMAXPERCONNECTION=40\n") << "maxMessagesPerConnection"
             << "40";
         QTest::newRow("PDFENCRYPTION in any case")
-            << QByteArray("[PROFILE]\nPDFENCRYPTION= aes256 \n") << "pdfEncryption" << "AES256";
+            << QByteArray("[PROFILE]\nPDFENCRYPTION= aes256 \n") << "pdfEncryption"
+            << "AES256";
         QTest::newRow("PDFENCRYPTION absent") << QByteArray("[PROFILE]\nNAME=x\n") << "pdfEncryption"
                                               << "AES128";
         QTest::newRow("FIELD keys counted")

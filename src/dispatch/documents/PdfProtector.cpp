@@ -66,8 +66,9 @@ QByteArray PdfProtector::protect(QPDF& document, const QString& userPassword, co
 
 bool PdfProtector::encode(const QString& password, std::string& encoded) const
 {
-    return m_encryption == settings::PdfEncryption::Aes256 ? PdfPasswordEncoding::encodeUtf8(password, encoded)
-                                                           : PdfPasswordEncoding::encode(password, encoded);
+    return m_encryption == settings::PdfEncryption::Aes256
+               ? PdfPasswordEncoding::encodeUtf8(password, encoded)
+               : PdfPasswordEncoding::encode(password, encoded);
 }
 
 std::string PdfProtector::userPasswordBytes(const QString& userPassword, const QString& fileName) const

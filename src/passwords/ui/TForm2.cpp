@@ -299,12 +299,12 @@ void TForm2::updateIdentityCardNote()
     const auto [matching, counted] = m_model->identityCardPasswords();
     const QLocale numbers(QLocale::English);
     m_identityCardNote->setText(
-        matching == 0 ? QString()
-                      : QStringLiteral("%1 of %2 %3 employee(s) have their identity-card number as "
-                                       "password: easy to guess.")
-                            .arg(numbers.toString(matching), numbers.toString(counted),
-                                 m_model->selection().isEmpty() ? QStringLiteral("listed")
-                                                                : QStringLiteral("ticked")));
+        matching == 0
+            ? QString()
+            : QStringLiteral("%1 of %2 %3 employee(s) have their identity-card number as "
+                             "password: easy to guess.")
+                  .arg(numbers.toString(matching), numbers.toString(counted),
+                       m_model->selection().isEmpty() ? QStringLiteral("listed") : QStringLiteral("ticked")));
 }
 
 void TForm2::report(const std::function<void()>& command)
