@@ -64,8 +64,9 @@ private Q_SLOTS:
 
     void companySettingsFile()
     {
-        const QByteArray example = manualExample(QStringLiteral("; PEM certificate(s) of the company's own "
-                                                                "relay, trusted besides the system's (empty or absent:"));
+        const QByteArray example =
+            manualExample(QStringLiteral("; PEM certificate(s) of the company's own "
+                                         "relay, trusted besides the system's (empty or absent:"));
         QVERIFY(!example.isEmpty());
         QTemporaryDir dir;
         const QString path = written(dir, QStringLiteral("quorvel_DEMO.ini"), "[PROFILE]\n" + example);
@@ -73,6 +74,7 @@ private Q_SLOTS:
         settings::SettingsStore().read(path, QStringLiteral("ADMIN"), read);
         QCOMPARE(read.caFile, QStringLiteral("/srv/quorvel/relay-ca.pem"));
         QCOMPARE(read.maxMessagesPerConnection, 50);
+        QCOMPARE(read.pdfEncryption, settings::PdfEncryption::Aes256);
     }
 
     void dictionaryFile()

@@ -85,7 +85,7 @@ int PayslipCommand::run(const QCommandLineParser& parser, CliContext& context)
         document.payslipText = query.read(run.userId, run.period, run.cycle, empNo);
     }
     const dispatch::PayslipRenderer renderer{dispatch::PayslipLayout(window.logo())};
-    const dispatch::PdfProtector protector(session.startupSettings().pdfOwnerPassword);
+    const dispatch::PdfProtector protector(session.startupSettings().pdfOwnerPassword, settings.encryption);
     const dispatch::PayslipDocumentWriter writer(settings, renderer, protector);
     writer.write(document, out);
 

@@ -218,7 +218,7 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
         // The findings go to standard error before the first message, a clean check says nothing; findings
         // that block the run end it with them as the error.
         run.setPreflightGate([&op](const dispatch::PreflightFindings& findings) {
-            if (!findings.problems.isEmpty())
+            if (!findings.problems.isEmpty() || !findings.identityCardPasswords.isEmpty())
                 for (const QString& line : findings.lines())
                     op.line(QStringLiteral("check: ") + line);
             return true;

@@ -11,6 +11,15 @@ bool PdfPasswordEncoding::encode(const QString& password, std::string& encoded)
            encoded.find('\0') == std::string::npos; // the PDF library takes C strings
 }
 
+bool PdfPasswordEncoding::encodeUtf8(const QString& password, std::string& encoded)
+{
+    std::string pdfDoc;
+    if (!encode(password, pdfDoc))
+        return false;
+    encoded = password.toStdString();
+    return true;
+}
+
 QString PdfPasswordEncoding::characterItCannotCarry(const QString& password)
 {
     std::string ignored;

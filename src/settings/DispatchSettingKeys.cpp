@@ -17,11 +17,12 @@ namespace {
 
 struct KeyField {
     const char* key;
-    std::variant<QString DispatchSettings::*, int DispatchSettings::*> field;
+    std::variant<QString DispatchSettings::*, int DispatchSettings::*, PdfEncryption DispatchSettings::*>
+        field;
 };
 
 // Write order of the settings file.
-const std::array<KeyField, 15> kKeyFields{{
+const std::array<KeyField, 16> kKeyFields{{
     {"SMTP", &DispatchSettings::smtpip},
     {"NAME", &DispatchSettings::username},
     {"PORT", &DispatchSettings::MAIL_port},
@@ -37,6 +38,7 @@ const std::array<KeyField, 15> kKeyFields{{
     {"SUBJECT", &DispatchSettings::vSubject},
     {"CAFILE", &DispatchSettings::caFile},
     {"MAXPERCONNECTION", &DispatchSettings::maxMessagesPerConnection},
+    {"PDFENCRYPTION", &DispatchSettings::pdfEncryption},
 }};
 
 const KeyField& keyField(const QString& key)
@@ -148,6 +150,11 @@ void DispatchSettingKeys::set(DispatchSettings& settings, const QString& key, co
         settings.caFile = caFileFromText(text);
     } else if (name == QLatin1String("MAXPERCONNECTION")) {
         settings.maxMessagesPerConnection = messageLimitFromText(text);
+    } else if (name == QLatin1String("PDFENCRYPTION")) {
+        const std::optional<PdfEncryption> chosen = PdfEncryptionText::parse(text);
+        if (!chosen)
+            refuse(entry.key, text, PdfEncryptionText::choices());
+        settings.pdfEncryption = *chosen;
     } else if (name == QLatin1String("PWD")) {
         checkStorablePassword(text);
         settings.UserPass = text;
@@ -161,6 +168,8 @@ QString DispatchSettingKeys::text(const DispatchSettings& settings, const QStrin
     const KeyField& entry = keyField(key);
     if (const auto* number = std::get_if<int DispatchSettings::*>(&entry.field))
         return QString::number(settings.**number);
+    if (const auto* cipher = std::get_if<PdfEncryption DispatchSettings::*>(&entry.field))
+        return PdfEncryptionText::of(settings.**cipher);
     const auto field = std::get<QString DispatchSettings::*>(entry.field);
     const QString& value = settings.*field;
     if (field == &DispatchSettings::UserPass)

@@ -25,6 +25,7 @@ public:
     // - CAFILE takes "" (none) or the path of a readable file holding a PEM certificate, stored as an
     //   absolute path;
     // - MAXPERCONNECTION takes a whole number of 0 or more (0: no limit);
+    // - PDFENCRYPTION takes AES128 or AES256, any case, and stores the canonical text;
     // - PWD is kept in plain text here and scrambled by the store; a character the settings file cannot
     //   keep (above U+00FF) is refused;
     // - every other key (SMTP, NAME, PORT, SSLMODE, EMAIL, DATAPATH, SUBJECT) is kept as typed,

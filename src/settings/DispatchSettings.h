@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/PdfEncryption.h"
+
 #include <QString>
 
 namespace quorvel::settings {
@@ -42,6 +44,8 @@ struct DispatchSettings {
     // Messages sent over one SMTP connection before the transport opens a new one, for relays that
     // limit them; 0: no limit.
     int maxMessagesPerConnection = 0;
+    // The cipher of protected payslips; AES-128 unless the office chose AES-256.
+    PdfEncryption pdfEncryption = PdfEncryption::Aes128;
 
     // Copied from the mail profile table; held only.
     QString IPPORT;

@@ -14,6 +14,7 @@ PayslipFileType PayslipFileType::fromSettings(const DispatchSettings& settings)
     PayslipFileType type;
     type.isEncrypted = settings.encryptedPDF == kYes;
     type.layout = settings.PdfFormat == kPdf ? Layout::Graphical : Layout::DotMatrix;
+    type.encryption = settings.pdfEncryption;
     return type;
 }
 
@@ -22,6 +23,7 @@ void PayslipFileType::applyTo(DispatchSettings& settings) const
     settings.fileType = kPdf;
     settings.encryptedPDF = encryptedText(isEncrypted);
     settings.PdfFormat = layoutText(layout);
+    settings.pdfEncryption = encryption;
 }
 
 QString PayslipFileType::encryptedText(bool isEncrypted)

@@ -106,6 +106,16 @@ void SettingsStore::read(const QString& iniPath, const QString& userid, Dispatch
                                    .arg(iniPath, limit));
         }
     }
+    // An unknown cipher is refused rather than read as AES-128: a typo must not quietly weaken the
+    // protection the office chose.
+    s.pdfEncryption = PdfEncryption::Aes128;
+    if (const QString cipher = profile("PDFENCRYPTION"); cipher != kNotSet) {
+        const std::optional<PdfEncryption> chosen = PdfEncryptionText::parse(cipher.trimmed());
+        if (!chosen)
+            throw QuorvelError(QStringLiteral("PDFENCRYPTION in %1: '%2' is not a PDF encryption (use %3)")
+                                   .arg(iniPath, cipher, PdfEncryptionText::choices()));
+        s.pdfEncryption = *chosen;
+    }
 }
 
 void SettingsStore::write(const QString& iniPath, const DispatchSettings& s) const
@@ -140,6 +150,8 @@ void SettingsStore::write(const QString& iniPath, const DispatchSettings& s) con
     profileUnlessDefault("CAFILE", s.caFile, s.caFile.isEmpty());
     profileUnlessDefault("MAXPERCONNECTION", QString::number(s.maxMessagesPerConnection),
                          s.maxMessagesPerConnection == 0);
+    profileUnlessDefault("PDFENCRYPTION", PdfEncryptionText::of(s.pdfEncryption),
+                         s.pdfEncryption == PdfEncryption::Aes128);
     ini.save();
 }
 

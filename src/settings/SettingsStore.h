@@ -15,8 +15,9 @@ public:
 
     // Applies the keys one after the other in the order the dispatch window has always used, with the
     // same after-reading rules, then the relay's own keys: "CAFILE" ("N" becomes empty) and
-    // "MAXPERCONNECTION" ("N" becomes 0). A "RELAY_INTERVAL", "PROTOCOL" or "MAXPERCONNECTION" that is
-    // not a decimal integer raises QuorvelError "<key> in <file>: '<value>' is not a valid integer
+    // "MAXPERCONNECTION" ("N" becomes 0), and "PDFENCRYPTION" ("N" is AES128; any text but AES128 or AES256
+    // raises QuorvelError naming the key and the file). A "RELAY_INTERVAL", "PROTOCOL" or "MAXPERCONNECTION"
+    // that is not a decimal integer raises QuorvelError "<key> in <file>: '<value>' is not a valid integer
     // value" (a negative MAXPERCONNECTION is refused too) and ends the read there: the fields applied
     // before it keep their new values, which is why the caller's struct is filled in place.
     // "PWD" holding pairs of hex digits and "$" is unscrambled; "N" (missing) means no password; any
@@ -28,7 +29,7 @@ public:
 
     // Writes the stored keys, keeping everything else in the file; the password always scrambled (no
     // password as "N"), and a password the file cannot keep (see checkStorablePassword) raises
-    // QuorvelError before anything is written; "CAFILE" and "MAXPERCONNECTION" only
+    // QuorvelError before anything is written; "CAFILE", "MAXPERCONNECTION" and "PDFENCRYPTION" only
     // when they are set or the file already holds them. The file is saved once at the end, so when it
     // cannot be written nothing of it changes; raises QuorvelError "Cannot write file <path>", or the
     // read error of a file that is there but cannot be read (it is then left as it is).

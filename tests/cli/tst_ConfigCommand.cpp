@@ -59,6 +59,8 @@ private Q_SLOTS:
         QTest::newRow("empty value") << QStringLiteral("EMAIL") << QString() << QString();
         QTest::newRow("messages per connection")
             << QStringLiteral("MAXPERCONNECTION") << QStringLiteral("25") << QStringLiteral("25");
+        QTest::newRow("payslip cipher")
+            << QStringLiteral("PDFENCRYPTION") << QStringLiteral("aes256") << QStringLiteral("AES256");
     }
 
     void setThenGetGivesTheStoredValue()

@@ -238,6 +238,37 @@ private Q_SLOTS:
         QCOMPARE(run.status, 0);
         QVERIFY(pdfText(file, e.password).text.contains(QStringLiteral("Employee No : %1").arg(e.empNo)));
     }
+
+    // The cipher the office chose protects the stored PDF and the drawn payslip alike, and choosing
+    // AES-128 again goes back to revision 4.
+    void theChosenCipherProtectsBothLayouts()
+    {
+        const DemoPayroll::Employee e = DemoPayroll::employee(QStringLiteral("A"), 2);
+        for (const auto& [cipher, revision] : {std::pair{"AES256", "R = 6"}, std::pair{"AES128", "R = 4"}}) {
+            const Run set =
+                runTool({QStringLiteral("--ini"), m_site->iniPath(), QStringLiteral("config"),
+                         QStringLiteral("--company"), QStringLiteral("DEMO"), QStringLiteral("set"),
+                         QStringLiteral("PDFENCRYPTION"), QLatin1String(cipher)});
+            QCOMPARE(set.status, 0);
+            for (const char* layout : {"graphical", "dot-matrix"}) {
+                const QString file =
+                    outFile(QStringLiteral("%1-%2.pdf").arg(QLatin1String(cipher), QLatin1String(layout)));
+                const Run run = tool(QStringLiteral("payslip"),
+                                     {QStringLiteral("--emp"), e.empNo, QStringLiteral("--out"), file,
+                                      QStringLiteral("--layout"), QLatin1String(layout),
+                                      QStringLiteral("--protect"), QStringLiteral("yes")});
+                QCOMPARE(run.status, 0);
+                QProcess qpdf;
+                qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"),
+                                                    QStringLiteral("--password=") + e.password, file});
+                QVERIFY(qpdf.waitForFinished(30000));
+                const QString shown = QString::fromUtf8(qpdf.readAllStandardOutput());
+                QVERIFY2(shown.contains(QLatin1String(revision)), qPrintable(shown));
+                QVERIFY(pdfText(file, e.password).text.contains(e.name));
+                QVERIFY(!pdfText(file, QStringLiteral("wrong-password")).opened);
+            }
+        }
+    }
 };
 
 QTEST_MAIN(TestPayslipCommand)

@@ -8,7 +8,10 @@ using quorvel::dispatch::DispatchRunDocuments;
 using quorvel::dispatch::PayslipLayout;
 using quorvel::dispatch::PayslipSettings;
 using quorvel::dispatch::PdfProtector;
+using quorvel::settings::PdfEncryption;
 using quorvel::test::PdfReading;
+
+Q_DECLARE_METATYPE(PdfEncryption)
 
 class TestDispatchRunDocuments : public QObject {
     Q_OBJECT
@@ -19,14 +22,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("protect");
         QTest::addColumn<int>("lookAhead");
-        QTest::newRow("ahead, protected") << true << 8;
-        QTest::newRow("ahead, unprotected") << false << 8;
-        QTest::newRow("at the turn, protected") << true << 0;
+        QTest::addColumn<PdfEncryption>("encryption");
+        QTest::newRow("ahead, protected") << true << 8 << PdfEncryption::Aes128;
+        QTest::newRow("ahead, unprotected") << false << 8 << PdfEncryption::Aes128;
+        QTest::newRow("at the turn, protected") << true << 0 << PdfEncryption::Aes128;
+        QTest::newRow("ahead, AES-256") << true << 8 << PdfEncryption::Aes256;
+        QTest::newRow("at the turn, AES-256") << true << 0 << PdfEncryption::Aes256;
     }
     void everyPayslipKeepsItsText()
     {
         QFETCH(bool, protect);
         QFETCH(int, lookAhead);
+        QFETCH(PdfEncryption, encryption);
         const QStringList order{QStringLiteral("E1"), QStringLiteral("E2"), QStringLiteral("E3"),
                                 QStringLiteral("E4"), QStringLiteral("E5")};
         const QHash<QString, QString> texts{
@@ -39,6 +46,7 @@ private Q_SLOTS:
         PayslipSettings settings;
         settings.pdfFormat = QStringLiteral("DOSMODE");
         settings.encryptedPdf = protect ? QStringLiteral("YES") : QStringLiteral("NO");
+        settings.encryption = encryption;
         const auto reader = [&](const QString& employee) {
             return std::optional<DispatchRunDocuments::Input>(
                 {employee, QStringLiteral("pw-") + employee, texts.value(employee), std::nullopt});
@@ -53,10 +61,12 @@ private Q_SLOTS:
             const PdfReading reading(pdf, protect ? QStringLiteral("pw-") + employee : QString());
             QCOMPARE(reading.text().remove(QLatin1Char('\f')).trimmed(),
                      QString(texts.value(employee)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-            QCOMPARE(reading.info({QStringLiteral("Encrypted")})
-                         .value(0)
-                         .startsWith(QLatin1String("Encrypted: yes")),
-                     protect);
+            const QString encrypted = reading.info({QStringLiteral("Encrypted")}).value(0);
+            QCOMPARE(encrypted.startsWith(QLatin1String("Encrypted: yes")), protect);
+            if (protect) // the cipher reaches the payslips written directly and those drawn alike
+                QVERIFY2(encrypted.contains(encryption == PdfEncryption::Aes256 ? QLatin1String("AES-256")
+                                                                                : QLatin1String("AES)")),
+                         qPrintable(encrypted));
         }
     }
 };

@@ -15,6 +15,9 @@
 
 using quorvel::QuorvelError;
 using quorvel::dispatch::PdfProtector;
+using quorvel::settings::PdfEncryption;
+
+Q_DECLARE_METATYPE(PdfEncryption)
 
 namespace {
 
@@ -126,37 +129,60 @@ private Q_SLOTS:
         QCOMPARE(result.output.contains(PayslipText), opens);
     }
 
-    void protectionIsAes128WithPrintingOnly()
+    // Both ciphers grant the same: printing, and nothing else.
+    void protectionIsTheChosenAesWithPrintingOnly_data()
     {
-        QFile file(m_protectedPath);
+        QTest::addColumn<PdfEncryption>("encryption");
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QStringList>("cipherLines");
+        QTest::newRow("AES-128") << PdfEncryption::Aes128 << QByteArray("%PDF-1.6")
+                                 << QStringList{QStringLiteral("R = 4"),
+                                                QStringLiteral("stream encryption method: AESv2"),
+                                                QStringLiteral("string encryption method: AESv2"),
+                                                QStringLiteral("file encryption method: AESv2")};
+        QTest::newRow("AES-256") << PdfEncryption::Aes256 << QByteArray("%PDF-1.7")
+                                 << QStringList{QStringLiteral("R = 6"),
+                                                QStringLiteral("stream encryption method: AESv3"),
+                                                QStringLiteral("string encryption method: AESv3"),
+                                                QStringLiteral("file encryption method: AESv3")};
+    }
+    void protectionIsTheChosenAesWithPrintingOnly()
+    {
+        QFETCH(PdfEncryption, encryption);
+        QFETCH(QByteArray, header);
+        QFETCH(QStringList, cipherLines);
+        const QString path = m_dir.filePath(QStringLiteral("cipher.pdf"));
+        PdfProtector(PdfProtector::defaultOwnerPassword(), encryption)
+            .protectFileTo(m_plainPdf, EmployeePassword, path);
+        QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.read(8).startsWith("%PDF-1.6"));
+        QVERIFY(file.read(8).startsWith(header));
 
         const QString password = QStringLiteral("--password=") + EmployeePassword;
-        QCOMPARE(
-            runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), password, m_protectedPath}).exitCode,
-            0);
+        QCOMPARE(runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), password, path}).exitCode, 0);
         const ToolResult shown =
-            runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), password, m_protectedPath});
+            runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), password, path});
         QCOMPARE(shown.exitCode, 0);
-        const QStringList expected{
-            QStringLiteral("R = 4"),
-            QStringLiteral("print low resolution: allowed"),
-            QStringLiteral("print high resolution: allowed"),
-            QStringLiteral("extract for any purpose: not allowed"),
-            QStringLiteral("modify document assembly: not allowed"),
-            QStringLiteral("modify forms: not allowed"),
-            QStringLiteral("modify annotations: not allowed"),
-            QStringLiteral("modify other: not allowed"),
-            QStringLiteral("modify anything: not allowed"),
-            QStringLiteral("stream encryption method: AESv2"),
-            QStringLiteral("string encryption method: AESv2"),
-            QStringLiteral("file encryption method: AESv2"),
-        };
+        const QStringList expected =
+            cipherLines + QStringList{
+                              QStringLiteral("print low resolution: allowed"),
+                              QStringLiteral("print high resolution: allowed"),
+                              QStringLiteral("extract for any purpose: not allowed"),
+                              QStringLiteral("modify document assembly: not allowed"),
+                              QStringLiteral("modify forms: not allowed"),
+                              QStringLiteral("modify annotations: not allowed"),
+                              QStringLiteral("modify other: not allowed"),
+                              QStringLiteral("modify anything: not allowed"),
+                          };
         for (const QString& line : expected) {
             QVERIFY2(shown.output.contains(line),
                      qPrintable(line + QStringLiteral("\n---\n") + shown.output));
         }
+        // The office's owner password opens it too, whichever cipher.
+        QCOMPARE(runTool(QStringLiteral("qpdf"),
+                         {QStringLiteral("--check"), QStringLiteral("--password=tulip..86420"), path})
+                     .exitCode,
+                 0);
     }
 
     // Letters outside ASCII must reach the file in PDFDocEncoding, the only form R4 readers try.
@@ -167,6 +193,29 @@ private Q_SLOTS:
         QVERIFY(opensWithPassword(protectedPdf, "p\xE4ss\xF6"));
         QVERIFY(!opensWithPassword(protectedPdf, "p\xC3\xA4ss\xC3\xB6")); // the UTF-8 bytes
         QVERIFY(!opensWithPassword(protectedPdf, ""));
+    }
+
+    // AES-256 takes UTF-8: the PDFDocEncoding bytes AES-128 uses must not be what opens it.
+    void aes256PasswordIsStoredInUtf8()
+    {
+        const QByteArray protectedPdf =
+            PdfProtector(PdfProtector::defaultOwnerPassword(), PdfEncryption::Aes256)
+                .protect(m_plainPdf, QStringLiteral("p\u00E4ss\u00F6"));
+        QVERIFY(opensWithPassword(protectedPdf, "p\xC3\xA4ss\xC3\xB6"));
+        QVERIFY(!opensWithPassword(protectedPdf, "p\xE4ss\xF6"));
+    }
+
+    // A password AES-128 cannot carry is refused for AES-256 as well, so that switching the cipher never
+    // locks anyone out.
+    void aes256RefusesWhatAes128CannotCarry()
+    {
+        const PdfProtector protector(PdfProtector::defaultOwnerPassword(), PdfEncryption::Aes256);
+        try {
+            protector.protect(m_plainPdf, QStringLiteral("ok\u5BC6"));
+            QFAIL("no error was raised");
+        } catch (const PdfProtector::Error& e) {
+            QCOMPARE(e.code(), PdfProtector::PasswordNotEncodable);
+        }
     }
 
     // Each call encrypts afresh: the same document and password must not give the same bytes.

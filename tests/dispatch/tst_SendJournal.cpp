@@ -425,6 +425,10 @@ private Q_SLOTS:
         };
         storePdf(13, QByteArray(""));
         storePdf(14, QByteArray("not a pdf\n"));
+        // Identity-card passwords, as typed and without the dashes: told, not problems.
+        desk.execSql(QStringLiteral("update EMPLOYEE set E_PASS=NEW_IC where EMP_NO='%1'").arg(empNo(1)));
+        desk.execSql(QStringLiteral("update EMPLOYEE set E_PASS=replace(NEW_IC, '-', '') where EMP_NO='%1'")
+                         .arg(empNo(2)));
         const QStringList selection = numbers({1, 2, 3, 4, 6, 10, 11, 12, 13, 14});
         desk.select(selection);
         int relayChecks = 0;
@@ -475,6 +479,13 @@ private Q_SLOTS:
         QCOMPARE(findings.employeesWithProblems(), 8);
         QVERIFY2(findings.lines().last().contains(QStringLiteral("10 employee(s) checked, 8 with problems")),
                  qPrintable(findings.lines().join(QLatin1Char('\n'))));
+        QCOMPARE(findings.identityCardPasswords, numbers({1, 2}));
+        const QString note = QStringLiteral("Note: 2 of 10 employee(s) have their identity-card number as "
+                                            "password: enough against a casual reader, not against someone "
+                                            "who sets out to guess it");
+        QVERIFY(findings.lines().contains(note + QStringLiteral(": ") +
+                                          numbers({1, 2}).join(QStringLiteral(", "))));
+        QCOMPARE(findings.summaryLines(5).last(), note + QLatin1Char('.'));
         // The note says what the relay was asked for: neither TLS nor a login is not "TLS and login".
         QCOMPARE(findings.relayNote,
                  QStringLiteral("relay.example:25 answers; plain connection (no TLS), no login"));

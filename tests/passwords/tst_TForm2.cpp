@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
@@ -350,6 +351,26 @@ private Q_SLOTS:
             QVERIFY(generated[0] != generated[1]);
         QCOMPARE(w.field(bystander, QStringLiteral("E_PASS")), oldPassword[bystander]);
         QCOMPARE(w.field(bystander, QStringLiteral("MESSAGE1")), QString());
+    }
+
+    // Told, never refused: the dialog counts the identity-card passwords of the ticked rows, or of the
+    // whole list when none is ticked.
+    void identityCardPasswordsAreCounted()
+    {
+        Window w(*m_site);
+        Dialog d(w);
+        QCOMPARE(d.form.identityCardNote()->text(), QString()); // the demo's passwords are generated
+        const int listed = d.model().rowCount();
+        d.tick(QStringLiteral("A-0002"));
+        d.tick(QStringLiteral("A-0011"));
+        d.form.nricBox()->click();
+        QTest::mouseClick(d.form.resetButton(), Qt::LeftButton);
+        const QString guessable =
+            QStringLiteral(" employee(s) have their identity-card number as password: easy to guess.");
+        QCOMPARE(d.form.identityCardNote()->text(), QStringLiteral("2 of %1 listed").arg(listed) + guessable);
+        d.tick(QStringLiteral("A-0002"));
+        d.tick(QStringLiteral("A-0012"));
+        QCOMPARE(d.form.identityCardNote()->text(), QStringLiteral("1 of 2 ticked") + guessable);
     }
 
     void resetShowsItIsWorking()

@@ -46,7 +46,7 @@ private Q_SLOTS:
         QCOMPARE(DispatchSettingKeys::keys(),
                  QStringList({"SMTP", "NAME", "PORT", "SSLMODE", "LOGINREQUIRED", "TEMPDIR", "EMAIL", "PWD",
                               "DATAPATH", "FILETYPE", "ENCRYPTEDPDF", "PDFFORMAT", "SUBJECT", "CAFILE",
-                              "MAXPERCONNECTION"}));
+                              "MAXPERCONNECTION", "PDFENCRYPTION"}));
     }
 
     void setsOneKey_data()
@@ -148,6 +148,14 @@ private Q_SLOTS:
                                           << "0"
                                           << "MAXPERCONNECTION"
                                           << "0";
+        QTest::newRow("cipher in any case") << "PDFENCRYPTION"
+                                            << "aes256"
+                                            << "PDFENCRYPTION"
+                                            << "AES256";
+        QTest::newRow("cipher back to the default") << "pdfencryption"
+                                                    << "AES128"
+                                                    << "PDFENCRYPTION"
+                                                    << "AES128";
         QTest::newRow("certificate cleared") << "CAFILE"
                                              << ""
                                              << "CAFILE"
@@ -230,6 +238,13 @@ private Q_SLOTS:
             << "MAXPERCONNECTION"
             << "99999999999"
             << "Invalid value \"99999999999\" for setting MAXPERCONNECTION";
+        QTest::newRow("cipher spelled with a dash")
+            << "PDFENCRYPTION"
+            << "AES-256"
+            << "Invalid value \"AES-256\" for setting PDFENCRYPTION: use AES128 or AES256";
+        QTest::newRow("cipher of another kind") << "PDFENCRYPTION"
+                                                << "RC4"
+                                                << "Invalid value \"RC4\" for setting PDFENCRYPTION";
         QTest::newRow("empty message limit") << "MAXPERCONNECTION"
                                              << ""
                                              << "Invalid value \"\" for setting MAXPERCONNECTION";

@@ -11,6 +11,8 @@
 
 using quorvel::QuorvelError;
 using quorvel::settings::DispatchSettings;
+using quorvel::settings::PdfEncryption;
+using quorvel::settings::PdfEncryptionText;
 using quorvel::settings::SettingsStore;
 using quorvel::test::fileMode;
 using quorvel::test::readBytes;
@@ -44,6 +46,7 @@ QString field(const DispatchSettings& s, const QString& name)
         {"fieldKeyCount", QString::number(s.fieldKeyCount)},
         {"caFile", s.caFile},
         {"maxMessagesPerConnection", QString::number(s.maxMessagesPerConnection)},
+        {"pdfEncryption", PdfEncryptionText::of(s.pdfEncryption)},
     };
     Q_ASSERT(fields.contains(name));
     return fields.value(name);
@@ -70,6 +73,7 @@ DispatchSettings everyStoredField()
     s.MAILFILE = QStringLiteral("mail/payroll.nsf");
     s.caFile = QStringLiteral("/srv/quorvel/relay-ca.pem");
     s.maxMessagesPerConnection = 25;
+    s.pdfEncryption = PdfEncryption::Aes256;
     return s;
 }
 
@@ -143,13 +147,15 @@ private Q_SLOTS:
         QVERIFY(!bytes.contains("Secret"));
         QVERIFY(!bytes.contains("payroll.nsf"));
         QVERIFY(bytes.contains("\r\nTEMPDIR=/srv/quorvel\r\n"));
-        QVERIFY(bytes.endsWith("\r\nCAFILE=/srv/quorvel/relay-ca.pem\r\nMAXPERCONNECTION=25\r\n"));
+        QVERIFY(bytes.endsWith(
+            "\r\nCAFILE=/srv/quorvel/relay-ca.pem\r\nMAXPERCONNECTION=25\r\nPDFENCRYPTION=AES256\r\n"));
 
         DispatchSettings read;
         m_store.read(m_path, kUser, read);
-        for (const char* name : {"smtpip", "loginRequired", "username", "SSLMODE", "MAIL_port", "vSubject",
-                                 "emailusr", "UserPass", "datapath", "vUseProt", "fileType", "encryptedPDF",
-                                 "PdfFormat", "pdfReader", "caFile", "maxMessagesPerConnection"})
+        for (const char* name :
+             {"smtpip", "loginRequired", "username", "SSLMODE", "MAIL_port", "vSubject", "emailusr",
+              "UserPass", "datapath", "vUseProt", "fileType", "encryptedPDF", "PdfFormat", "pdfReader",
+              "caFile", "maxMessagesPerConnection", "pdfEncryption"})
             QVERIFY2(field(read, name) == field(written, name), name);
         QVERIFY(read.tempDir.isEmpty()); // recorded, never read back
     }
@@ -165,7 +171,8 @@ private Q_SLOTS:
             "name=payroll\r\nPORT=587\r\n"));
         QVERIFY(bytes.endsWith(
             "SUBJECT=Payslip for <#PERIOD>; \"confidential\"\r\nCAFILE=/srv/quorvel/relay-ca.pem\r\n"
-            "MAXPERCONNECTION=25\r\n\r\n[FIELD]\r\nA=1\r\n[IP]\r\nSMTP=smtp.example.com\r\n"));
+            "MAXPERCONNECTION=25\r\nPDFENCRYPTION=AES256\r\n\r\n[FIELD]\r\nA=1\r\n[IP]\r\nSMTP=smtp.example."
+            "com\r\n"));
         QCOMPARE(bytes.count("PDFReader") + bytes.count("pdfreader"), 1);
     }
 
@@ -177,12 +184,14 @@ private Q_SLOTS:
         m_store.write(m_path, s);
         s.caFile.clear();
         s.maxMessagesPerConnection = 0;
+        s.pdfEncryption = PdfEncryption::Aes128;
         m_store.write(m_path, s);
-        QVERIFY(readBytes(m_path).endsWith("\r\nCAFILE=\r\nMAXPERCONNECTION=0\r\n"));
+        QVERIFY(readBytes(m_path).endsWith("\r\nCAFILE=\r\nMAXPERCONNECTION=0\r\nPDFENCRYPTION=AES128\r\n"));
         DispatchSettings read = everyStoredField();
         m_store.read(m_path, kUser, read);
         QCOMPARE(read.caFile, QString());
         QCOMPARE(read.maxMessagesPerConnection, 0);
+        QCOMPARE(read.pdfEncryption, PdfEncryption::Aes128);
     }
 
     void keysAreAppliedWithTheirRules_data()
@@ -235,6 +244,11 @@ private Q_SLOTS:
         QTest::newRow("MAXPERCONNECTION")
             << QByteArray("[PROFILE]\nMAXPERCONNECTION=40\n") << "maxMessagesPerConnection"
             << "40";
+        QTest::newRow("PDFENCRYPTION in any case")
+            << QByteArray("[PROFILE]\nPDFENCRYPTION= aes256 \n") << "pdfEncryption"
+            << "AES256";
+        QTest::newRow("PDFENCRYPTION absent") << QByteArray("[PROFILE]\nNAME=x\n") << "pdfEncryption"
+                                              << "AES128";
         QTest::newRow("FIELD keys counted")
             << QByteArray("[FIELD]\nEMP_NO=1\nEMP_NAME=2\n;X=3\nDEPT\n") << "fieldKeyCount"
             << "2";
@@ -286,6 +300,11 @@ private Q_SLOTS:
             << "MAXPERCONNECTION in %1: '-5' is not a valid number of messages per connection (0 or more; 0 "
                "for no limit)"
             << QStringList{"maxMessagesPerConnection=0"} << QStringList{};
+        // A typo must not quietly weaken the protection the office chose.
+        QTest::newRow("PDFENCRYPTION unknown")
+            << QByteArray("PDFENCRYPTION=AES-256\n")
+            << "PDFENCRYPTION in %1: 'AES-256' is not a PDF encryption (use AES128 or AES256)"
+            << QStringList{"caFile=", "pdfEncryption=AES128"} << QStringList{};
     }
     void badIntegerStopsTheReadWithEarlierFieldsApplied()
     {

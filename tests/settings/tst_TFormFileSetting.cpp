@@ -129,6 +129,37 @@ private Q_SLOTS:
         QCOMPARE(PayslipFileType::fromSettings(s), dialog.choice());
     }
 
+    // The cipher opens on the stored choice, is saved with the rest, and can be chosen only while the
+    // payslips are protected; switching protection off and on again keeps it.
+    void cipherIsChosenWithProtection()
+    {
+        DispatchSettings s;
+        s.encryptedPDF = QStringLiteral("YES");
+        s.PdfFormat = QStringLiteral("PDF");
+        s.pdfEncryption = quorvel::settings::PdfEncryption::Aes256;
+        TFormFileSetting dialog;
+        dialog.load(s);
+        dialog.show();
+        QCOMPARE(dialog.rgCipher()->checkedId(), TFormFileSetting::kAes256);
+        QVERIFY(dialog.rgCipher()->button(TFormFileSetting::kAes128)->isEnabled());
+
+        dialog.rgEncrypted()->button(TFormFileSetting::kNo)->click();
+        QVERIFY(!dialog.rgCipher()->button(TFormFileSetting::kAes256)->isEnabled());
+        dialog.rgEncrypted()->button(TFormFileSetting::kYes)->click();
+        QVERIFY(dialog.rgCipher()->button(TFormFileSetting::kAes256)->isEnabled());
+        dialog.rgCipher()->button(TFormFileSetting::kAes128)->click();
+        QTest::mouseClick(dialog.btnSave(), Qt::LeftButton);
+
+        QVERIFY(dialog.copyBackTo(s));
+        QCOMPARE(s.pdfEncryption, quorvel::settings::PdfEncryption::Aes128);
+        QCOMPARE(s.encryptedPDF, QStringLiteral("YES"));
+
+        // A company whose payslips are not protected opens with the cipher greyed out.
+        s.encryptedPDF = QStringLiteral("NO");
+        dialog.load(s);
+        QVERIFY(!dialog.rgCipher()->button(TFormFileSetting::kAes128)->isEnabled());
+    }
+
     void closeBoxKeepsTheSettings()
     {
         DispatchSettings s;

@@ -7,7 +7,8 @@ namespace quorvel::dispatch {
 PayslipFiles::PayslipFiles(data::Connection& company, Setup setup)
     : m_query(company), m_run(std::move(setup.run)),
       m_clock(setup.clock ? std::move(setup.clock) : Clock(&QDateTime::currentDateTime)),
-      m_renderer(PayslipLayout(std::move(setup.logo))), m_protector(setup.ownerPassword),
+      m_renderer(PayslipLayout(std::move(setup.logo))),
+      m_protector(setup.ownerPassword, setup.settings.encryption),
       m_writer(std::move(setup.settings), m_renderer, m_protector)
 {
 }

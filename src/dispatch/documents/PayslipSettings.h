@@ -13,12 +13,14 @@ struct PayslipSettings {
     bool isPayslipEncrypted =
         false;          // `isPayslip_encrypted`: the payroll system protects its stored PDFs itself
     QString workFolder; // `tempDir`
+    settings::PdfEncryption encryption = settings::PdfEncryption::Aes128; // `pdfEncryption`
 
     // The one place that reads them from the dispatch window's settings; isPayslipEncrypted comes from
     // the company's parameters (CUSTOM), not from the settings file.
     static PayslipSettings from(const settings::DispatchSettings& settings, bool isPayslipEncrypted)
     {
-        return {settings.PdfFormat, settings.encryptedPDF, isPayslipEncrypted, settings.tempDir};
+        return {settings.PdfFormat, settings.encryptedPDF, isPayslipEncrypted, settings.tempDir,
+                settings.pdfEncryption};
     }
 
     bool isDotMatrix() const { return pdfFormat == QLatin1String("DOSMODE"); }

@@ -28,9 +28,10 @@ QString PdfProtector::defaultOwnerPassword()
     return QStringLiteral("tulip..86420");
 }
 
-PdfProtector::PdfProtector(const QString& ownerPassword)
+PdfProtector::PdfProtector(const QString& ownerPassword, settings::PdfEncryption encryption)
+    : m_encryption(encryption)
 {
-    if (!PdfPasswordEncoding::encode(ownerPassword, m_ownerPassword)) {
+    if (!encode(ownerPassword, m_ownerPassword)) {
         throw QuorvelError(QStringLiteral("The owner password for protected payslips holds a character "
                                           "that a PDF password cannot carry."));
     }
@@ -63,10 +64,17 @@ QByteArray PdfProtector::protect(QPDF& document, const QString& userPassword, co
     return write(document, userPasswordBytes(userPassword, fileName), fileName, true);
 }
 
+bool PdfProtector::encode(const QString& password, std::string& encoded) const
+{
+    return m_encryption == settings::PdfEncryption::Aes256
+               ? PdfPasswordEncoding::encodeUtf8(password, encoded)
+               : PdfPasswordEncoding::encode(password, encoded);
+}
+
 std::string PdfProtector::userPasswordBytes(const QString& userPassword, const QString& fileName) const
 {
     std::string userBytes;
-    if (!PdfPasswordEncoding::encode(userPassword, userBytes)) {
+    if (!encode(userPassword, userBytes)) {
         throw Error(PasswordNotEncodable, fileName,
                     QStringLiteral("The employee's password holds the character %1, which a PDF password "
                                    "cannot carry; give the employee a password without it.")
@@ -83,13 +91,23 @@ QByteArray PdfProtector::write(QPDF& document, const std::string& userBytes, con
         writer.setOutputMemory();
         if (streamsAsTheyAre)
             writer.setDecodeLevel(qpdf_dl_none);
-        // qpdf sets the accessibility bit for R4 whatever is asked; ISO 32000-2 tells readers to ignore
-        // that bit, so nothing more is granted in practice than printing.
-        writer.setR4EncryptionParametersInsecure(userBytes.c_str(), m_ownerPassword.c_str(),
-                                                 /*allow_accessibility*/ false, /*allow_extract*/ false,
-                                                 /*allow_assemble*/ false, /*allow_annotate_and_form*/ false,
-                                                 /*allow_form_filling*/ false, /*allow_modify_other*/ false,
-                                                 qpdf_r3p_full, /*encrypt_metadata*/ true, /*use_aes*/ true);
+        // qpdf sets the accessibility bit for R4 and R6 whatever is asked; ISO 32000-2 tells readers to
+        // ignore that bit, so nothing more is granted in practice than printing.
+        if (m_encryption == settings::PdfEncryption::Aes256) {
+            // qpdf marks the file PDF 1.7 with Adobe's extension level 8, which is how R6 files are
+            // written for readers that predate PDF 2.0.
+            writer.setR6EncryptionParameters(userBytes.c_str(), m_ownerPassword.c_str(),
+                                             /*allow_accessibility*/ false, /*allow_extract*/ false,
+                                             /*allow_assemble*/ false, /*allow_annotate_and_form*/ false,
+                                             /*allow_form_filling*/ false, /*allow_modify_other*/ false,
+                                             qpdf_r3p_full, /*encrypt_metadata*/ true);
+        } else {
+            writer.setR4EncryptionParametersInsecure(
+                userBytes.c_str(), m_ownerPassword.c_str(), /*allow_accessibility*/ false,
+                /*allow_extract*/ false, /*allow_assemble*/ false, /*allow_annotate_and_form*/ false,
+                /*allow_form_filling*/ false, /*allow_modify_other*/ false, qpdf_r3p_full,
+                /*encrypt_metadata*/ true, /*use_aes*/ true);
+        }
         writer.write();
         const std::shared_ptr<Buffer> output = writer.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(output->getBuffer()),

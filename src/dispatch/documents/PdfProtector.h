@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/QuorvelError.h"
+#include "settings/PdfEncryption.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,9 +11,13 @@ class QPDF;
 
 namespace quorvel::dispatch {
 
-// Puts the payslip protection on a PDF: 128-bit AES (R4/V4, AESV2, the file becomes PDF 1.6), the
-// employee's password to open it, and an owner password that guards the permissions. Readers may print,
-// at full quality; copying, changing, annotating, filling forms and assembling pages are withheld.
+// Puts the payslip protection on a PDF: 128-bit AES (R4/V4, AESV2, the file becomes PDF 1.6) or, when the
+// office chose it, 256-bit AES (R6/V5, AESV3, PDF 2.0's encryption), the employee's password to open it,
+// and an owner password that guards the permissions. Readers may print, at full quality; copying,
+// changing, annotating, filling forms and assembling pages are withheld. Both ciphers grant the same.
+//
+// What a guess costs is the cipher's password check: R4's is 51 MD5 rounds and 20 RC4 passes, R6's at
+// least 64 rounds of SHA-256/384/512 over AES-encrypted blocks; bench_PasswordGuessing measures both.
 //
 // One protector serves a whole dispatch run: it holds only the prepared owner password, so each call costs
 // no more than the PDF library's own work (about half a millisecond for a one-page payslip).
@@ -48,7 +53,10 @@ public:
     static QString defaultOwnerPassword();
 
     // Raises QuorvelError when the owner password holds a character PDFDocEncoding cannot carry.
-    explicit PdfProtector(const QString& ownerPassword);
+    explicit PdfProtector(const QString& ownerPassword,
+                          settings::PdfEncryption encryption = settings::PdfEncryption::Aes128);
+
+    settings::PdfEncryption encryption() const noexcept { return m_encryption; }
 
     // Returns the protected document. fileName names the file the result is meant for; it appears only in
     // the error text.
@@ -70,7 +78,11 @@ private:
     QByteArray write(QPDF& document, const std::string& userBytes, const QString& fileName,
                      bool streamsAsTheyAre) const;
 
-    std::string m_ownerPassword; // already in PDFDocEncoding
+    // The password's bytes as the cipher takes them (PDFDocEncoding for AES-128, UTF-8 for AES-256).
+    bool encode(const QString& password, std::string& encoded) const;
+
+    settings::PdfEncryption m_encryption;
+    std::string m_ownerPassword; // already encoded for the cipher
 };
 
 } // namespace quorvel::dispatch

@@ -133,8 +133,9 @@ class DispatchRunDocuments::Worker {
 public:
     Worker(PayslipSettings settings, PayslipLayout layout, const QString& ownerPassword, QString period,
            QStringList order, Reader reader, Tuning tuning)
-        : m_settings(std::move(settings)), m_layout(std::move(layout)), m_protector(ownerPassword),
-          m_period(std::move(period)), m_order(std::move(order)),
+        : m_settings(std::move(settings)), m_layout(std::move(layout)),
+          m_protector(ownerPassword, m_settings.encryption), m_period(std::move(period)),
+          m_order(std::move(order)),
           m_reader(std::move(reader)), m_tuning{std::max(0, tuning.lookAhead), std::max(1, tuning.batch)},
           m_thread(m_tuning.lookAhead > 0 ? QThread::create([this] { work(); }) : nullptr)
     {

@@ -1,5 +1,6 @@
 #include "dispatch/run/PreflightCheck.h"
 
+#include "common/IdentityCardPassword.h"
 #include "common/PdfPasswordEncoding.h"
 #include "common/QuorvelError.h"
 #include "dispatch/documents/PayslipSettings.h"
@@ -136,7 +137,7 @@ PreflightFindings PreflightCheck::run(DispatchRecipients& recipients, const QStr
     const bool usesStoredPdf = !m_setup.isPassword && !payslip.isDotMatrix();
     std::optional<PdfProtector> protector;
     if (usesStoredPdf && !m_setup.isPayslipEncrypted)
-        protector.emplace(m_setup.pdfOwnerPassword);
+        protector.emplace(m_setup.pdfOwnerPassword, payslip.encryption);
     std::optional<DuplicatePayslips> duplicates;
     if (!m_setup.isPassword)
         duplicates.emplace(m_setup.company, m_setup.period, m_setup.cycle);
@@ -146,6 +147,7 @@ PreflightFindings PreflightCheck::run(DispatchRecipients& recipients, const QStr
         if (m_setup.progress)
             m_setup.progress(done, total);
     };
+    const QString identityCard = QStringLiteral("NEW_IC"); // a table without it has nothing to tell
     QList<QStringList> affected(KindCount);
     int checked = 0;
     tellProgress(0);
@@ -172,6 +174,9 @@ PreflightFindings PreflightCheck::run(DispatchRecipients& recipients, const QStr
             affected[BlankPassword] << employee;
         else if (protects && !PdfPasswordEncoding::characterItCannotCarry(password).isEmpty())
             affected[PasswordNotCarried] << employee;
+        else if (protects && record->hasField(identityCard) &&
+                 IdentityCardPassword::matches(password, record->asString(identityCard)))
+            findings.identityCardPasswords << employee;
         if (duplicates && duplicates->count(employee) > 0)
             affected[SeveralPayslips] << employee;
         if (usesStoredPdf && row->storedPdf) {

@@ -46,6 +46,15 @@ QString PreflightFindings::closingLine() const
         .arg(employeesWithProblems());
 }
 
+QString PreflightFindings::identityCardNote() const
+{
+    if (identityCardPasswords.isEmpty())
+        return {};
+    return QStringLiteral("Note: %1 of %2 employee(s) have their identity-card number as password: enough "
+                          "against a casual reader, not against someone who sets out to guess it")
+        .arg(count(identityCardPasswords.size()), count(employees));
+}
+
 QStringList PreflightFindings::lines() const
 {
     QStringList lines = runLines();
@@ -53,6 +62,8 @@ QStringList PreflightFindings::lines() const
         lines << QStringLiteral("%1 employee(s): %2: %3")
                      .arg(problem.employees.size())
                      .arg(problem.what, problem.employees.join(QStringLiteral(", ")));
+    if (!identityCardPasswords.isEmpty())
+        lines << identityCardNote() + QStringLiteral(": ") + identityCardPasswords.join(QStringLiteral(", "));
     lines << closingLine();
     return lines;
 }
@@ -69,6 +80,8 @@ QStringList PreflightFindings::summaryLines(int namedPerKind) const
             named += QStringLiteral(" and %1 more").arg(count(problem.employees.size() - namedPerKind));
         lines << QString() << problem.what + QStringLiteral(": ") + named;
     }
+    if (!identityCardPasswords.isEmpty())
+        lines << QString() << identityCardNote() + QLatin1Char('.');
     return lines;
 }
 

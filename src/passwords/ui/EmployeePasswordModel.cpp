@@ -1,11 +1,13 @@
 #include "passwords/ui/EmployeePasswordModel.h"
 
+#include "common/IdentityCardPassword.h"
 #include "data/Table.h"
 
 #include <QBrush>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QSet>
 
 namespace quorvel::passwords::ui {
 
@@ -38,10 +40,13 @@ void EmployeePasswordModel::reload(data::Table& employees)
     beginResetModel();
     m_rows.clear();
     try {
+        const QString identityCard = QStringLiteral("NEW_IC");
+        const bool hasIdentityCard = employees.hasField(identityCard);
         for (employees.first(); !employees.eof(); employees.next())
             m_rows.push_back({employees.asString(QStringLiteral("EMP_NO")),
                               employees.asString(QStringLiteral("EMP_NAME")),
-                              employees.asString(QStringLiteral("E_PASS"))});
+                              employees.asString(QStringLiteral("E_PASS")),
+                              hasIdentityCard ? employees.asString(identityCard) : QString()});
     } catch (...) {
         m_selection.clear();
         endResetModel();
@@ -88,6 +93,20 @@ void EmployeePasswordModel::clearSelection()
 {
     m_selection.clear();
     selectionChanged();
+}
+
+std::pair<int, int> EmployeePasswordModel::identityCardPasswords() const
+{
+    const QSet<QString> ticked(m_selection.cbegin(), m_selection.cend()); // a company may tick 30,000
+    int matching = 0;
+    int counted = 0;
+    for (const Row& row : m_rows) {
+        if (!ticked.isEmpty() && !ticked.contains(row.empNo))
+            continue;
+        ++counted;
+        matching += IdentityCardPassword::matches(row.password, row.identityCard) ? 1 : 0;
+    }
+    return {matching, counted};
 }
 
 void EmployeePasswordModel::selectionChanged()

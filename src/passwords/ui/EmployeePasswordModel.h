@@ -39,6 +39,9 @@ public:
     int rowOf(const QString& empNo) const;
 
     const QStringList& selection() const { return m_selection; }
+    // How many of the ticked rows (of every row when none is ticked) have the employee's identity-card
+    // number as password, and how many rows that was counted over.
+    std::pair<int, int> identityCardPasswords() const;
     bool isSelected(int row) const;
     void setSelected(int row, bool selected);
     void selectAll();
@@ -56,6 +59,7 @@ private:
         QString empNo;
         QString name;
         QString password;
+        QString identityCard; // NEW_IC; empty when the table has no such field
     };
     void selectionChanged();
 

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -154,7 +155,17 @@ void TForm2::buildControls()
 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 4, 8, 8);
-    bottom->addStretch(1);
+    // Beside the buttons, in two lines at most: the dialog's height is fixed and the grid takes the rest.
+    m_identityCardNote = new QLabel(this);
+    m_identityCardNote->setObjectName(QStringLiteral("identityCardNote"));
+    m_identityCardNote->setWordWrap(true);
+    m_identityCardNote->setToolTip(
+        QStringLiteral("A password that is the employee's identity-card number keeps a payslip from a casual "
+                       "reader, not from someone who sets out to guess it: every number of the card's format "
+                       "can be tried in hours or days. The README gives the figures."));
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &TForm2::updateIdentityCardNote);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TForm2::updateIdentityCardNote);
+    bottom->addWidget(m_identityCardNote, 1);
     BitBtn1 = new QPushButton(QStringLiteral("Report"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);
@@ -282,6 +293,19 @@ void TForm2::currentRowChanged(const QModelIndex& current, const QModelIndex& pr
         return;
     if (!current.isValid() || m_model->empNo(current.row()) != m_pending.employee())
         postPendingEdit();
+}
+
+void TForm2::updateIdentityCardNote()
+{
+    const auto [matching, counted] = m_model->identityCardPasswords();
+    const QLocale numbers(QLocale::English);
+    m_identityCardNote->setText(
+        matching == 0
+            ? QString()
+            : QStringLiteral("%1 of %2 %3 employee(s) have their identity-card number as "
+                             "password: easy to guess.")
+                  .arg(numbers.toString(matching), numbers.toString(counted),
+                       m_model->selection().isEmpty() ? QStringLiteral("listed") : QStringLiteral("ticked")));
 }
 
 void TForm2::report(const std::function<void()>& command)

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QTableView;
 
@@ -54,6 +55,9 @@ public:
     QPushButton* resetButton() const { return Button2; }
     QPushButton* reportButton() const { return BitBtn1; }
     QPushButton* closeButton() const { return BitBtn2; }
+    // How many of the ticked employees (of all listed, when none is ticked) have their identity-card
+    // number as password: told, never refused.
+    QLabel* identityCardNote() const { return m_identityCardNote; }
 
     // Reads the employee table again as it is filtered and ordered now.
     void refresh();
@@ -75,6 +79,7 @@ private:
     bool passwordTyped(const QString& empNo, const QString& password);
     void currentRowChanged(const QModelIndex& current, const QModelIndex& previous);
     void report(const std::function<void()>& command);
+    void updateIdentityCardNote();
 
     dispatch::DispatchSession& m_session;
     Operator& m_operator;
@@ -92,6 +97,7 @@ private:
     QPushButton* Button2 = nullptr; // "Reset"
     QPushButton* BitBtn1 = nullptr; // "Report"
     QPushButton* BitBtn2 = nullptr; // "&Close"
+    QLabel* m_identityCardNote = nullptr;
 };
 
 // "Quorvel Password": orders and filters the employee table, shows the dialog modally, writes a password

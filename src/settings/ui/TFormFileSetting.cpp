@@ -39,6 +39,13 @@ TFormFileSetting::TFormFileSetting(QWidget* parent) : QDialog(parent)
     m_encrypted = addRadioGroup(this, layout, QStringLiteral("PDF Encrypted ?"), QStringLiteral("Yes"),
                                 QStringLiteral("No"));
     m_encrypted->setObjectName(QStringLiteral("rgEncrypted"));
+    m_cipher = addRadioGroup(this, layout, QStringLiteral("Encryption"), QStringLiteral("AES-128 (PDF 1.6)"),
+                             QStringLiteral("AES-256 (PDF 2.0, slower to guess)"));
+    m_cipher->setObjectName(QStringLiteral("rgCipher"));
+    connect(m_encrypted, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (id == kYes)
+            m_cipher->button(kAes128)->parentWidget()->setEnabled(checked);
+    });
     m_format = addRadioGroup(this, layout, QStringLiteral("PDF Format ?"), QStringLiteral("Dot Matrix"),
                              QStringLiteral("Graphical"));
     m_format->setObjectName(QStringLiteral("rgFormat"));
@@ -61,6 +68,9 @@ void TFormFileSetting::load(const DispatchSettings& settings)
     m_encrypted->button(type.isEncrypted ? kYes : kNo)->setChecked(true);
     m_format->button(type.layout == PayslipFileType::Layout::Graphical ? kGraphical : kDotMatrix)
         ->setChecked(true);
+    m_cipher->button(type.encryption == PdfEncryption::Aes256 ? kAes256 : kAes128)->setChecked(true);
+    // Set here as well: a "No" loaded over a "No" toggles nothing.
+    m_cipher->button(kAes128)->parentWidget()->setEnabled(type.isEncrypted);
 }
 
 PayslipFileType TFormFileSetting::choice() const
@@ -69,6 +79,7 @@ PayslipFileType TFormFileSetting::choice() const
     type.isEncrypted = m_encrypted->checkedId() == kYes;
     type.layout = m_format->checkedId() == kGraphical ? PayslipFileType::Layout::Graphical
                                                       : PayslipFileType::Layout::DotMatrix;
+    type.encryption = m_cipher->checkedId() == kAes256 ? PdfEncryption::Aes256 : PdfEncryption::Aes128;
     return type;
 }
 
