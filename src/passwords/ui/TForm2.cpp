@@ -118,6 +118,8 @@ void TForm2::buildControls()
     wwDBLookupCombo1 = new QComboBox(this);
     wwDBLookupCombo1->setObjectName(QStringLiteral("wwDBLookupCombo1"));
     wwDBLookupCombo1->setMinimumWidth(120);
+    // Each query shows with its description: the box grows to the longest rather than cutting it.
+    wwDBLookupCombo1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(wwDBLookupCombo1, &QComboBox::activated, this, &TForm2::queryChosen);
     Button1 = new QPushButton(QStringLiteral("&Select"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
