@@ -119,7 +119,8 @@ int main(int argc, char** argv)
     parser.addOption(imapOption);
     parser.addPositionalArgument(QStringLiteral("MB"), QStringLiteral("Size of the message (default 270)."));
     parser.process(app);
-    const qint64 mb = parser.positionalArguments().isEmpty() ? 270 : parser.positionalArguments().first().toLongLong();
+    const qint64 mb =
+        parser.positionalArguments().isEmpty() ? 270 : parser.positionalArguments().first().toLongLong();
     QTextStream out(stdout);
 
     try {
@@ -146,7 +147,8 @@ int main(int argc, char** argv)
         if (listed.size() != 1)
             throw QuorvelError(QStringLiteral("The Inbox holds %1 messages, not one").arg(listed.size()));
         const EntryId entry{session.store().uri(), {MapiSession::kInbox}, listed.first().key};
-        out << "message: " << megabytes(listed.first().size / 1024) << (parser.isSet(imapOption) ? " over IMAPS" : " in a Maildir")
+        out << "message: " << megabytes(listed.first().size / 1024)
+            << (parser.isSet(imapOption) ? " over IMAPS" : " in a Maildir")
             << "\nresident before opening: " << megabytes(residentKilobytes()) << Qt::endl;
 
         QElapsedTimer timer;

@@ -823,17 +823,19 @@ public:
             if (!size)
                 mailimap_fetch_type_new_fetch_att_list_add(type.get(), mailimap_fetch_att_new_rfc822_size());
             mailimap_fetch_type_new_fetch_att_list_add(
-                type.get(),
-                mailimap_fetch_att_new_body_peek_section_partial(mailimap_section_new(nullptr), offset, kPiece));
+                type.get(), mailimap_fetch_att_new_body_peek_section_partial(mailimap_section_new(nullptr),
+                                                                             offset, kPiece));
             Set one(mailimap_set_new_single(uid));
             FetchResult result;
-            check(mailimap_uid_fetch(m_imap, one.get(), type.get(), result.out()), QStringLiteral("UID FETCH"));
+            check(mailimap_uid_fetch(m_imap, one.get(), type.get(), result.out()),
+                  QStringLiteral("UID FETCH"));
             const mailimap_msg_att_body_section* body = nullptr;
             for (const mailimap_msg_att* message : items<mailimap_msg_att>(result.get())) {
                 quint32 found = 0;
                 const mailimap_msg_att_body_section* section = nullptr;
                 for (const mailimap_msg_att_item* item : items<mailimap_msg_att_item>(message->att_list)) {
-                    if (item->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC || item->att_data.att_static == nullptr)
+                    if (item->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC ||
+                        item->att_data.att_static == nullptr)
                         continue;
                     const mailimap_msg_att_static* att = item->att_data.att_static;
                     if (att->att_type == MAILIMAP_MSG_ATT_UID)

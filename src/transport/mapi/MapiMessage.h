@@ -30,7 +30,10 @@ struct MapiAttachment {
     std::shared_ptr<const AttachmentContent> content = {};
 
     bool hasData() const { return content || properties.has(PR_ATTACH_DATA_BIN); }
-    qint64 dataSize() const { return content ? content->size() : properties.binary(PR_ATTACH_DATA_BIN).size(); }
+    qint64 dataSize() const
+    {
+        return content ? content->size() : properties.binary(PR_ATTACH_DATA_BIN).size();
+    }
     QByteArray data() const
     {
         if (!content)

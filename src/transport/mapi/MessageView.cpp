@@ -136,8 +136,7 @@ void MessageView::loadAttachments()
         } else {
             line.name = properties.has(PR_ATTACH_FILENAME_W) ? properties.string(PR_ATTACH_FILENAME_W)
                                                              : QStringLiteral("No Name");
-            line.line =
-                line.name + QStringLiteral(" -> ") + kilobytes(attachment.dataSize());
+            line.line = line.name + QStringLiteral(" -> ") + kilobytes(attachment.dataSize());
         }
         m_attachments.append(line);
     }
@@ -151,7 +150,8 @@ void MessageView::saveAttachment(qint32 number, const QString& path) const
         if (!attachment.hasData())
             break;
         // Straight from the message to the file: a large attachment is never held whole.
-        OwnerOnlyFile::write(path, [&attachment](const OwnerOnlyFile::Sink& sink) { attachment.readData(sink); });
+        OwnerOnlyFile::write(path,
+                             [&attachment](const OwnerOnlyFile::Sink& sink) { attachment.readData(sink); });
         return;
     }
     MapiErrorInfo info;

@@ -197,7 +197,8 @@ public:
     void read(const ByteSink& sink) const override
     {
         if (GMIME_IS_MESSAGE_PART(m_part)) {
-            const QByteArray bytes = messageBytes(g_mime_message_part_get_message(GMIME_MESSAGE_PART(m_part)));
+            const QByteArray bytes =
+                messageBytes(g_mime_message_part_get_message(GMIME_MESSAGE_PART(m_part)));
             sink(bytes.constData(), bytes.size());
         } else {
             readDecoded(GMIME_PART(m_part), sink);
@@ -214,7 +215,8 @@ private:
             if (!content || !g_mime_data_wrapper_get_stream(content))
                 return 0;
             const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
-            if (encoding != GMIME_CONTENT_ENCODING_BASE64 && encoding != GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE &&
+            if (encoding != GMIME_CONTENT_ENCODING_BASE64 &&
+                encoding != GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE &&
                 encoding != GMIME_CONTENT_ENCODING_UUENCODE) {
                 const gint64 length = g_mime_stream_length(g_mime_data_wrapper_get_stream(content));
                 if (length >= 0)
@@ -260,7 +262,8 @@ bool isTnef(const QString& type, const QString& fileName)
 class BodyWalker {
 public:
     // source: the message being walked, when its attachments are to be read only on demand.
-    BodyWalker(MapiMessage& out, std::shared_ptr<GMimeMessage> source) : m_out(out), m_source(std::move(source))
+    BodyWalker(MapiMessage& out, std::shared_ptr<GMimeMessage> source)
+        : m_out(out), m_source(std::move(source))
     {
     }
 

@@ -250,12 +250,15 @@ private Q_SLOTS:
         QTest::newRow("payslip") << kPayslipMail;
         QTest::newRow("forwarded message") << crlf(
             "Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nhi\n"
-            "--b\nContent-Type: message/rfc822\n\nSubject: Earlier note\nFrom: x@y.example\n\nold text\n--b--\n");
+            "--b\nContent-Type: message/rfc822\n\nSubject: Earlier note\nFrom: x@y.example\n\nold "
+            "text\n--b--\n");
         QTest::newRow("quoted-printable, plain and cut base64") << crlf(
-            "Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/csv; name=a.csv\n"
+            "Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/csv; "
+            "name=a.csv\n"
             "Content-Transfer-Encoding: quoted-printable\n\nJ=C3=BCrgen;12=\n34\n--b\n"
             "Content-Type: application/octet-stream\nContent-Disposition: attachment; filename=b.txt\n\n"
-            "as it stands\n--b\nContent-Type: application/pdf; name=c.pdf\nContent-Transfer-Encoding: base64\n\n"
+            "as it stands\n--b\nContent-Type: application/pdf; name=c.pdf\nContent-Transfer-Encoding: "
+            "base64\n\n"
             "JVBERi0xLjQK\nJVBE");
     }
 

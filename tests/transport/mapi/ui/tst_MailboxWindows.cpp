@@ -13,8 +13,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
-#include <QRandomGenerator>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
