@@ -72,6 +72,11 @@ OwnerOnlyFile::Error::Error(const QString& path, int systemError)
 
 void OwnerOnlyFile::write(const QString& path, const QByteArray& data)
 {
+    write(path, [&data](const Sink& sink) { sink(data.constData(), data.size()); });
+}
+
+void OwnerOnlyFile::write(const QString& path, const std::function<void(const Sink&)>& produce)
+{
     if (path.isEmpty()) {
         throw QuorvelError(QStringLiteral("Cannot write a payslip file: no file name was given"));
     }
@@ -88,19 +93,21 @@ void OwnerOnlyFile::write(const QString& path, const QByteArray& data)
     if (::fchmod(file.get(), S_IRUSR | S_IWUSR) != 0) {
         throw Error(path, errno);
     }
-    const char* next = data.constData();
-    auto left = static_cast<std::size_t>(data.size());
-    while (left > 0) {
-        const ssize_t written = ::write(file.get(), next, left);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
+    produce([&](const char* data, qint64 size) {
+        const char* next = data;
+        auto left = static_cast<std::size_t>(size);
+        while (left > 0) {
+            const ssize_t written = ::write(file.get(), next, left);
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                throw Error(path, errno);
             }
-            throw Error(path, errno);
+            next += written;
+            left -= static_cast<std::size_t>(written);
         }
-        next += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    });
     if (file.close() != 0) {
         throw Error(path, errno);
     }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace quorvel {
 
@@ -24,8 +25,14 @@ public:
         QString m_reason;
     };
 
+    // Takes the bytes of a file piece by piece.
+    using Sink = std::function<void(const char* data, qint64 size)>;
+
     // Raises Error when the system refuses a step, QuorvelError when no path is given.
     static void write(const QString& path, const QByteArray& data);
+    // The same for bytes that produce hands to its sink piece by piece, so that a large file is never
+    // held whole; an exception from produce leaves no file either.
+    static void write(const QString& path, const std::function<void(const Sink&)>& produce);
 };
 
 } // namespace quorvel

@@ -29,12 +29,21 @@ WorkProgressDialog::WorkProgressDialog(QWidget* parent, const QString& caption, 
 
 WorkProgressDialog::~WorkProgressDialog() = default;
 
+void WorkProgressDialog::setUnit(qint64 perUnit, const QString& unit)
+{
+    m_perUnit = std::max<qint64>(perUnit, 1);
+    m_unit = unit;
+}
+
 bool WorkProgressDialog::advance(qint64 done, qint64 total)
 {
+    done /= m_perUnit;
+    total /= m_perUnit;
     // QProgressDialog counts in int; the figures shown are the exact ones.
     m_dialog->setMaximum(int(std::max<qint64>(total, 1)));
     m_dialog->setValue(int(std::min(done, total)));
-    m_dialog->setLabelText(m_what + QStringLiteral(": ") + countText(done, total));
+    m_dialog->setLabelText(m_what + QStringLiteral(": ") + countText(done, total) +
+                           (m_unit.isEmpty() ? QString() : u' ' + m_unit));
     QApplication::processEvents();
     return !m_dialog->wasCanceled();
 }

@@ -18,6 +18,8 @@ public:
     WorkProgressDialog(const WorkProgressDialog&) = delete;
     WorkProgressDialog& operator=(const WorkProgressDialog&) = delete;
 
+    // Counts in units of perUnit named unit: "Opening message: 120 of 270 MB" for (1 << 20, "MB").
+    void setUnit(qint64 perUnit, const QString& unit);
     // Shows done of total and lets the window's events run (Cancel among them); false once Cancel was
     // pressed.
     bool advance(qint64 done, qint64 total);
@@ -29,6 +31,8 @@ public:
 
 private:
     QString m_what;
+    qint64 m_perUnit = 1;
+    QString m_unit;
     std::unique_ptr<QProgressDialog> m_dialog;
 };
 

@@ -53,7 +53,7 @@ void SentCopyViewer::show(const QString& messageId, QWidget* parent)
     if (!entry)
         return;
     transport::mapi::ui::TfrmMessage viewer(m_operator, parent);
-    if (viewer.OpenMessage(*m_session, *entry))
+    if (viewer.OpenMessage(*m_session, *entry) == transport::mapi::ui::TfrmMessage::Opened::Yes)
         viewer.exec();
 }
 

@@ -811,14 +811,54 @@ public:
         return std::nullopt;
     }
 
-    QByteArray read(const QStringList& folder, const QString& key)
+    // The whole message in pieces (BODY.PEEK[]<offset.length>): libetpan holds one piece at a time, not
+    // the whole message beside the sink's copy, and the read can be followed and stopped between pieces.
+    void read(const QStringList& folder, const QString& key, MessageSink& sink)
     {
         const quint32 uid = requireMessage(folder, key);
-        const std::optional<QByteArray> body = fetch(uid, mailimap_section_new(nullptr));
-        if (!body.has_value())
-            fail(MAPI_E_NOT_FOUND,
-                 QStringLiteral("There is no message \"%1\" in %2").arg(key, store::folderText(folder)));
-        return *body;
+        constexpr quint32 kPiece = 4 * 1024 * 1024;
+        std::optional<quint32> size;
+        for (quint32 offset = 0; !size || offset < *size; offset += kPiece) {
+            FetchType type(mailimap_fetch_type_new_fetch_att_list_empty());
+            if (!size)
+                mailimap_fetch_type_new_fetch_att_list_add(type.get(), mailimap_fetch_att_new_rfc822_size());
+            mailimap_fetch_type_new_fetch_att_list_add(
+                type.get(), mailimap_fetch_att_new_body_peek_section_partial(mailimap_section_new(nullptr),
+                                                                             offset, kPiece));
+            Set one(mailimap_set_new_single(uid));
+            FetchResult result;
+            check(mailimap_uid_fetch(m_imap, one.get(), type.get(), result.out()),
+                  QStringLiteral("UID FETCH"));
+            const mailimap_msg_att_body_section* body = nullptr;
+            for (const mailimap_msg_att* message : items<mailimap_msg_att>(result.get())) {
+                quint32 found = 0;
+                const mailimap_msg_att_body_section* section = nullptr;
+                for (const mailimap_msg_att_item* item : items<mailimap_msg_att_item>(message->att_list)) {
+                    if (item->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC ||
+                        item->att_data.att_static == nullptr)
+                        continue;
+                    const mailimap_msg_att_static* att = item->att_data.att_static;
+                    if (att->att_type == MAILIMAP_MSG_ATT_UID)
+                        found = att->att_data.att_uid;
+                    else if (att->att_type == MAILIMAP_MSG_ATT_RFC822_SIZE && !size)
+                        size = att->att_data.att_rfc822_size;
+                    else if (att->att_type == MAILIMAP_MSG_ATT_BODY_SECTION)
+                        section = att->att_data.att_body_section;
+                }
+                if (found == uid && section != nullptr)
+                    body = section;
+            }
+            if (body == nullptr || !size)
+                fail(MAPI_E_NOT_FOUND,
+                     QStringLiteral("There is no message \"%1\" in %2").arg(key, store::folderText(folder)));
+            if (offset == 0)
+                sink.expect(*size);
+            if (body->sec_body_part != nullptr && body->sec_length > 0)
+                sink.append(body->sec_body_part, qint64(body->sec_length));
+            // A server whose RFC822.SIZE is not the length it sends ends the message where its bytes end.
+            if (body->sec_length < kPiece)
+                break;
+        }
     }
 
     // UIDNEXT and UIDVALIDITY of a folder, for finding a message the server did not name.
@@ -1032,10 +1072,10 @@ QList<StoredMessage> ImapStore::messages(const QStringList& folder)
     return m_session->messages(folder);
 }
 
-QByteArray ImapStore::readMessage(const QStringList& folder, const QString& key)
+void ImapStore::readMessage(const QStringList& folder, const QString& key, MessageSink& sink)
 {
     SigpipeGuard guard;
-    return m_session->read(folder, key);
+    m_session->read(folder, key, sink);
 }
 
 QString ImapStore::appendMessage(const QStringList& folder, const QByteArray& content, bool seen)

@@ -430,15 +430,29 @@ QList<StoredMessage> MaildirStore::messages(const QStringList& folder)
     return result;
 }
 
-QByteArray MaildirStore::readMessage(const QStringList& folder, const QString& key)
+void MaildirStore::readMessage(const QStringList& folder, const QString& key, MessageSink& sink)
 {
     const Folder open(*this, folder);
     QFile file(open.file(key));
-    if (!file.open(QIODevice::ReadOnly))
+    const auto failed = [&] {
         fail(file.exists() ? MAPI_E_DISK_ERROR : MAPI_E_NOT_FOUND,
              QStringLiteral("Cannot read message \"%1\" of %2 (%3: %4)")
                  .arg(key, open.folderText(), file.fileName(), file.errorString()));
-    return file.readAll();
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        failed();
+    sink.expect(file.size());
+    // Pieces small enough to follow the progress of a large message, large enough to cost nothing.
+    constexpr qint64 kPiece = 1024 * 1024;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(piece.data(), kPiece);
+        if (got < 0)
+            failed();
+        if (got <= 0)
+            break;
+        sink.append(piece.constData(), got);
+    }
 }
 
 QString MaildirStore::appendMessage(const QStringList& folder, const QByteArray& content, bool seen)

@@ -27,7 +27,8 @@ public:
     bool folderExists(const QStringList& path) override;
 
     QList<StoredMessage> messages(const QStringList& folder) override;
-    QByteArray readMessage(const QStringList& folder, const QString& key) override;
+    using MessageStore::readMessage;
+    void readMessage(const QStringList& folder, const QString& key, MessageSink& sink) override;
     QString appendMessage(const QStringList& folder, const QByteArray& content, bool seen) override;
     void setSeen(const QStringList& folder, const QString& key, bool seen) override;
     void deleteMessage(const QStringList& folder, const QString& key) override;

@@ -2,6 +2,7 @@
 
 #include "MailProfiles.h"
 #include "MapiError.h"
+#include "MessageBuffer.h"
 #include "MimeMessageReader.h"
 #include "StoreAddress.h"
 #include "common/Operator.h"
@@ -102,11 +103,12 @@ StoredMessage MapiSession::storedFacts(const EntryId& message)
         QStringLiteral("The message is no longer in the folder %1.").arg(message.folder.join(u'/')));
 }
 
-MapiMessage MapiSession::openMessage(const EntryId& message)
+MapiMessage MapiSession::openMessage(const EntryId& message, const ReadProgress& progress)
 {
     const StoredMessage facts = storedFacts(message);
-    return MimeMessageReader::read(m_store->readMessage(message.folder, message.messageKey),
-                                   {facts.seen, facts.arrival, facts.size});
+    MessageBuffer bytes(progress);
+    m_store->readMessage(message.folder, message.messageKey, bytes);
+    return MimeMessageReader::read(bytes, {facts.seen, facts.arrival, facts.size});
 }
 
 bool MapiSession::isRead(const EntryId& message)

@@ -56,9 +56,14 @@ public:
     // Checks that id belongs to this session's store; throws MapiError (MAPI_E_INVALID_ENTRYID).
     void checkOwnEntry(const EntryId& id) const;
 
-    // The whole message an entry names, with its read state, size and arrival time. Throws MapiError
-    // (MAPI_E_INVALID_ENTRYID for an entry of another store or a folder, MAPI_E_NOT_FOUND when gone).
-    MapiMessage openMessage(const EntryId& message);
+    // Bytes of the message read so far and its whole size (0 when not known yet); may throw to stop.
+    using ReadProgress = std::function<void(qint64 done, qint64 total)>;
+
+    // The whole message an entry names, with its read state, size and arrival time. Its bytes are held
+    // once, and its attachments decoded only when their bytes are asked for. Throws MapiError
+    // (MAPI_E_INVALID_ENTRYID for an entry of another store or a folder, MAPI_E_NOT_FOUND when gone), and
+    // whatever progress throws.
+    MapiMessage openMessage(const EntryId& message, const ReadProgress& progress = {});
     bool isRead(const EntryId& message);
     // Marks the message read (without a read receipt: none is ever sent) or unread.
     void setReadFlag(const EntryId& message, bool read);

@@ -24,6 +24,16 @@ struct StoredMessage {
     QDateTime arrival; // UTC: when the store took it (IMAP INTERNALDATE, the Maildir file's time)
 };
 
+// Takes the bytes of a message as a store reads them, piece by piece and in order. An exception thrown
+// from either call stops the read and goes on to the reader's caller (a cancelled open, for one).
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    // The message's size in bytes, told once before the first piece when the store knows it.
+    virtual void expect(qint64 size) = 0;
+    virtual void append(const char* data, qint64 size) = 0;
+};
+
 // A real mail store (Maildir on disk, an IMAP mailbox) holding RFC 5322 messages in named folders.
 // Every failure throws MapiError with a code (MAPI_E_NOT_FOUND for a folder or message that is not
 // there, MAPI_E_LOGON_FAILED for refused credentials, MAPI_E_NETWORK_ERROR for a server that cannot be
@@ -45,7 +55,11 @@ public:
     virtual bool folderExists(const QStringList& path) = 0;
 
     virtual QList<StoredMessage> messages(const QStringList& folder) = 0;
-    virtual QByteArray readMessage(const QStringList& folder, const QString& key) = 0;
+    // The whole message in one array.
+    QByteArray readMessage(const QStringList& folder, const QString& key);
+    // The whole message into sink as it arrives, so that a large one is held once and its reading can
+    // be followed and stopped.
+    virtual void readMessage(const QStringList& folder, const QString& key, MessageSink& sink) = 0;
     // Stores content as a new message of folder; returns its key.
     virtual QString appendMessage(const QStringList& folder, const QByteArray& content, bool seen) = 0;
     virtual void setSeen(const QStringList& folder, const QString& key, bool seen) = 0;

@@ -22,8 +22,9 @@ QString kilobytes(qint64 bytes)
 
 } // namespace
 
-MessageView::MessageView(MapiSession& session, const EntryId& message)
-    : m_message(session.openMessage(message))
+MessageView::MessageView(MapiSession& session, const EntryId& message,
+                         const std::function<void(qint64 done, qint64 total)>& progress)
+    : m_message(session.openMessage(message, progress))
 {
     loadBody();
     loadAttachments();
@@ -135,8 +136,7 @@ void MessageView::loadAttachments()
         } else {
             line.name = properties.has(PR_ATTACH_FILENAME_W) ? properties.string(PR_ATTACH_FILENAME_W)
                                                              : QStringLiteral("No Name");
-            line.line =
-                line.name + QStringLiteral(" -> ") + kilobytes(properties.binary(PR_ATTACH_DATA_BIN).size());
+            line.line = line.name + QStringLiteral(" -> ") + kilobytes(attachment.dataSize());
         }
         m_attachments.append(line);
     }
@@ -147,9 +147,11 @@ void MessageView::saveAttachment(qint32 number, const QString& path) const
     for (const MapiAttachment& attachment : m_message.attachments) {
         if (attachment.properties.integer(PR_ATTACH_NUM) != number)
             continue;
-        if (!attachment.properties.has(PR_ATTACH_DATA_BIN))
+        if (!attachment.hasData())
             break;
-        OwnerOnlyFile::write(path, attachment.properties.binary(PR_ATTACH_DATA_BIN));
+        // Straight from the message to the file: a large attachment is never held whole.
+        OwnerOnlyFile::write(path,
+                             [&attachment](const OwnerOnlyFile::Sink& sink) { attachment.readData(sink); });
         return;
     }
     MapiErrorInfo info;

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace quorvel::transport::mapi {
@@ -26,8 +27,10 @@ public:
         QString line; // the attachment list's text: name + " -> " + kilobytes + " K"
     };
 
-    // Throws MapiError when the message cannot be opened.
-    MessageView(MapiSession& session, const EntryId& message);
+    // Throws MapiError when the message cannot be opened, and whatever progress throws (which is told
+    // how far the reading of the message's bytes has come).
+    MessageView(MapiSession& session, const EntryId& message,
+                const std::function<void(qint64 done, qint64 total)>& progress = {});
     // For a message already in memory (a loaded .msg file); nothing is marked.
     explicit MessageView(MapiMessage message);
 

@@ -9,6 +9,7 @@
 #include "GMimeLibrary.h"
 #include "GObjectPointers.h"
 #include "MapiError.h"
+#include "MessageBuffer.h"
 #include "TnefReader.h"
 
 #include <QStringList>
@@ -27,23 +28,28 @@ QString text(const char* utf8)
     return utf8 ? QString::fromUtf8(utf8) : QString();
 }
 
-GObjectPtr<GMimeMessage> parse(const QByteArray& bytes)
+// Parses the stream, which the message keeps (its parts refer into it by offset rather than copying).
+GObjectPtr<GMimeMessage> parse(GMimeStream* stream, qint64 byteCount)
 {
-    GMimeLibrary::ensureInitialised();
-    // The one copy of the message's bytes; parts refer into it by offset rather than copying again.
-    GObjectPtr<GMimeStream> stream(
-        g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
-    GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
     g_mime_parser_set_persist_stream(parser.get(), TRUE);
     GObjectPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!message) {
         MapiErrorInfo info;
         info.component = QStringLiteral("Message reader");
         info.text =
-            QStringLiteral("The %1 bytes given are not an Internet message (RFC 5322)").arg(bytes.size());
+            QStringLiteral("The %1 bytes given are not an Internet message (RFC 5322)").arg(byteCount);
         throw MapiError(MAPI_E_CORRUPT_DATA, info);
     }
     return message;
+}
+
+GObjectPtr<GMimeMessage> parse(const QByteArray& bytes)
+{
+    GMimeLibrary::ensureInitialised();
+    GObjectPtr<GMimeStream> stream(
+        g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
+    return parse(stream.get(), bytes.size());
 }
 
 struct Mailbox {
@@ -128,16 +134,16 @@ void setFlags(MapiMessage& out, const StoreFacts& facts, bool hasAttachments)
     out.properties.set(PropertyValue::boolean(PR_HASATTACH, hasAttachments));
 }
 
-// The transfer-decoded bytes of a leaf part, read straight into the result: one pass, one copy, however
-// large the part.
-QByteArray decodedContent(GMimePart* part)
+// The transfer-decoded bytes of a leaf part, given piece by piece: one pass however large the part, and
+// the caller decides where they go.
+void readDecoded(GMimePart* part, const ByteSink& sink)
 {
     GMimeDataWrapper* content = g_mime_part_get_content(part);
     if (!content)
-        return {};
+        return;
     GMimeStream* source = g_mime_data_wrapper_get_stream(content);
     if (!source)
-        return {};
+        return;
     g_mime_stream_reset(source);
     GObjectPtr<GMimeStream> filtered(g_mime_stream_filter_new(source));
     const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
@@ -146,20 +152,86 @@ QByteArray decodedContent(GMimePart* part)
         GObjectPtr<GMimeFilter> decoder(g_mime_filter_basic_new(encoding, FALSE));
         g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), decoder.get());
     }
-    QByteArray out;
-    if (const gint64 length = g_mime_stream_length(source); length > 0)
-        out.reserve(qsizetype(length));
-    constexpr qsizetype kChunk = 64 * 1024;
+    constexpr size_t kPiece = 256 * 1024;
+    QByteArray piece(qsizetype(kPiece), Qt::Uninitialized);
     for (;;) {
-        const qsizetype before = out.size();
-        out.resize(before + kChunk);
-        const ssize_t got = g_mime_stream_read(filtered.get(), out.data() + before, size_t(kChunk));
-        out.resize(before + std::max<qsizetype>(got, 0));
+        const ssize_t got = g_mime_stream_read(filtered.get(), piece.data(), kPiece);
         if (got <= 0)
             break;
+        sink(piece.constData(), qint64(got));
     }
+}
+
+QByteArray decodedContent(GMimePart* part)
+{
+    QByteArray out;
+    if (GMimeDataWrapper* content = g_mime_part_get_content(part)) {
+        if (GMimeStream* source = g_mime_data_wrapper_get_stream(content);
+            source && g_mime_stream_length(source) > 0)
+            out.reserve(qsizetype(g_mime_stream_length(source)));
+    }
+    readDecoded(part, [&out](const char* data, qint64 size) { out.append(data, qsizetype(size)); });
     return out;
 }
+
+// The bytes of an embedded message as it stands in its part.
+QByteArray messageBytes(GMimeMessage* inner)
+{
+    GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new());
+    g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, stream.get());
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
+    return QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
+}
+
+// An attachment of a parsed message, decoded from its part each time it is read. It shares the message,
+// and with it the one copy of the message's bytes.
+class PartContent final : public AttachmentContent {
+public:
+    PartContent(std::shared_ptr<GMimeMessage> message, GMimeObject* part)
+        : m_message(std::move(message)), m_part(part), m_size(measure())
+    {
+    }
+
+    qint64 size() const override { return m_size; }
+
+    void read(const ByteSink& sink) const override
+    {
+        if (GMIME_IS_MESSAGE_PART(m_part)) {
+            const QByteArray bytes =
+                messageBytes(g_mime_message_part_get_message(GMIME_MESSAGE_PART(m_part)));
+            sink(bytes.constData(), bytes.size());
+        } else {
+            readDecoded(GMIME_PART(m_part), sink);
+        }
+    }
+
+private:
+    // The decoded size, counted without keeping the bytes; content that is not transfer-encoded is as
+    // long as its stream.
+    qint64 measure() const
+    {
+        if (GMIME_IS_PART(m_part)) {
+            GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(m_part));
+            if (!content || !g_mime_data_wrapper_get_stream(content))
+                return 0;
+            const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
+            if (encoding != GMIME_CONTENT_ENCODING_BASE64 &&
+                encoding != GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE &&
+                encoding != GMIME_CONTENT_ENCODING_UUENCODE) {
+                const gint64 length = g_mime_stream_length(g_mime_data_wrapper_get_stream(content));
+                if (length >= 0)
+                    return length;
+            }
+        }
+        qint64 total = 0;
+        read([&total](const char*, qint64 size) { total += size; });
+        return total;
+    }
+
+    std::shared_ptr<GMimeMessage> m_message;
+    GMimeObject* m_part; // a part of m_message's tree, which owns it
+    qint64 m_size;
+};
 
 QString decodedText(GMimePart* part)
 {
@@ -189,7 +261,11 @@ bool isTnef(const QString& type, const QString& fileName)
 // Walks the MIME tree in order, filling the bodies and attachments of a message.
 class BodyWalker {
 public:
-    explicit BodyWalker(MapiMessage& out) : m_out(out) {}
+    // source: the message being walked, when its attachments are to be read only on demand.
+    BodyWalker(MapiMessage& out, std::shared_ptr<GMimeMessage> source)
+        : m_out(out), m_source(std::move(source))
+    {
+    }
 
     void walk(GMimeObject* object, int depth)
     {
@@ -237,7 +313,7 @@ private:
             return;
         }
         if (attached || !fileName.isEmpty())
-            attach(fileName, type, decodedContent(part));
+            attachPart(fileName, type, GMIME_OBJECT(part));
     }
 
     // A TNEF part carries the sender's own rendering: its RTF body and its attachments. False when it
@@ -272,19 +348,28 @@ private:
         GMimeMessage* inner = g_mime_message_part_get_message(part);
         if (!inner)
             return;
-        GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new());
-        g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, stream.get());
-        GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
         QString name = text(g_mime_object_get_content_disposition_parameter(GMIME_OBJECT(part), "filename"));
         if (name.isEmpty()) {
             name = text(g_mime_message_get_subject(inner)).simplified();
             name = (name.isEmpty() ? QStringLiteral("message") : name) + QStringLiteral(".eml");
         }
-        attach(name, QStringLiteral("message/rfc822"),
-               QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len)));
+        attachPart(name, QStringLiteral("message/rfc822"), GMIME_OBJECT(part));
     }
 
-    void attach(QString fileName, const QString& type, const QByteArray& bytes)
+    // An attachment from a part of the message: its bytes now, or read from the part when asked for.
+    void attachPart(const QString& fileName, const QString& type, GMimeObject* part)
+    {
+        if (m_source) {
+            attach(fileName, type, {}, std::make_shared<PartContent>(m_source, part));
+        } else if (GMIME_IS_MESSAGE_PART(part)) {
+            attach(fileName, type, messageBytes(g_mime_message_part_get_message(GMIME_MESSAGE_PART(part))));
+        } else {
+            attach(fileName, type, decodedContent(GMIME_PART(part)));
+        }
+    }
+
+    void attach(QString fileName, const QString& type, const QByteArray& bytes,
+                std::shared_ptr<const AttachmentContent> content = {})
     {
         const qint32 number = qint32(m_out.attachments.size());
         if (fileName.isEmpty())
@@ -297,12 +382,17 @@ private:
         p.set(PropertyValue::string(PR_ATTACH_LONG_FILENAME_W, fileName));
         p.set(PropertyValue::string(PR_DISPLAY_NAME_W, fileName));
         p.set(PropertyValue::string(PR_ATTACH_MIME_TAG_W, type));
-        p.set(PropertyValue::integer(PR_ATTACH_SIZE, qint32(std::min<qsizetype>(bytes.size(), INT32_MAX))));
-        p.set(PropertyValue::binary(PR_ATTACH_DATA_BIN, bytes));
+        const qint64 size = content ? content->size() : bytes.size();
+        p.set(PropertyValue::integer(PR_ATTACH_SIZE, qint32(std::min<qint64>(size, INT32_MAX))));
+        if (content)
+            attachment.content = std::move(content);
+        else
+            p.set(PropertyValue::binary(PR_ATTACH_DATA_BIN, bytes));
         m_out.attachments.append(attachment);
     }
 
     MapiMessage& m_out;
+    std::shared_ptr<GMimeMessage> m_source;
 };
 
 // Whether the top of a message announces attachments, as far as its header tells. GMime files the
@@ -333,7 +423,21 @@ MapiMessage MimeMessageReader::read(const QByteArray& rfc5322, const StoreFacts&
     const GObjectPtr<GMimeMessage> message = parse(rfc5322);
     MapiMessage out;
     readEnvelope(message.get(), facts, rfc5322.size(), out);
-    BodyWalker(out).walk(g_mime_message_get_mime_part(message.get()), 0);
+    BodyWalker(out, nullptr).walk(g_mime_message_get_mime_part(message.get()), 0);
+    setFlags(out, facts, !out.attachments.isEmpty());
+    return out;
+}
+
+MapiMessage MimeMessageReader::read(MessageBuffer& buffer, const StoreFacts& facts)
+{
+    GMimeLibrary::ensureInitialised();
+    const qint64 byteCount = buffer.size();
+    // The stream adopts the block: no copy of the bytes is made.
+    GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(buffer.take()));
+    const std::shared_ptr<GMimeMessage> message(parse(stream.get(), byteCount).release(), GObjectUnref());
+    MapiMessage out;
+    readEnvelope(message.get(), facts, byteCount, out);
+    BodyWalker(out, message).walk(g_mime_message_get_mime_part(message.get()), 0);
     setFlags(out, facts, !out.attachments.isEmpty());
     return out;
 }

@@ -118,7 +118,7 @@ GMimeObject* attachmentPart(const MapiAttachment& attachment)
 
     GMimePart* part =
         g_mime_part_new_with_type(type.left(slash).constData(), type.mid(slash + 1).constData());
-    const QByteArray bytes = p.binary(PR_ATTACH_DATA_BIN);
+    const QByteArray bytes = attachment.data();
     GObjectPtr<GMimeStream> stream(
         g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
     GObjectPtr<GMimeDataWrapper> content(

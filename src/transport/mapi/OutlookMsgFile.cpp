@@ -195,7 +195,8 @@ QByteArray OutlookMsgFile::toBytes(const MapiMessage& message)
     for (quint32 i = 0; i < recipients; ++i)
         writeSubObject(root.get(), objectName(kRecipientPrefix, i), message.recipients.at(i).properties);
     for (quint32 i = 0; i < attachments; ++i)
-        writeSubObject(root.get(), objectName(kAttachmentPrefix, i), message.attachments.at(i).properties);
+        // One attachment decoded at a time, for a message whose attachments stay in their source.
+        writeSubObject(root.get(), objectName(kAttachmentPrefix, i), message.attachments.at(i).withData());
 
     // Closing the root writes the directory and allocation tables and closes the sink with it.
     closeOutput(GSF_OUTPUT(root.get()), QStringLiteral("the root storage"));

@@ -320,6 +320,49 @@ private Q_SLOTS:
         QCOMPARE(store->messages(kSent).first().seen, false);
     }
 
+    // A message is handed to the sink in pieces, its size told first (an IMAP store fetches it in pieces
+    // of 4 MB, so these cross and meet the pieces' edges); a sink that throws stops the read, and the
+    // store reads on afterwards.
+    void largeMessageInPieces_data() { addKinds(); }
+    void largeMessageInPieces()
+    {
+        QFETCH(QString, kind);
+        auto store = openStore(kind);
+        class Recorder final : public MessageSink {
+        public:
+            void expect(qint64 size) override { told << size; }
+            void append(const char* data, qint64 size) override
+            {
+                if (stopAfter >= 0 && bytes.size() >= stopAfter)
+                    throw std::runtime_error("stopped");
+                bytes.append(data, qsizetype(size));
+                ++pieces;
+            }
+            QList<qint64> told;
+            QByteArray bytes;
+            int pieces = 0;
+            qint64 stopAfter = -1;
+        };
+        const QByteArray head = message("Archive", "");
+        for (const qsizetype size : {qsizetype(9) * 1024 * 1024 + 1000, qsizetype(8) * 1024 * 1024}) {
+            const qsizetype fill = size - head.size() - 2;
+            const QByteArray content = head + (QByteArray(76, 'a') + "\r\n").repeated(fill / 78) +
+                                       QByteArray(fill % 78, 'b') + "\r\n";
+            QCOMPARE(content.size(), size);
+            const QString key = store->appendMessage(kInbox, content, false);
+            Recorder sink;
+            store->readMessage(kInbox, key, sink);
+            QCOMPARE(sink.told, QList<qint64>{size});
+            QVERIFY(sink.bytes == content);
+            QVERIFY2(sink.pieces >= 2, qPrintable(QString::number(sink.pieces)));
+
+            Recorder stopped;
+            stopped.stopAfter = 1;
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, store->readMessage(kInbox, key, stopped));
+            QVERIFY(store->readMessage(kInbox, key) == content);
+        }
+    }
+
     void missingFolder_data() { addKinds(); }
     void missingFolder()
     {

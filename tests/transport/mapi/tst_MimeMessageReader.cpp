@@ -1,5 +1,6 @@
 #include "transport/mapi/CompressedRtf.h"
 #include "transport/mapi/MapiError.h"
+#include "transport/mapi/MessageBuffer.h"
 #include "transport/mapi/MimeMessageReader.h"
 
 #include <QElapsedTimer>
@@ -239,6 +240,52 @@ private Q_SLOTS:
         QCOMPARE(a.string(PR_ATTACH_MIME_TAG_W), QStringLiteral("message/rfc822"));
         const MapiMessage inner = MimeMessageReader::read(a.binary(PR_ATTACH_DATA_BIN), {});
         QCOMPARE(inner.properties.string(PR_BODY_W).trimmed(), QStringLiteral("old text"));
+    }
+
+    // A message a store read into a buffer gives what the whole read gives, its attachments' bytes
+    // decoded only when asked for.
+    void readsABufferedMessageAsAWholeOne_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("payslip") << kPayslipMail;
+        QTest::newRow("forwarded message") << crlf(
+            "Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nhi\n"
+            "--b\nContent-Type: message/rfc822\n\nSubject: Earlier note\nFrom: x@y.example\n\nold "
+            "text\n--b--\n");
+        QTest::newRow("quoted-printable, plain and cut base64") << crlf(
+            "Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/csv; "
+            "name=a.csv\n"
+            "Content-Transfer-Encoding: quoted-printable\n\nJ=C3=BCrgen;12=\n34\n--b\n"
+            "Content-Type: application/octet-stream\nContent-Disposition: attachment; filename=b.txt\n\n"
+            "as it stands\n--b\nContent-Type: application/pdf; name=c.pdf\nContent-Transfer-Encoding: "
+            "base64\n\n"
+            "JVBERi0xLjQK\nJVBE");
+    }
+
+    void readsABufferedMessageAsAWholeOne()
+    {
+        QFETCH(QByteArray, bytes);
+        const StoreFacts facts{true, QDateTime(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC), 0};
+        const MapiMessage whole = MimeMessageReader::read(bytes, facts);
+        MessageBuffer buffer;
+        buffer.expect(bytes.size());
+        buffer.append(bytes.constData(), bytes.size());
+        const MapiMessage buffered = MimeMessageReader::read(buffer, facts);
+        QCOMPARE(buffer.size(), qint64(0)); // taken over, not copied
+
+        QCOMPARE(buffered.properties, whole.properties);
+        QCOMPARE(buffered.recipients, whole.recipients);
+        QCOMPARE(buffered.attachments.size(), whole.attachments.size());
+        QVERIFY(!whole.attachments.isEmpty());
+        for (qsizetype i = 0; i < whole.attachments.size(); ++i) {
+            const MapiAttachment& now = buffered.attachments.at(i);
+            const QByteArray data = whole.attachments.at(i).properties.binary(PR_ATTACH_DATA_BIN);
+            QVERIFY(now.content);
+            QVERIFY(!now.properties.has(PR_ATTACH_DATA_BIN));
+            QCOMPARE(now.dataSize(), qint64(data.size()));
+            QCOMPARE(now.data(), data);
+            QCOMPARE(now.withData(), whole.attachments.at(i).properties);
+        }
     }
 
     void readsAHugeAttachmentInLinearTime()

@@ -430,7 +430,11 @@ void TfrmMain::lvMailboxDblClick()
         return;
     {
         TfrmMessage viewer(m_operator, this);
-        if (viewer.OpenMessage(*m_session, *message))
+        const TfrmMessage::Opened opened = viewer.OpenMessage(*m_session, *message);
+        // A cancelled open changed nothing.
+        if (opened == TfrmMessage::Opened::Cancelled)
+            return;
+        if (opened == TfrmMessage::Opened::Yes)
             viewer.exec();
     }
     reloadListedFolder();

@@ -3,6 +3,7 @@
 #include "common/Operator.h"
 #include "transport/mapi/MapiErrorText.h"
 #include "transport/mapi/MapiSession.h"
+#include "widgets/BackgroundTask.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -106,15 +107,30 @@ TfrmMessage::TfrmMessage(Operator& op, QWidget* parent) : QDialog(parent), m_ope
 
 TfrmMessage::~TfrmMessage() = default;
 
-bool TfrmMessage::OpenMessage(MapiSession& session, const EntryId& message)
+TfrmMessage::Opened TfrmMessage::OpenMessage(MapiSession& session, const EntryId& message)
 {
+    // The window that asked is the one the progress window keeps still; this one is not shown yet.
+    widgets::BackgroundTask task(parentWidget() ? parentWidget() : this, QStringLiteral("One Message"),
+                                 QStringLiteral("Opening message"));
+    task.setProgressDelay(m_progressDelay);
+    task.setUnit(1024 * 1024, QStringLiteral("MB"));
+    std::optional<MessageView> view;
     try {
-        showMessage(MessageView(session, message));
-        return true;
+        const bool done = task.run([&](widgets::BackgroundTask::Progress& progress) {
+            view.emplace(session, message, [&progress](qint64 done, qint64 total) {
+                progress.report(done, total);
+                if (progress.cancelled())
+                    throw MapiError(MAPI_E_USER_CANCEL, {});
+            });
+        });
+        if (!done)
+            return Opened::Cancelled;
     } catch (const MapiError& error) {
         m_operator.inform(MapiErrorText::format(&error.info(), error.code()));
-        return false;
+        return Opened::Failed;
     }
+    showMessage(std::move(*view));
+    return Opened::Yes;
 }
 
 void TfrmMessage::showMessage(MessageView view)

@@ -27,9 +27,13 @@ public:
     explicit TfrmMessage(Operator& op, QWidget* parent = nullptr);
     ~TfrmMessage() override;
 
-    // Fills the window; the message is marked read. False (after a message box) when it cannot be
-    // opened.
-    bool OpenMessage(MapiSession& session, const EntryId& message);
+    enum class Opened { Yes, Failed, Cancelled };
+    // Fills the window; the message is marked read. The message is read off the window's thread, with a
+    // progress window (and Cancel) when that takes a while. Failed (after a message box) when it cannot
+    // be opened, Cancelled (and nothing said, nothing marked) when the operator stopped it.
+    Opened OpenMessage(MapiSession& session, const EntryId& message);
+    // How long opening runs before its progress window shows (0.3 s unless told).
+    void setProgressDelay(int milliseconds) { m_progressDelay = milliseconds; }
     // Shows a message already in memory.
     void showMessage(MessageView view);
 
@@ -59,6 +63,7 @@ private:
     Operator& m_operator;
     std::optional<MessageView> m_view;
     std::optional<std::optional<QString>> m_saveAnswer;
+    int m_progressDelay = 300;
     QLabel* m_class = nullptr;
     QLabel* m_subject = nullptr;
     QLabel* m_sender = nullptr;

@@ -12,10 +12,14 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace quorvel;
@@ -50,6 +54,57 @@ QString cell(TfrmMain& window, int row, int column, int role = Qt::DisplayRole)
 {
     QAbstractItemModel* model = window.lvMailbox()->model();
     return model->data(model->index(row, column), role).toString();
+}
+
+// A Maildir that hands a message over in small pieces with a pause after each, as a slow disk or server
+// would: opening a few megabytes then takes long enough to watch and to cancel.
+class SlowStore final : public MessageStore {
+public:
+    explicit SlowStore(std::unique_ptr<MessageStore> store) : m_store(std::move(store)) {}
+
+    QString uri() const override { return m_store->uri(); }
+    QList<StoreFolder> subfolders(const QStringList& parent) override { return m_store->subfolders(parent); }
+    void createFolder(const QStringList& path) override { m_store->createFolder(path); }
+    bool folderExists(const QStringList& path) override { return m_store->folderExists(path); }
+    QList<StoredMessage> messages(const QStringList& folder) override { return m_store->messages(folder); }
+    using MessageStore::readMessage;
+    void readMessage(const QStringList& folder, const QString& key, MessageSink& sink) override
+    {
+        const QByteArray bytes = m_store->readMessage(folder, key);
+        sink.expect(bytes.size());
+        constexpr qsizetype kPiece = 64 * 1024;
+        for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+            QThread::msleep(10);
+            sink.append(bytes.constData() + at, std::min(kPiece, bytes.size() - at));
+        }
+    }
+    QString appendMessage(const QStringList& folder, const QByteArray& content, bool seen) override
+    {
+        return m_store->appendMessage(folder, content, seen);
+    }
+    void setSeen(const QStringList& folder, const QString& key, bool seen) override
+    {
+        m_store->setSeen(folder, key, seen);
+    }
+    void deleteMessage(const QStringList& folder, const QString& key) override
+    {
+        m_store->deleteMessage(folder, key);
+    }
+    QString moveMessage(const QStringList& folder, const QString& key, const QStringList& target,
+                        bool seen) override
+    {
+        return m_store->moveMessage(folder, key, target, seen);
+    }
+
+private:
+    std::unique_ptr<MessageStore> m_store;
+};
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
 }
 
 } // namespace
@@ -190,7 +245,7 @@ private Q_SLOTS:
         const QString key = session->store().appendMessage({MapiSession::kInbox}, text, false);
         const EntryId entry{session->store().uri(), {MapiSession::kInbox}, key};
         TfrmMessage viewer(op);
-        QVERIFY(viewer.OpenMessage(*session, entry));
+        QCOMPARE(viewer.OpenMessage(*session, entry), TfrmMessage::Opened::Yes);
         QVERIFY(session->isRead(entry)); // opening marks it read
         QCOMPARE(viewer.lbMessageClass()->text(), QStringLiteral("IPM.Note"));
         QCOMPARE(viewer.lbMessageSubject()->text(), QStringLiteral("Payslip: 12/2026"));
@@ -226,10 +281,87 @@ private Q_SLOTS:
             MailStoreFixture::messageTo(QString(40, u'x') + QStringLiteral("@demo.example; ").repeated(20),
                                         QStringLiteral(""), written),
             false);
-        QVERIFY(viewer.OpenMessage(*session, {session->store().uri(), {MapiSession::kInbox}, blank}));
+        QCOMPARE(viewer.OpenMessage(*session, {session->store().uri(), {MapiSession::kInbox}, blank}),
+                 TfrmMessage::Opened::Yes);
         QCOMPARE(viewer.lbMessageSubject()->text(), QStringLiteral("No Subject"));
         viewer.show();
         QCOMPARE(viewer.size(), size);
+        QCOMPARE(op.shown(), QStringList());
+    }
+
+    // A message of a few megabytes read slowly: the window's thread keeps running while it opens, the
+    // progress window counts the megabytes, the viewer then shows the message, and its attachment saves
+    // byte for byte; Cancel in the progress window stops the open and leaves the message as it was.
+    void largeMessageOpensWithProgress()
+    {
+        ScriptedOperator op;
+        MailStoreFixture fixture;
+        auto session = MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op,
+                                          [](const MailProfile& profile, const QString& password) {
+                                              return std::make_unique<SlowStore>(
+                                                  MapiSession::realStores()(profile, password));
+                                          });
+        const QByteArray pdf = randomBytes(3 * 1024 * 1024);
+        const QString key = session->store().appendMessage(
+            {MapiSession::kInbox},
+            MailStoreFixture::message(QStringLiteral("Archive"), QDateTime::currentDateTimeUtc(), "All of it",
+                                      QStringLiteral("archive.pdf"), pdf),
+            false);
+        const EntryId entry{session->store().uri(), {MapiSession::kInbox}, key};
+
+        // What the window's thread saw while the message opened: timer ticks and progress windows.
+        int ticks = 0;
+        QStringList labels;
+        bool cancel = false;
+        TfrmMessage* opening = nullptr;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            ++ticks;
+            auto* progress = opening ? opening->findChild<QProgressDialog*>() : nullptr;
+            if (!progress || !progress->isVisible())
+                return;
+            if (labels.isEmpty() || labels.last() != progress->labelText())
+                labels << progress->labelText();
+            if (cancel)
+                progress->cancel();
+        });
+        watch.start(10);
+
+        TfrmMessage viewer(op);
+        opening = &viewer;
+        QCOMPARE(viewer.OpenMessage(*session, entry), TfrmMessage::Opened::Yes);
+        QVERIFY2(ticks > 20, qPrintable(QString::number(ticks))); // the window never froze
+        QVERIFY(!labels.isEmpty());
+        static const QRegularExpression counted(QStringLiteral("^Opening message: \\d of 4 MB$"));
+        for (const QString& label : std::as_const(labels))
+            QVERIFY2(counted.match(label).hasMatch() || label == QStringLiteral("Opening message..."),
+                     qPrintable(label));
+        QCOMPARE(viewer.lbMessageSubject()->text(), QStringLiteral("Archive"));
+        QCOMPARE(viewer.lbAttachments()->item(0)->text(), QStringLiteral("archive.pdf -> 3,072 K"));
+        QVERIFY(session->isRead(entry));
+
+        QTemporaryDir dir;
+        viewer.lbAttachments()->setCurrentRow(0);
+        viewer.setSaveAnswer(dir.filePath(QStringLiteral("archive.pdf")));
+        viewer.bgSaveClick();
+        QVERIFY(readBytes(dir.filePath(QStringLiteral("archive.pdf"))) == pdf);
+        viewer.setSaveAnswer(dir.filePath(QStringLiteral("archive.msg")));
+        viewer.btSaveMessageClick();
+        const MapiMessage saved = OutlookMsgFile::read(dir.filePath(QStringLiteral("archive.msg")));
+        QCOMPARE(saved.attachments.size(), 1);
+        QVERIFY(saved.attachments.first().properties.binary(PR_ATTACH_DATA_BIN) == pdf);
+
+        // Cancelled: nothing shown, nothing said, the message as it was.
+        session->setReadFlag(entry, false);
+        TfrmMessage cancelled(op);
+        cancelled.setProgressDelay(0);
+        opening = &cancelled;
+        labels.clear();
+        cancel = true;
+        QCOMPARE(cancelled.OpenMessage(*session, entry), TfrmMessage::Opened::Cancelled);
+        QVERIFY(!labels.isEmpty());
+        QCOMPARE(cancelled.lbMessageSubject()->text(), QString());
+        QVERIFY(!session->isRead(entry));
         QCOMPARE(op.shown(), QStringList());
     }
 

@@ -1,0 +1,76 @@
+#include "widgets/BackgroundTask.h"
+
+#include "widgets/WaitCursor.h"
+#include "widgets/WorkProgressDialog.h"
+
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <exception>
+#include <memory>
+
+namespace quorvel::widgets {
+
+BackgroundTask::BackgroundTask(QWidget* parent, QString caption, QString what)
+    : m_parent(parent), m_caption(std::move(caption)), m_what(std::move(what))
+{
+}
+
+void BackgroundTask::setUnit(qint64 perUnit, const QString& unit)
+{
+    m_perUnit = perUnit;
+    m_unit = unit;
+}
+
+bool BackgroundTask::run(const std::function<void(Progress&)>& work)
+{
+    const WaitCursor wait;
+    Progress progress;
+    std::exception_ptr failure;
+    const std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            work(progress);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+
+    // finished arrives queued on this thread; the flag, not QThread::isFinished(), says whether it has
+    // been seen, so that no quit is lost between the two waits below.
+    bool finished = false;
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(m_delay, &loop, &QEventLoop::quit);
+    thread->start();
+    // Until the delay: the windows paint, input waits.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    if (!finished) {
+        WorkProgressDialog dialog(m_parent, m_caption, m_what, true);
+        dialog.setUnit(m_perUnit, m_unit);
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (!dialog.cancelled())
+                dialog.advance(progress.m_done, progress.m_total);
+            if (dialog.cancelled())
+                progress.m_cancelled = true;
+        });
+        tick.start(100);
+        // Input now reaches the progress window only: it is modal.
+        if (!finished)
+            loop.exec();
+    }
+    thread->wait();
+
+    if (failure) {
+        if (progress.cancelled())
+            return false;
+        std::rethrow_exception(failure);
+    }
+    return true;
+}
+
+} // namespace quorvel::widgets
