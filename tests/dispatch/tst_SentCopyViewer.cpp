@@ -32,13 +32,18 @@ private Q_SLOTS:
         dispatch::ui::SentCopyViewer viewer(op, fixture.profiles());
 
         QString subject;
-        QTimer::singleShot(0, [&subject] {
+        // The viewer comes up once the message has been read off the window's thread.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&subject] {
             auto* window = qobject_cast<transport::mapi::ui::TfrmMessage*>(QApplication::activeModalWidget());
-            QVERIFY(window);
+            if (!window)
+                return;
             subject = window->lbMessageSubject()->text();
             window->accept();
         });
+        closer.start(10);
         viewer.show(QStringLiteral("<77.payslip@demo.example>"), nullptr);
+        closer.stop();
         QCOMPARE(subject, QStringLiteral("Payslip 202612"));
         QCOMPARE(op.takeShown(), QStringList());
 
