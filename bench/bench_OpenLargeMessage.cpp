@@ -11,10 +11,10 @@
 // Prints the wall time of the open and of the save, the resident size before, and the peak resident
 // size (getrusage) after each step.
 #include "common/QuorvelError.h"
-#include "transport/mapi/MaildirStore.h"
-#include "transport/mapi/MapiSession.h"
-#include "transport/mapi/MessageView.h"
-#include "transport/mapi/StoreAddress.h"
+#include "transport/mapi/session/MapiSession.h"
+#include "transport/mapi/session/MessageView.h"
+#include "transport/mapi/store/MaildirStore.h"
+#include "transport/mapi/store/StoreAddress.h"
 
 #ifdef QUORVEL_BENCH_TEST_SUPPORT
 #include "DovecotTestServer.h"

@@ -15,8 +15,14 @@ const QStringList kCore{QStringLiteral("common"),
                         QStringLiteral("data"),
                         QStringLiteral("settings"),
                         QStringLiteral("app"),
+                        QStringLiteral("transport"),
                         QStringLiteral("transport/smtp"),
                         QStringLiteral("transport/mapi"),
+                        QStringLiteral("transport/mapi/store"),
+                        QStringLiteral("transport/mapi/msgfile"),
+                        QStringLiteral("transport/mapi/mime"),
+                        QStringLiteral("transport/mapi/session"),
+                        QStringLiteral("transport/mapi/outbox"),
                         QStringLiteral("dispatch/documents"),
                         QStringLiteral("dispatch/templates"),
                         QStringLiteral("dispatch/run"),
@@ -38,14 +44,31 @@ QSet<QString> set(std::initializer_list<const char*> folders)
 QMap<QString, QSet<QString>> allowedEdges()
 {
     const QSet<QString> base = set({"common", "data", "settings", "app"});
-    const QSet<QString> transport = base + set({"transport/smtp", "transport/mapi"});
+    const QSet<QString> transport =
+        base + set({"transport", "transport/smtp", "transport/mapi", "transport/mapi/store",
+                    "transport/mapi/msgfile", "transport/mapi/mime", "transport/mapi/session",
+                    "transport/mapi/outbox"});
     QMap<QString, QSet<QString>> allowed;
     allowed[QStringLiteral("common")] = {};
     allowed[QStringLiteral("data")] = set({"common"});
     allowed[QStringLiteral("settings")] = set({"common", "data"});
     allowed[QStringLiteral("app")] = set({"common", "data", "settings"});
-    allowed[QStringLiteral("transport/smtp")] = base;
-    allowed[QStringLiteral("transport/mapi")] = base + set({"transport/smtp"});
+    // The transports: the types both use (a message, a hand-off, its result, addresses) lowest; SMTP on
+    // its own; the mail store's vocabulary (codes, errors, properties), then its stores, its Outlook file
+    // formats and its MIME beside each other, its session over those, and the outbox (submission) on top.
+    // Only the session and the outbox may use SMTP: a profile's submission server is spoken to in SMTP.
+    allowed[QStringLiteral("transport")] = base;
+    const QSet<QString> neutral = base + set({"transport"});
+    allowed[QStringLiteral("transport/smtp")] = neutral;
+    allowed[QStringLiteral("transport/mapi")] = neutral;
+    allowed[QStringLiteral("transport/mapi/store")] = neutral + set({"transport/mapi"});
+    allowed[QStringLiteral("transport/mapi/msgfile")] = neutral + set({"transport/mapi"});
+    allowed[QStringLiteral("transport/mapi/mime")] =
+        neutral + set({"transport/mapi", "transport/mapi/store", "transport/mapi/msgfile"});
+    allowed[QStringLiteral("transport/mapi/session")] =
+        allowed[QStringLiteral("transport/mapi/mime")] + set({"transport/mapi/mime", "transport/smtp"});
+    allowed[QStringLiteral("transport/mapi/outbox")] =
+        allowed[QStringLiteral("transport/mapi/session")] + set({"transport/mapi/session"});
     // The dispatch subsystem's rooms: payslip documents, message templates, the run, the listing and
     // preview, and the dispatch window's session over them all.
     allowed[QStringLiteral("dispatch/documents")] = transport;

@@ -3,9 +3,9 @@
 #include "SmtpTestServer.h"
 #include "TestFiles.h"
 #include "cli/ToolRun.h"
-#include "transport/mapi/FolderMessageList.h"
-#include "transport/mapi/OutboxNote.h"
-#include "transport/mapi/OutlookMsgFile.h"
+#include "transport/mapi/msgfile/OutlookMsgFile.h"
+#include "transport/mapi/outbox/OutboxNote.h"
+#include "transport/mapi/session/FolderMessageList.h"
 
 #include <QDirIterator>
 #include <QJsonArray>

@@ -17,9 +17,9 @@
 #include "support/ScriptedOperator.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestFiles.h"
-#include "transport/mapi/FolderMessageList.h"
-#include "transport/mapi/MailProfiles.h"
-#include "transport/mapi/MapiSession.h"
+#include "transport/mapi/session/FolderMessageList.h"
+#include "transport/mapi/session/MailProfiles.h"
+#include "transport/mapi/session/MapiSession.h"
 #include "transport/smtp/DryRunHandOff.h"
 
 #include <QDeadlineTimer>

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the compressed-RTF reader. Besides crashes, hangs and sanitizer reports, it
 // stops when a stream is accepted whose output is not the size its header announces, and when the
 // compressor's output for the same bytes does not decompress back to them.
-#include "transport/mapi/CompressedRtf.h"
 #include "transport/mapi/MapiError.h"
+#include "transport/mapi/msgfile/CompressedRtf.h"
 
 #include <QByteArray>
 #include <cstddef>

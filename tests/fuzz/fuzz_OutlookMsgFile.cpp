@@ -2,7 +2,7 @@
 // huge allocations, it stops when a file is refused with any code but MAPI_E_CORRUPT_DATA, or when what was
 // read does not come back the same after writing it out and reading it again.
 #include "transport/mapi/MapiError.h"
-#include "transport/mapi/OutlookMsgFile.h"
+#include "transport/mapi/msgfile/OutlookMsgFile.h"
 
 #include <QByteArray>
 #include <cstddef>

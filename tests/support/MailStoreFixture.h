@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ScriptedOperator.h"
-#include "transport/mapi/MailProfiles.h"
-#include "transport/mapi/MapiSession.h"
+#include "transport/mapi/session/MailProfiles.h"
+#include "transport/mapi/session/MapiSession.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "app/ui/MessageBoxOperator.h"
 #include "app/ui/TFormCompany.h"
 #include "common/QuorvelError.h"
-#include "transport/mapi/MailProfiles.h"
+#include "transport/mapi/session/MailProfiles.h"
 #include "transport/mapi/ui/TfrmMain.h"
 
 #include <QApplication>

@@ -13,9 +13,9 @@
 #include "settings/DispatchSettings.h"
 #include "settings/MailProfile.h"
 #include "settings/SettingsFolder.h"
-#include "transport/mapi/ExchangeHandOff.h"
+#include "transport/MailAddressList.h"
+#include "transport/mapi/outbox/ExchangeHandOff.h"
 #include "transport/smtp/DryRunHandOff.h"
-#include "transport/smtp/MailAddressList.h"
 #include "transport/smtp/SmtpHandOff.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "dispatch/run/RelayPacer.h"
 #include "dispatch/run/SendJournal.h"
 #include "dispatch/run/SendStatus.h"
-#include "transport/smtp/MailHandOff.h"
+#include "transport/MailHandOff.h"
 #include "transport/smtp/SmtpSettings.h"
 
 #include <QDateTime>

@@ -11,7 +11,7 @@
 #include "dispatch/run/TableLookup.h"
 #include "dispatch/templates/MessageComposer.h"
 #include "dispatch/templates/TemplateContext.h"
-#include "transport/smtp/MailHandOff.h"
+#include "transport/MailHandOff.h"
 
 #include <QHash>
 #include <QStringList>

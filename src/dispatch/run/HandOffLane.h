@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transport/smtp/MailHandOff.h"
+#include "transport/MailHandOff.h"
 
 #include <QString>
 #include <chrono>

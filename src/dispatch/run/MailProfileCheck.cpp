@@ -1,8 +1,8 @@
 #include "dispatch/run/MailProfileCheck.h"
 
-#include "transport/mapi/MailProfiles.h"
 #include "transport/mapi/MapiErrorText.h"
-#include "transport/mapi/ProfileSubmission.h"
+#include "transport/mapi/session/MailProfiles.h"
+#include "transport/mapi/session/ProfileSubmission.h"
 #include "transport/smtp/SmtpTransport.h"
 
 namespace quorvel::dispatch {

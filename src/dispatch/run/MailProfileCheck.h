@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dispatch/run/PreflightCheck.h"
-#include "transport/mapi/MailProfiles.h"
-#include "transport/mapi/MapiSession.h"
+#include "transport/mapi/session/MailProfiles.h"
+#include "transport/mapi/session/MapiSession.h"
 
 #include <optional>
 

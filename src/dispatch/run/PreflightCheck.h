@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dispatch/run/PreflightFindings.h"
-#include "transport/smtp/SendResult.h"
+#include "transport/SendResult.h"
 #include "transport/smtp/SmtpSettings.h"
 
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "common/Operator.h"
 #include "transport/mapi/MapiErrorText.h"
-#include "transport/mapi/MessageIdSearch.h"
+#include "transport/mapi/session/MessageIdSearch.h"
 #include "transport/mapi/ui/TfrmMessage.h"
 #include "widgets/WaitCursor.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "transport/mapi/MailProfiles.h"
-#include "transport/mapi/MapiSession.h"
+#include "transport/mapi/session/MailProfiles.h"
+#include "transport/mapi/session/MapiSession.h"
 
 #include <memory>
 #include <optional>

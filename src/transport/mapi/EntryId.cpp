@@ -1,4 +1,4 @@
-#include "EntryId.h"
+#include "transport/mapi/EntryId.h"
 
 #include <QDataStream>
 #include <QIODevice>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MapiCodes.h"
 #include "common/QuorvelError.h"
+#include "transport/mapi/MapiCodes.h"
 
 namespace quorvel::transport::mapi {
 

@@ -1,4 +1,4 @@
-#include "MapiErrorText.h"
+#include "transport/mapi/MapiErrorText.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MapiCodes.h"
-#include "MapiError.h"
+#include "transport/mapi/MapiCodes.h"
+#include "transport/mapi/MapiError.h"
 
 #include <QList>
 #include <QString>

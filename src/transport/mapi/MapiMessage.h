@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PropertySet.h"
+#include "transport/mapi/PropertySet.h"
 
 #include <QList>
 #include <functional>

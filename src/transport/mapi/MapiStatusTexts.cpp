@@ -1,4 +1,4 @@
-#include "MapiStatusTexts.h"
+#include "transport/mapi/MapiStatusTexts.h"
 
 namespace quorvel::transport::mapi {
 

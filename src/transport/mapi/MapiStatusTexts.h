@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MapiCodes.h"
+#include "transport/mapi/MapiCodes.h"
 
 #include <QString>
 

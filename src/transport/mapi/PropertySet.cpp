@@ -1,4 +1,4 @@
-#include "PropertySet.h"
+#include "transport/mapi/PropertySet.h"
 
 namespace quorvel::transport::mapi {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PropertyValue.h"
+#include "transport/mapi/PropertyValue.h"
 
 #include <QList>
 

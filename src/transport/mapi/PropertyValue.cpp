@@ -1,4 +1,4 @@
-#include "PropertyValue.h"
+#include "transport/mapi/PropertyValue.h"
 
 namespace quorvel::transport::mapi {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MapiCodes.h"
-#include "PropertyTags.h"
+#include "transport/mapi/MapiCodes.h"
+#include "transport/mapi/PropertyTags.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "CurlGlobal.h"
+#include "transport/smtp/CurlGlobal.h"
 
 #include "common/QuorvelError.h"
 

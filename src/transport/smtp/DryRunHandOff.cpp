@@ -1,9 +1,9 @@
-#include "DryRunHandOff.h"
+#include "transport/smtp/DryRunHandOff.h"
 
-#include "MimeMessageBuilder.h"
-#include "SendResult.h"
 #include "common/OwnerOnlyFile.h"
 #include "common/QuorvelError.h"
+#include "transport/SendResult.h"
+#include "transport/smtp/MimeMessageBuilder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MailHandOff.h"
+#include "transport/MailHandOff.h"
 
 #include <QDateTime>
 #include <functional>

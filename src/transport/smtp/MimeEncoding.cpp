@@ -1,4 +1,4 @@
-#include "MimeEncoding.h"
+#include "transport/smtp/MimeEncoding.h"
 
 #include <QList>
 #include <QRegularExpression>

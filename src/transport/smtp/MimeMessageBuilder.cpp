@@ -1,8 +1,8 @@
-#include "MimeMessageBuilder.h"
+#include "transport/smtp/MimeMessageBuilder.h"
 
-#include "MailAddressList.h"
-#include "MimeEncoding.h"
 #include "common/QuorvelError.h"
+#include "transport/MailAddressList.h"
+#include "transport/smtp/MimeEncoding.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MailMessage.h"
-#include "WrittenMessage.h"
+#include "transport/MailMessage.h"
+#include "transport/smtp/WrittenMessage.h"
 
 #include <QByteArray>
 #include <QDateTime>

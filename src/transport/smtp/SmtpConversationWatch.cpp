@@ -1,4 +1,4 @@
-#include "SmtpConversationWatch.h"
+#include "transport/smtp/SmtpConversationWatch.h"
 
 namespace quorvel::transport {
 

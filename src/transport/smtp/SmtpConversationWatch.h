@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SmtpSettings.h"
+#include "transport/smtp/SmtpSettings.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "SmtpHandOff.h"
+#include "transport/smtp/SmtpHandOff.h"
 
 #include "common/QuorvelError.h"
 

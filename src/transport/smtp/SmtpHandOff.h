@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MailHandOff.h"
-#include "SmtpTransport.h"
+#include "transport/MailHandOff.h"
+#include "transport/smtp/SmtpTransport.h"
 
 namespace quorvel::transport {
 

@@ -1,4 +1,4 @@
-#include "SmtpSessionChannel.h"
+#include "transport/smtp/SmtpSessionChannel.h"
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>

@@ -1,4 +1,4 @@
-#include "SmtpSettings.h"
+#include "transport/smtp/SmtpSettings.h"
 
 #include "common/QuorvelError.h"
 

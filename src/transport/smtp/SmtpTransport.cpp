@@ -1,11 +1,11 @@
-#include "SmtpTransport.h"
+#include "transport/smtp/SmtpTransport.h"
 
-#include "ContentGate.h"
-#include "CurlGlobal.h"
-#include "MimeMessageBuilder.h"
-#include "SmtpConversationWatch.h"
-#include "SmtpSessionChannel.h"
 #include "common/QuorvelError.h"
+#include "transport/ContentGate.h"
+#include "transport/smtp/CurlGlobal.h"
+#include "transport/smtp/MimeMessageBuilder.h"
+#include "transport/smtp/SmtpConversationWatch.h"
+#include "transport/smtp/SmtpSessionChannel.h"
 
 #include <QRegularExpression>
 #include <QSysInfo>

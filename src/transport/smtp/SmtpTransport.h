@@ -1,9 +1,9 @@
 #pragma once
 
-#include "MailMessage.h"
-#include "MimeMessageBuilder.h"
-#include "SendResult.h"
-#include "SmtpSettings.h"
+#include "transport/MailMessage.h"
+#include "transport/SendResult.h"
+#include "transport/smtp/MimeMessageBuilder.h"
+#include "transport/smtp/SmtpSettings.h"
 
 #include <memory>
 

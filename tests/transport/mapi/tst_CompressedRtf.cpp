@@ -1,5 +1,5 @@
-#include "transport/mapi/CompressedRtf.h"
 #include "transport/mapi/MapiError.h"
+#include "transport/mapi/msgfile/CompressedRtf.h"
 
 #include <QRandomGenerator>
 #include <QTest>

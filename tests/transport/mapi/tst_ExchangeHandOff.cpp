@@ -4,9 +4,9 @@
 #include "ScriptedOperator.h"
 #include "SmtpTestServer.h"
 #include "TestFiles.h"
-#include "transport/mapi/ExchangeHandOff.h"
-#include "transport/mapi/MessageIdSearch.h"
-#include "transport/mapi/OutboxQueue.h"
+#include "transport/mapi/outbox/ExchangeHandOff.h"
+#include "transport/mapi/outbox/OutboxQueue.h"
+#include "transport/mapi/session/MessageIdSearch.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "MailStoreFixture.h"
 #include "ScriptedOperator.h"
-#include "transport/mapi/FolderMessageList.h"
-#include "transport/mapi/MapiSession.h"
+#include "transport/mapi/session/FolderMessageList.h"
+#include "transport/mapi/session/MapiSession.h"
 
 #include <QDir>
 #include <QFile>

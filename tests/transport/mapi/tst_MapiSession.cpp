@@ -2,8 +2,8 @@
 #include "DovecotTestServer.h"
 #include "MailStoreFixture.h"
 #include "ScriptedOperator.h"
-#include "transport/mapi/MapiSession.h"
 #include "transport/mapi/MapiStatusTexts.h"
+#include "transport/mapi/session/MapiSession.h"
 
 #include <QTest>
 

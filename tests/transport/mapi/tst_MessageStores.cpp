@@ -1,9 +1,9 @@
 // QUORVEL_NEEDS_DOVECOT
 #include "DovecotTestServer.h"
-#include "transport/mapi/ImapStore.h"
-#include "transport/mapi/MaildirStore.h"
 #include "transport/mapi/MapiError.h"
-#include "transport/mapi/StoreAddress.h"
+#include "transport/mapi/store/ImapStore.h"
+#include "transport/mapi/store/MaildirStore.h"
+#include "transport/mapi/store/StoreAddress.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "transport/mapi/CompressedRtf.h"
 #include "transport/mapi/MapiError.h"
-#include "transport/mapi/MessageBuffer.h"
-#include "transport/mapi/MimeMessageReader.h"
+#include "transport/mapi/mime/MimeMessageReader.h"
+#include "transport/mapi/msgfile/CompressedRtf.h"
+#include "transport/mapi/store/MessageBuffer.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "transport/mapi/MapiError.h"
-#include "transport/mapi/MimeMessageReader.h"
-#include "transport/mapi/MimeMessageWriter.h"
+#include "transport/mapi/mime/MimeMessageReader.h"
+#include "transport/mapi/mime/MimeMessageWriter.h"
 
 #include <QRegularExpression>
 #include <QTest>

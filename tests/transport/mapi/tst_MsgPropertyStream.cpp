@@ -1,5 +1,5 @@
 #include "transport/mapi/MapiError.h"
-#include "transport/mapi/MsgPropertyStream.h"
+#include "transport/mapi/msgfile/MsgPropertyStream.h"
 
 #include <QMap>
 #include <QTest>

@@ -2,11 +2,11 @@
 #include "ScriptedOperator.h"
 #include "SmtpTestServer.h"
 #include "TestFiles.h"
-#include "transport/mapi/FolderMessageList.h"
-#include "transport/mapi/MapiSession.h"
-#include "transport/mapi/OutboxMessage.h"
-#include "transport/mapi/OutboxNote.h"
-#include "transport/mapi/ProfileSubmission.h"
+#include "transport/mapi/outbox/OutboxMessage.h"
+#include "transport/mapi/outbox/OutboxNote.h"
+#include "transport/mapi/session/FolderMessageList.h"
+#include "transport/mapi/session/MapiSession.h"
+#include "transport/mapi/session/ProfileSubmission.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 #include "support/FileMode.h"
 #include "support/TestFiles.h"
 #include "transport/mapi/MapiError.h"
-#include "transport/mapi/OutlookMsgFile.h"
+#include "transport/mapi/msgfile/OutlookMsgFile.h"
 
 #include <QDir>
 #include <QProcess>

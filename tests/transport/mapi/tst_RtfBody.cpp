@@ -1,5 +1,5 @@
-#include "transport/mapi/HtmlForDisplay.h"
-#include "transport/mapi/RtfBody.h"
+#include "transport/mapi/msgfile/RtfBody.h"
+#include "transport/mapi/session/HtmlForDisplay.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "transport/mapi/MapiError.h"
-#include "transport/mapi/ModifiedUtf7.h"
-#include "transport/mapi/StoreAddress.h"
+#include "transport/mapi/store/ModifiedUtf7.h"
+#include "transport/mapi/store/StoreAddress.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "common/QuorvelError.h"
 #include "support/SmtpTestServer.h"
-#include "transport/smtp/ContentGate.h"
-#include "transport/smtp/MailAddressList.h"
+#include "transport/ContentGate.h"
+#include "transport/MailAddressList.h"
 #include "transport/smtp/MimeMessageBuilder.h"
 #include "transport/smtp/SmtpTransport.h"
 

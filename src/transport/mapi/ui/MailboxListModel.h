@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transport/mapi/FolderMessageList.h"
+#include "transport/mapi/session/FolderMessageList.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "transport/mapi/FolderMessageList.h"
-#include "transport/mapi/MailProfiles.h"
-#include "transport/mapi/MapiSession.h"
+#include "transport/mapi/session/FolderMessageList.h"
+#include "transport/mapi/session/MailProfiles.h"
+#include "transport/mapi/session/MapiSession.h"
 
 #include <QMainWindow>
 #include <QSet>

@@ -2,7 +2,7 @@
 
 #include "common/Operator.h"
 #include "transport/mapi/MapiErrorText.h"
-#include "transport/mapi/MapiSession.h"
+#include "transport/mapi/session/MapiSession.h"
 #include "widgets/BackgroundTask.h"
 
 #include <QDir>

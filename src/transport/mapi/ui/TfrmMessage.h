@@ -1,7 +1,7 @@
 #pragma once
 
 #include "transport/mapi/EntryId.h"
-#include "transport/mapi/MessageView.h"
+#include "transport/mapi/session/MessageView.h"
 
 #include <QDialog>
 #include <memory>

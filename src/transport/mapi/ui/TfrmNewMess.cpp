@@ -2,10 +2,10 @@
 
 #include "common/Operator.h"
 #include "transport/mapi/MapiErrorText.h"
-#include "transport/mapi/MapiSession.h"
-#include "transport/mapi/OutboxMessage.h"
-#include "transport/mapi/OutlookMsgFile.h"
-#include "transport/mapi/ProfileSubmission.h"
+#include "transport/mapi/msgfile/OutlookMsgFile.h"
+#include "transport/mapi/outbox/OutboxMessage.h"
+#include "transport/mapi/session/MapiSession.h"
+#include "transport/mapi/session/ProfileSubmission.h"
 
 #include <QFileDialog>
 #include <QFormLayout>

@@ -1,7 +1,7 @@
 #include "MailStoreFixture.h"
 #include "ScriptedOperator.h"
 #include "TestFiles.h"
-#include "transport/mapi/OutlookMsgFile.h"
+#include "transport/mapi/msgfile/OutlookMsgFile.h"
 #include "transport/mapi/ui/TfrmMain.h"
 #include "transport/mapi/ui/TfrmMessage.h"
 #include "transport/mapi/ui/TfrmNewMess.h"
