@@ -9,6 +9,7 @@
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
 #include "support/ui/DispatchWindowFixture.h"
+#include "widgets/ElidedLabel.h"
 #include "support/ui/ProgramLook.h"
 #include "widgets/TFormMsg.h"
 
@@ -147,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(form.queryChooser()->currentData().toString(), QStringLiteral("ALL"));
         QCOMPARE(form.queryChooser()->count(), 4);
         QCOMPARE(form.selectButton()->text(), QStringLiteral("&Select"));
-        QCOMPARE(form.tempFolderLabel()->text(),
+        QCOMPARE(form.tempFolderLabel()->fullText(),
                  QStringLiteral("Temp Folder : ") +
                      QDir(m_site->folder()).filePath(QStringLiteral("site/settings")));
         QCOMPARE(form.statusText(1), QStringLiteral("Ready to send"));

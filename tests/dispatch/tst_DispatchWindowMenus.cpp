@@ -15,6 +15,8 @@
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
 #include "support/ui/DispatchWindowFixture.h"
+#include "widgets/ElidedLabel.h"
+#include <QComboBox>
 #include "widgets/TFormMsg.h"
 
 #include <QAbstractButton>
@@ -308,7 +310,23 @@ private Q_SLOTS:
         });
         w.trigger("TemporaryDirectory1");
         QCOMPARE(w.settings().tempDir, folder);
-        QCOMPARE(w.form.tempFolderLabel()->text(), QStringLiteral("Temp Folder : ") + folder);
+        QCOMPARE(w.form.tempFolderLabel()->fullText(), QStringLiteral("Temp Folder : ") + folder);
+
+        // A folder too long for the row is cut in its middle and told whole in the tooltip; the query box
+        // beside it keeps the width of its longest description.
+        const QString deep = folder + QStringLiteral("payroll/").repeated(20);
+        QVERIFY(QDir().mkpath(deep));
+        whenModalOpens([&deep](QWidget* modal) {
+            auto* box = qobject_cast<QInputDialog*>(modal);
+            QVERIFY(box);
+            box->setTextValue(deep);
+            box->accept();
+        });
+        w.trigger("TemporaryDirectory1");
+        QApplication::processEvents();
+        QCOMPARE(w.form.tempFolderLabel()->toolTip(), QStringLiteral("Temp Folder : ") + deep);
+        QVERIFY(w.form.tempFolderLabel()->text().contains(QStringLiteral("\u2026")));
+        QCOMPARE(w.form.queryChooser()->width(), w.form.queryChooser()->sizeHint().width());
     }
 
     // The edits live in the window's fields and reach the files through the close sequence.

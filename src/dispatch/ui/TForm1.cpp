@@ -25,6 +25,7 @@
 #include "passwords/EmployeePasswordTable.h"
 #include "passwords/ui/TForm2.h"
 #include "settings/ui/SettingsCommands.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/ProgressWindowOperator.h"
 #include "widgets/TFormMsg.h"
 #include "widgets/WaitCursor.h"
@@ -382,7 +383,8 @@ void TForm1::buildControls()
     // selected for the next run.
     Button1->setAutoDefault(false);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    Label2 = new QLabel(QStringLiteral("Temp Folder : "), this);
+    // A long folder path is cut in its middle rather than squeezing the query box beside it.
+    Label2 = new widgets::ElidedLabel(QStringLiteral("Temp Folder : "), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     row->addWidget(queryLabel);
     row->addWidget(wwDBLookupCombo1);
@@ -460,6 +462,9 @@ void TForm1::FormShow()
     wwDBGrid1->setRangeSelection(false);
     report([this] { ShowSequence(m_session, this).run(); });
     fillQueryChooser();
+    // The chooser has just grown to its longest description: the window is laid out for it now, before it
+    // is first drawn, instead of on a later pass that would widen the box under the operator's eyes.
+    layout()->activate();
 }
 
 void TForm1::done(int result)
@@ -512,7 +517,7 @@ void TForm1::queryChosen(int index)
 
 void TForm1::showTempFolder(const QString& caption)
 {
-    Label2->setText(caption);
+    Label2->setFullText(caption);
 }
 
 void TForm1::showStatus(int panel, const QString& text)

@@ -25,6 +25,10 @@ class Operator;
 class TFormMsg;
 } // namespace quorvel
 
+namespace quorvel::widgets {
+class ElidedLabel;
+}
+
 namespace quorvel::dispatch {
 
 class DispatchRun;
@@ -72,7 +76,7 @@ public:
     RecipientModel* recipientModel() const;
     QComboBox* queryChooser() const { return wwDBLookupCombo1; }
     QPushButton* selectButton() const { return Button1; }
-    QLabel* tempFolderLabel() const { return Label2; }
+    widgets::ElidedLabel* tempFolderLabel() const { return Label2; }
     QProgressBar* progressBar() const { return ProgressBar1; }
     // Where the pop-up menu opened last (screen coordinates).
     QPoint lastPopupPosition() const { return m_lastPopup; }
@@ -160,7 +164,7 @@ private:
     RecipientGrid* wwDBGrid1 = nullptr;
     QComboBox* wwDBLookupCombo1 = nullptr;
     QPushButton* Button1 = nullptr;
-    QLabel* Label2 = nullptr; // "Temp Folder : "
+    widgets::ElidedLabel* Label2 = nullptr; // "Temp Folder : "
     QProgressBar* ProgressBar1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QLabel* m_panels[statusPanels] = {};
