@@ -1,4 +1,5 @@
 #include "cli/CommandLineTool.h"
+#include "support/GoldenFile.h"
 #include "support/cli/ToolRun.h"
 
 #include <QDir>
@@ -15,11 +16,6 @@ Outcome runTool(const QStringList& arguments)
     return test::runTool(arguments, QStringLiteral("/nonexistent"));
 }
 
-QString goldenPath(const QString& name)
-{
-    return QStringLiteral(QUORVEL_TEST_SUPPORT_DIR "/../cli/golden/") + name + QStringLiteral(".txt");
-}
-
 const QStringList kCommands{
     QStringLiteral("companies"),  QStringLiteral("demo-install"), QStringLiteral("login"),
     QStringLiteral("recipients"), QStringLiteral("payslip"),      QStringLiteral("preview"),
@@ -28,8 +24,8 @@ const QStringList kCommands{
 
 } // namespace
 
-// The tool's help as its users read it. The texts are golden files: a change to an option shows up as a
-// change to tests/cli/golden (QUORVEL_UPDATE_GOLDEN=1 writes them anew, for review in the diff).
+// The tool's help as its users read it. The texts are golden files (GoldenFile): a change to an option shows
+// up as a change to tests/cli/golden (QUORVEL_UPDATE_GOLDEN=1 writes them anew, for review in the diff).
 class TestCliHelp : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -48,14 +44,12 @@ private Q_SLOTS:
         const Outcome outcome = runTool(arguments);
         QCOMPARE(outcome.status, 0);
         QCOMPARE(outcome.err, QString());
-        QFile file(goldenPath(golden));
-        if (qEnvironmentVariableIsSet("QUORVEL_UPDATE_GOLDEN")) {
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(outcome.out.toUtf8());
+        const QString mismatch =
+            test::GoldenFile(QStringLiteral("cli/golden/") + golden + QStringLiteral(".txt"))
+                .mismatch(outcome.out);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        if (test::GoldenFile::updating())
             return;
-        }
-        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
-        QCOMPARE(outcome.out, QString::fromUtf8(file.readAll()));
         if (golden != QLatin1String("quorvel-cli")) {
             QVERIFY2(
                 outcome.out.startsWith(QStringLiteral("Usage: quorvel-cli ") + golden + QLatin1Char(' ')),

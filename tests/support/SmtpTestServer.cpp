@@ -133,11 +133,14 @@ bool SmtpTestServer::waitForMessages(int count, int timeoutMs)
 bool SmtpTestServer::waitForStep(const QString& step, int count, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (this->count(step) >= count)
-            return true;
+    while (this->count(step) < count) {
+        if (deadline.hasExpired())
+            return false;
+        // Returns as soon as the server prints a line.
+        m_process.waitForReadyRead(50);
+        readOutput();
     }
-    return this->count(step) >= count;
+    return true;
 }
 
 void SmtpTestServer::release()
@@ -160,8 +163,10 @@ QList<QJsonObject> SmtpTestServer::messages() const
 
 int SmtpTestServer::count(const QString& step)
 {
-    // The server prints a step before it answers it, so what the client has seen is in the pipe already.
-    while (m_process.waitForReadyRead(100))
+    // The server prints a step before it answers it, so every step the client has had an answer to is in
+    // the pipe already: what is there is read, without waiting for more. A step the client does not wait
+    // on (a connection's close) is waited for with waitForStep.
+    while (m_process.waitForReadyRead(0))
         readOutput();
     readOutput();
     const QString prefix = step.toUpper() + QLatin1Char(' ');

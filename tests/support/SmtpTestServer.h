@@ -68,7 +68,8 @@ public:
     QList<QJsonObject> messages() const;
     QByteArray rawMessage(int number) const;
     // How often the server reached a step so far ("connect", "greeting", "auth", "mail", "data-end", ...),
-    // over all connections.
+    // over all connections, read without waiting: every step the client has had an answer to is counted
+    // (a close, which nobody answers, is waited for with waitForStep).
     int count(const QString& step);
 
 private:

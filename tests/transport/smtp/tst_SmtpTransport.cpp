@@ -5,6 +5,7 @@
 #include "transport/smtp/MimeMessageBuilder.h"
 #include "transport/smtp/SmtpTransport.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include <arpa/inet.h>
 #include <functional>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <optional>
 #include <sys/socket.h>
 #include <thread>
@@ -105,7 +107,14 @@ public:
             ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
             m_fillers.append(filler);
         }
-        QThread::msleep(100);
+        // The system completes the connections its queue takes in the background: the port is silent once
+        // the queue is full, and from then on it drops any further request.
+        const QDeadlineTimer deadline(10000);
+        while (!queueFull()) {
+            if (deadline.hasExpired())
+                throw QuorvelError(QStringLiteral("The silent port's listen queue did not fill"));
+            QThread::msleep(1);
+        }
     }
     ~SilentPort()
     {
@@ -119,6 +128,16 @@ public:
     int port() const { return m_port; }
 
 private:
+    // For a listening socket Linux reports the connections waiting to be accepted as tcpi_unacked and the
+    // queue's length as tcpi_sacked; it refuses new ones once the first exceeds the second.
+    bool queueFull() const
+    {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        return ::getsockopt(m_listener, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+               info.tcpi_unacked > info.tcpi_sacked;
+    }
+
     int m_listener = -1;
     int m_port = 0;
     QList<int> m_fillers;
@@ -865,13 +884,17 @@ private Q_SLOTS:
         std::thread sending(
             [&] { held = transport.send(messageTo(QStringLiteral("first@staff.example")), &gate); });
         QTRY_COMPARE(server.count(reached), 1);
-        QThread::msleep(100);
-        QCOMPARE(server.messages().size(), 0);
         open ? gate.open() : gate.withdraw();
         sending.join();
 
         QCOMPARE(held.ok, open);
         QCOMPARE(held.withdrawn, !open);
+        if (!open) {
+            // The withdrawn message's connection is dropped; once the server has seen it close it has read
+            // everything that came on it, and a content sent before the decision would be stored by then.
+            QVERIFY(server.waitForStep(QStringLiteral("closed"), 1, 10000));
+            QCOMPARE(server.messages().size(), 0);
+        }
         QCOMPARE(server.count(QStringLiteral("mail")), 1);
         if (!open)
             QCOMPARE(server.count(QStringLiteral("data")), reached == QLatin1String("data") ? 1 : 0);

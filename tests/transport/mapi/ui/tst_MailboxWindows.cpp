@@ -7,6 +7,8 @@
 #include "transport/mapi/ui/TfrmNewMess.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +23,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -56,11 +59,16 @@ QString cell(TfrmMain& window, int row, int column, int role = Qt::DisplayRole)
     return model->data(model->index(row, column), role).toString();
 }
 
-// A Maildir that hands a message over in small pieces with a pause after each, as a slow disk or server
-// would: opening a few megabytes then takes long enough to watch and to cancel.
+// A Maildir that hands a message over in small pieces, as a slow disk or server would: read off the
+// window's thread, each piece goes only once that thread has ticked (ticks, counted by a timer of the test)
+// since the one before, so that opening a few megabytes takes long enough to watch and to cancel however
+// fast the machine, and a window thread that froze shows as missing ticks, not as a race.
 class SlowStore final : public MessageStore {
 public:
-    explicit SlowStore(std::unique_ptr<MessageStore> store) : m_store(std::move(store)) {}
+    SlowStore(std::unique_ptr<MessageStore> store, const std::atomic<int>* ticks)
+        : m_store(std::move(store)), m_ticks(ticks)
+    {
+    }
 
     QString uri() const override { return m_store->uri(); }
     QList<StoreFolder> subfolders(const QStringList& parent) override { return m_store->subfolders(parent); }
@@ -73,8 +81,10 @@ public:
         const QByteArray bytes = m_store->readMessage(folder, key);
         sink.expect(bytes.size());
         constexpr qsizetype kPiece = 64 * 1024;
+        // A frozen window thread would hold the open this long in all; the test then fails on the ticks.
+        const QDeadlineTimer deadline(10000);
         for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
-            QThread::msleep(10);
+            waitForTick(deadline);
             sink.append(bytes.constData() + at, std::min(kPiece, bytes.size() - at));
         }
     }
@@ -97,7 +107,17 @@ public:
     }
 
 private:
+    void waitForTick(const QDeadlineTimer& deadline) const
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            return; // read on the window's thread itself: nothing ticks meanwhile
+        const int seen = m_ticks->load();
+        while (m_ticks->load() == seen && !deadline.hasExpired())
+            QThread::msleep(1);
+    }
+
     std::unique_ptr<MessageStore> m_store;
+    const std::atomic<int>* m_ticks;
 };
 
 QByteArray randomBytes(qsizetype size)
@@ -296,10 +316,12 @@ private Q_SLOTS:
     {
         ScriptedOperator op;
         MailStoreFixture fixture;
+        // What the window's thread saw while the message opened: timer ticks and progress windows.
+        std::atomic<int> ticks{0};
         auto session = MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op,
-                                          [](const MailProfile& profile, const QString& password) {
+                                          [&ticks](const MailProfile& profile, const QString& password) {
                                               return std::make_unique<SlowStore>(
-                                                  MapiSession::realStores()(profile, password));
+                                                  MapiSession::realStores()(profile, password), &ticks);
                                           });
         const QByteArray pdf = randomBytes(3 * 1024 * 1024);
         const QString key = session->store().appendMessage(
@@ -309,8 +331,6 @@ private Q_SLOTS:
             false);
         const EntryId entry{session->store().uri(), {MapiSession::kInbox}, key};
 
-        // What the window's thread saw while the message opened: timer ticks and progress windows.
-        int ticks = 0;
         QStringList labels;
         bool cancel = false;
         TfrmMessage* opening = nullptr;
@@ -330,7 +350,7 @@ private Q_SLOTS:
         TfrmMessage viewer(op);
         opening = &viewer;
         QCOMPARE(viewer.OpenMessage(*session, entry), TfrmMessage::Opened::Yes);
-        QVERIFY2(ticks > 20, qPrintable(QString::number(ticks))); // the window never froze
+        QVERIFY2(ticks > 20, qPrintable(QString::number(ticks.load()))); // the window never froze
         QVERIFY(!labels.isEmpty());
         static const QRegularExpression counted(QStringLiteral("^Opening message: \\d of 4 MB$"));
         for (const QString& label : std::as_const(labels))
