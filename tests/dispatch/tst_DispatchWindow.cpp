@@ -9,8 +9,8 @@
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
 #include "support/ui/DispatchWindowFixture.h"
-#include "widgets/ElidedLabel.h"
 #include "support/ui/ProgramLook.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/TFormMsg.h"
 
 #include <QAbstractItemModelTester>

@@ -16,12 +16,12 @@
 #include "support/ScriptedOperator.h"
 #include "support/ui/DispatchWindowFixture.h"
 #include "widgets/ElidedLabel.h"
-#include <QComboBox>
 #include "widgets/TFormMsg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
