@@ -4,7 +4,7 @@
 
 namespace quorvel::settings {
 
-bool GetMailProfile(data::Connection& company, const QString& userid, DispatchSettings& settings)
+bool readMailProfile(data::Connection& company, const QString& userid, DispatchSettings& settings)
 {
     data::Table profiles(company, QStringLiteral("EMAILPROFILE.ADT"));
     profiles.setIndexFieldNames(QStringLiteral("USERID"));

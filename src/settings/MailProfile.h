@@ -8,10 +8,10 @@ class Connection;
 
 namespace quorvel::settings {
 
-// `GetMailProfile`: replaces the mail settings by the user's row of the mail profile table
+// `readMailProfile`: replaces the mail settings by the user's row of the mail profile table
 // "EMAILPROFILE.ADT" (one row per user ID). Every one of the nine fields is read by name, so a table that
 // lacks one raises the database error naming it. The password is copied as stored.
 // Returns false, changing nothing, when the user has no row.
-bool GetMailProfile(data::Connection& company, const QString& userid, DispatchSettings& settings);
+bool readMailProfile(data::Connection& company, const QString& userid, DispatchSettings& settings);
 
 } // namespace quorvel::settings

@@ -401,7 +401,7 @@ private Q_SLOTS:
         QCOMPARE(office.display.events.mid(office.display.events.size() - 4),
                  (QStringList{QStringLiteral("hide"), QStringLiteral("reset"),
                               QStringLiteral("status Send Completed"), QStringLiteral("idle")}));
-        QCOMPARE(office.run->fOutBond_name(),
+        QCOMPARE(office.run->lastAttachmentFile(),
                  QDir(office.work.path()).filePath(QStringLiteral("A0002_payadvice_202612.pdf")));
         QCOMPARE(office.op.shown(), QStringList());
     }
@@ -699,7 +699,7 @@ private Q_SLOTS:
         QCOMPARE(office.listings, QStringList{QStringLiteral("Password Report")});
         QCOMPARE(office.listed, numbers({1, 2}));
         QCOMPARE(office.workFiles(), QStringList());
-        QCOMPARE(office.run->fOutBond_name(),
+        QCOMPARE(office.run->lastAttachmentFile(),
                  QDir(office.work.path()).filePath(QStringLiteral("PASSWORD FOR E-PAYSLIP.TXT")));
     }
 

@@ -390,12 +390,12 @@ private Q_SLOTS:
         Company company(site);
         company.login(QStringLiteral("CLERK"));
         ShowSequence(company.dispatch).run();
-        company.dispatch.GetMailProfile();
+        company.dispatch.loadMailProfile();
         QCOMPARE(company.dispatch.settings().smtpip, QStringLiteral("N"));
         QCOMPARE(company.dispatch.settings().username, QStringLiteral("CLERK"));
 
         company.login(QStringLiteral("ADMIN"));
-        company.dispatch.GetMailProfile();
+        company.dispatch.loadMailProfile();
         const settings::DispatchSettings& s = company.dispatch.settings();
         QCOMPARE(s.smtpip, QStringLiteral("127.0.0.1"));
         QCOMPARE(s.username, QStringLiteral("payroll"));

@@ -40,7 +40,7 @@ void markSent(data::Connection& company, MarkGroup& group, int employee)
     entry.at = QDateTime::currentDateTime();
     group.add(
         [status, journal, entry] {
-            status->UPDATE_STATUS(entry.employee);
+            status->markSent(entry.employee);
             journal->append(entry);
         },
         entry.employee);

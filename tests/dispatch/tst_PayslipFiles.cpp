@@ -426,7 +426,7 @@ private Q_SLOTS:
 
         ScriptedOperator op;
         {
-            EmployeeFiles files = payslips.ProducePayslipFile({empNo, storedPdf(company, empNo)}, password);
+            EmployeeFiles files = payslips.producePayslipFile({empNo, storedPdf(company, empNo)}, password);
             QCOMPARE(files.workFile(),
                      work.path() + QDir::separator() + QStringLiteral("A0001_261228093001.pdf"));
             QCOMPARE(files.attachmentFile(),
@@ -483,7 +483,7 @@ private Q_SLOTS:
         setup.ownerPassword = PdfProtector::defaultOwnerPassword();
         PayslipFiles payslips(company, setup);
         try {
-            payslips.ProducePayslipFile({QStringLiteral("B-0001"), std::nullopt}, QStringLiteral("pw"));
+            payslips.producePayslipFile({QStringLiteral("B-0001"), std::nullopt}, QStringLiteral("pw"));
             QFAIL("no error was raised");
         } catch (const QuorvelError& e) {
             QVERIFY(e.text().contains(QStringLiteral("B-0001")));

@@ -22,7 +22,7 @@ public:
     EmployeeFiles& operator=(const EmployeeFiles&) = delete;
 
     const QString& workFile() const { return m_workFile; }
-    // `fOutBond_name`: the file handed to the transport.
+    // The file handed to the transport.
     const QString& attachmentFile() const { return m_attachmentFile; }
 
     // RemoveMailFiles on both files; afterwards the object holds none.

@@ -13,7 +13,7 @@ PayslipFiles::PayslipFiles(data::Connection& company, Setup setup)
 {
 }
 
-EmployeeFiles PayslipFiles::ProducePayslipFile(const PayslipRecipient& recipient,
+EmployeeFiles PayslipFiles::producePayslipFile(const PayslipRecipient& recipient,
                                                const QString& employeePassword)
 {
     PayslipDocument document;

@@ -50,9 +50,9 @@ public:
     // Reads the employee's payslip, names the files and writes the attachment. The returned object deletes
     // the employee's files when it goes, also when a later step of the run fails; an error here leaves
     // nothing behind.
-    EmployeeFiles ProducePayslipFile(const PayslipRecipient& recipient, const QString& employeePassword);
+    EmployeeFiles producePayslipFile(const PayslipRecipient& recipient, const QString& employeePassword);
 
-    // `fOutBond_name`: the attachment of the last employee produced.
+    // `lastAttachmentFile`: the attachment of the last employee produced.
     const QString& attachmentFile() const { return m_attachmentFile; }
 
     PayslipQuery& payslipQuery() { return m_query; }

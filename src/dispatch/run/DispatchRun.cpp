@@ -104,7 +104,7 @@ private:
     bool m_busy = false;
 };
 
-// Holds the company-and-user run lock for one command. Commands nest (a command calls SendMail), so only
+// Holds the company-and-user run lock for one command. Commands nest (a command calls send), so only
 // the outermost one takes and releases it. A dry run records and resets nothing and needs no lock.
 class DispatchRun::LockScope {
 public:
@@ -370,7 +370,7 @@ void DispatchRun::sendPayslips()
     checkSender();
     m_resetPending = true;
     m_parts.display.setGaugeLabel(QStringLiteral("Connecting to Mail Server"));
-    SendMail(chosenProtocol(), false);
+    send(chosenProtocol(), false);
 }
 
 void DispatchRun::sendPasswordNotices()
@@ -381,7 +381,7 @@ void DispatchRun::sendPasswordNotices()
     checkSender();
     m_resetPending = true;
     m_isELeave = false;
-    SendMail(chosenProtocol(), true);
+    send(chosenProtocol(), true);
 }
 
 void DispatchRun::sendELeaveNotices()
@@ -394,7 +394,7 @@ void DispatchRun::sendELeaveNotices()
     templates.vMsg_Password.clear();
     templates.cFILENAME = QDir(m_login.programFolder).filePath(QStringLiteral("TEMPLATE/ELOGIN.TXT"));
     templates.vMsg_Password = loadELeaveNotice(templates.cFILENAME, m_parts.settings.hrPortal);
-    SendMail(MailProtocol::Lotus, true);
+    send(MailProtocol::Lotus, true);
 }
 
 transport::SmtpSettings DispatchRun::smtpSettings() const
@@ -450,7 +450,7 @@ void DispatchRun::resetStatusUnlessDryRun()
         m_status.reset();
 }
 
-void DispatchRun::SendMail(MailProtocol protocol, bool isPassword)
+void DispatchRun::send(MailProtocol protocol, bool isPassword)
 {
     refuseWhileInProgress();
     const LockScope lock(*this);
@@ -471,7 +471,7 @@ void DispatchRun::SendMail(MailProtocol protocol, bool isPassword)
     settings::DispatchSettings& settings = m_parts.settings;
     bool profileFound = false;
     if (protocol == MailProtocol::Lotus)
-        profileFound = settings::GetMailProfile(m_parts.company, m_login.userId, settings);
+        profileFound = settings::readMailProfile(m_parts.company, m_login.userId, settings);
     m_profileFound = profileFound;
     m_report = DispatchRunReport();
     m_report.dryRun = !m_dryRunFolder.isEmpty();

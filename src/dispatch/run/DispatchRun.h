@@ -103,7 +103,7 @@ public:
     // "E.Leave Password": password notices with the e-leave texts, through the user's mail profile.
     void sendELeaveNotices();
 
-    void SendMail(MailProtocol protocol, bool isPassword);
+    void send(MailProtocol protocol, bool isPassword);
 
     // True from the start of a command until the run has ended; a command started meanwhile is refused.
     bool isInProgress() const { return m_inProgress; }
@@ -120,8 +120,8 @@ public:
     void requestStop(const QString& why);
     static QString terminateQuestion();
     bool isELeave() const { return m_isELeave; }
-    // `fOutBond_name`: the last attachment handed off.
-    const QString& fOutBond_name() const { return m_fOutBondName; }
+    // The last attachment handed off.
+    const QString& lastAttachmentFile() const { return m_lastAttachmentFile; }
     RelayPacer& relayPacer() { return m_pacer; }
     SendStatus& sendStatus() { return m_status; }
     // What the last run did, also when it stopped early.
@@ -232,7 +232,7 @@ private:
     // Set by the payslip and password commands: the marks are reset once the run is sure to start.
     bool m_resetPending = false;
     QString m_listingHeading = QStringLiteral("Quorvel for the month");
-    QString m_fOutBondName;
+    QString m_lastAttachmentFile;
     bool m_isELeave = false;
     bool m_isPayslipEncrypted = false;
     bool m_inProgress = false;

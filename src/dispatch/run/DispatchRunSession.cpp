@@ -221,7 +221,7 @@ DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
     QByteArray content;
     EmployeeFiles files = m_isPassword
                               ? passwordNotice(recipient, message)
-                              : ProducePayslipFile(index, *row, password, content, storedPdfAsReadAhead);
+                              : producePayslipFile(index, *row, password, content, storedPdfAsReadAhead);
 
     const bool isTest = !m_run.m_testAddress.isEmpty();
     message.to = isTest ? m_run.m_testAddress : employee.asString(QStringLiteral("EMAIL_AC_NO"));
@@ -266,7 +266,7 @@ DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
                 m_lane.submit(employeeNumber, message);
             afterHandOff(previous->flight);
             showSending(employeeNumber, EMP_NO);
-            m_run.m_fOutBondName = m_inFlight->files.attachmentFile();
+            m_run.m_lastAttachmentFile = m_inFlight->files.attachmentFile();
             op.processEvents();
             return Next::Continue;
         }
@@ -276,7 +276,7 @@ DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
     if (terminated())
         return Next::Stop; // the employee's files go with `next`
     showSending(employeeNumber, EMP_NO);
-    m_run.m_fOutBondName = next.files.attachmentFile();
+    m_run.m_lastAttachmentFile = next.files.attachmentFile();
     op.processEvents();
     undecided.handedOver = true;
     handOn(employeeNumber, message, std::move(next));
@@ -399,7 +399,7 @@ void DispatchRun::Session::record(const QString& employeeNumber, const SendJourn
 {
     m_marks.add(
         [&status = m_run.m_status, &journal = m_run.m_journal, employeeNumber, entry] {
-            status.UPDATE_STATUS(employeeNumber);
+            status.markSent(employeeNumber);
             journal.settle(entry);
         },
         employeeNumber);
@@ -461,7 +461,7 @@ bool DispatchRun::Session::storedPdfUnchangedSinceReadAhead(const QString& emplo
     return m_parts.company.engine().othersChangeCount() == count;
 }
 
-EmployeeFiles DispatchRun::Session::ProducePayslipFile(qsizetype index, const DispatchRecipientRow& row,
+EmployeeFiles DispatchRun::Session::producePayslipFile(qsizetype index, const DispatchRecipientRow& row,
                                                        const QString& password, QByteArray& content,
                                                        bool storedPdfAsReadAhead)
 {

@@ -109,7 +109,7 @@ private:
 
     // The payslip attachment of the employee whose turn it is; the returned object deletes the employee's
     // files when it goes, also when a later step fails.
-    EmployeeFiles ProducePayslipFile(qsizetype index, const DispatchRecipientRow& row,
+    EmployeeFiles producePayslipFile(qsizetype index, const DispatchRecipientRow& row,
                                      const QString& password, QByteArray& content, bool storedPdfAsReadAhead);
 
     EmployeeFiles passwordNotice(const Recipient& recipient, transport::MailMessage& message);

@@ -24,7 +24,7 @@ void SendStatus::reset()
     reset.execSql();
 }
 
-void SendStatus::UPDATE_STATUS(const QString& EMP_NO)
+void SendStatus::markSent(const QString& EMP_NO)
 {
     if (!m_empserv.isOpen())
         m_empserv.open();
@@ -60,7 +60,7 @@ void SendStatus::recordSent(const QString& EMP_NO, const std::function<void()>& 
                 savepoint.emplace(m_company, QStringLiteral("QUORVEL_MARK_TRY"));
             else
                 transaction.emplace(m_company);
-            UPDATE_STATUS(EMP_NO);
+            markSent(EMP_NO);
             if (alongside)
                 alongside();
             if (transaction)

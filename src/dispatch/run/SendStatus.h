@@ -22,9 +22,9 @@ public:
     void reset();
 
     // Records one employee as sent; a user without a row for the employee gets one.
-    void UPDATE_STATUS(const QString& EMP_NO);
+    void markSent(const QString& EMP_NO);
 
-    // UPDATE_STATUS for a message the relay has accepted: a mark that cannot be written at once (the
+    // markSent for a message the relay has accepted: a mark that cannot be written at once (the
     // database locked past its busy time-out, a full disk) is tried again for a while, since losing it
     // would have the employee mailed again by the next run. Throws the last error when every try failed.
     // alongside (the journal entry) is written in the same transaction as the mark: both or neither.

@@ -157,7 +157,7 @@ void DispatchSession::setEmployeeFilter(bool on)
     m_employees.setFiltered(on);
 }
 
-void DispatchSession::GetMailProfile()
+void DispatchSession::loadMailProfile()
 {
     data::Table profiles(connection(), QStringLiteral("EMAILPROFILE.ADT"));
     profiles.setIndexFieldNames(QStringLiteral("USERID"));

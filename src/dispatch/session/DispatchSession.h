@@ -115,7 +115,7 @@ public:
     void setEmployeeFilter(bool on);
 
     // Copies the user's mail profile row over the settings fields; no row changes nothing.
-    void GetMailProfile();
+    void loadMailProfile();
 
 private:
     CompanySession& m_company;

@@ -185,9 +185,9 @@ void TForm1::connectCommands()
     command("EmployeePassword1", &TForm1::EmployeePassword1Click);
     command("PayslipViewerSetup1", &TForm1::PayslipViewerSetup1Click);
     command("Preview1", &TForm1::Preview1Click);
-    command("SendUnsent1", &TForm1::SendUnsent1Click);
-    command("SendTest1", &TForm1::SendTest1Click);
-    command("SendHistory1", &TForm1::SendHistory1Click);
+    command("SendUnsent1", &TForm1::sendToUnsent);
+    command("SendTest1", &TForm1::sendTestMessage);
+    command("SendHistory1", &TForm1::showSendHistory);
 }
 
 TForm1::~TForm1() = default;
@@ -285,7 +285,7 @@ void TForm1::Preview1Click()
         m_session.vFileName() << previewFile;
 }
 
-void TForm1::SendUnsent1Click()
+void TForm1::sendToUnsent()
 {
     RecipientList& list = m_session.recipients();
     list.clearSelection();
@@ -304,7 +304,7 @@ void TForm1::SendUnsent1Click()
     startRun(&DispatchRun::sendPayslips);
 }
 
-void TForm1::SendTest1Click()
+void TForm1::sendTestMessage()
 {
     if (!m_selection)
         m_selection = std::make_unique<RecipientListSelection>(m_session);
@@ -335,7 +335,7 @@ void TForm1::SendTest1Click()
             QStringLiteral("The test message of %1 went to %2.").arg(selected.first(), address));
 }
 
-void TForm1::SendHistory1Click()
+void TForm1::showSendHistory()
 {
     ui::SendHistoryDialog dialog(m_session.connection(), m_session.period(), this);
     ui::SentCopyViewer copies(m_operator);

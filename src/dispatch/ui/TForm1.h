@@ -110,11 +110,11 @@ public:
     void Preview1Click();
     // "Send to those not yet sent": the payslip run on the rows the send journal has no accepted payslip
     // for, for the period and cycle.
-    void SendUnsent1Click();
+    void sendToUnsent();
     // "Send test to...": the selected employee's payslip message, to an address the operator gives.
-    void SendTest1Click();
+    void sendTestMessage();
     // "Send History": the send journal, read-only.
-    void SendHistory1Click();
+    void showSendHistory();
     // The run behind the send commands; made when first needed, kept while the window is shown.
     DispatchRun& dispatchRun();
 
