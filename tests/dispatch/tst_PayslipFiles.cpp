@@ -12,6 +12,7 @@
 #include "dispatch/documents/RemoveMailFiles.h"
 #include "support/DemoSite.h"
 #include "support/ScriptedOperator.h"
+#include "support/ToolRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,20 +38,8 @@ const QString EightyColumns =
 const QString DotMatrixText = QStringLiteral("TEXT PAYSLIP FOR A-0017\r\n\r\n") + EightyColumns;
 const QString StoredMarker = QStringLiteral("STORED PAYSLIP FOR A-0017");
 
-struct ToolResult {
-    int exitCode;
-    QString output;
-};
-
-ToolResult runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-        return {-1, QString::fromLocal8Bit(process.readAllStandardError())};
-    }
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput())};
-}
+using quorvel::test::runTool;
+using quorvel::test::ToolResult;
 
 // The page text as a reader extracts it, opening the file with the given user password (none when empty).
 ToolResult readerText(const QString& path, const QString& password = {})

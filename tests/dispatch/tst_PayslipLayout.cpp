@@ -2,6 +2,7 @@
 #include "dispatch/documents/CompanyLogo.h"
 #include "dispatch/documents/PayslipLayout.h"
 #include "dispatch/documents/PayslipRenderer.h"
+#include "support/ToolRun.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -23,20 +24,8 @@ namespace {
 
 const QString Eighty = QStringLiteral("1234567890").repeated(8);
 
-struct ToolResult {
-    int exitCode;
-    QString output;
-};
-
-ToolResult runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-        return {-1, QString::fromLocal8Bit(process.readAllStandardError())};
-    }
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput())};
-}
+using quorvel::test::runTool;
+using quorvel::test::ToolResult;
 
 QString saved(const QTemporaryDir& dir, const QString& name, const QByteArray& pdf)
 {

@@ -1,4 +1,5 @@
 #include "dispatch/documents/PdfProtector.h"
+#include "support/ToolRun.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -38,20 +39,8 @@ QByteArray onePagePdf()
     return buffer.data();
 }
 
-struct ToolResult {
-    int exitCode;
-    QString output;
-};
-
-ToolResult runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-        return {-1, QString::fromLocal8Bit(process.readAllStandardError())};
-    }
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput())};
-}
+using quorvel::test::runTool;
+using quorvel::test::ToolResult;
 
 mode_t fileMode(const QString& path)
 {
