@@ -1,6 +1,7 @@
 #include "cli/TerminalOperator.h"
 
 #include "cli/PasswordSource.h"
+#include "common/LineBreaks.h"
 #include "common/QuorvelError.h"
 
 #include <QCoreApplication>
@@ -9,16 +10,6 @@
 
 namespace quorvel::cli {
 
-namespace {
-
-// Texts written for the windows end their lines in CR LF; a terminal or a log file wants LF alone.
-QString terminalLines(const QString& text)
-{
-    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-}
-
-} // namespace
-
 TerminalOperator::TerminalOperator(QTextStream& out, QTextStream& err, Answers answers)
     : m_out(out), m_err(err), m_answers(answers)
 {
@@ -26,19 +17,19 @@ TerminalOperator::TerminalOperator(QTextStream& out, QTextStream& err, Answers a
 
 void TerminalOperator::inform(const QString& text, const QString&)
 {
-    m_out << terminalLines(text) << '\n';
+    m_out << withLineFeeds(text) << '\n';
     m_out.flush();
 }
 
 void TerminalOperator::warn(const QString& text, const QString&)
 {
-    m_err << "warning: " << terminalLines(text) << '\n';
+    m_err << "warning: " << withLineFeeds(text) << '\n';
     m_err.flush();
 }
 
 void TerminalOperator::error(const QString& text, const QString&)
 {
-    m_err << terminalLines(text) << '\n';
+    m_err << withLineFeeds(text) << '\n';
     m_err.flush();
 }
 

@@ -1,6 +1,7 @@
 #include "app/ui/MessageBoxOperator.h"
 
 #include "app/ApplicationTitle.h"
+#include "common/LineBreaks.h"
 #include "widgets/TitleWidth.h"
 
 #include <QApplication>
@@ -26,8 +27,7 @@ void setLines(QMessageBox& box, const QString& text)
         box.setText(text);
         return;
     }
-    const QString lines =
-        QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    const QString lines = withLineFeeds(text);
     qsizetype longest = 0;
     for (const QStringView line : QStringView(lines).split(u'\n'))
         longest = std::max(longest, line.size());
