@@ -581,6 +581,34 @@ private Q_SLOTS:
         QVERIFY(office.recipients->selectedEmployees().isEmpty());
     }
 
+    // The status panel counts through the check, and when the operator stops at its findings (or they
+    // block the run) it says the window is ready again instead of keeping the check's last count.
+    void theCheckCountsInTheStatusAndStoppingThereSaysReady()
+    {
+        for (const bool blocked : {false, true}) {
+            Office office(numbers({1, 2}));
+            office.run->setRelayCheck([blocked](const transport::SmtpSettings&) {
+                return blocked
+                           ? transport::SendResult::failure(7, QStringLiteral("Could not connect to server"))
+                           : transport::SendResult::success();
+            });
+            office.run->setPreflightGate([](const PreflightFindings&) { return false; });
+            try {
+                office.run->sendPayslips();
+                QVERIFY(!blocked);
+            } catch (const QuorvelError&) {
+                QVERIFY(blocked);
+            }
+            QStringList statuses;
+            for (const QString& event : std::as_const(office.display.events))
+                if (event.startsWith(QStringLiteral("status ")))
+                    statuses << event;
+            QCOMPARE(statuses, QStringList({QStringLiteral("status Checking before sending: 0 of 2"),
+                                            QStringLiteral("status Checking before sending: 2 of 2"),
+                                            QStringLiteral("status Ready to send")}));
+        }
+    }
+
     void relayPacesEachEmployeeOneIntervalAfterThePrevious()
     {
         qint64 now = 0;

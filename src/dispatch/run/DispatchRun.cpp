@@ -192,6 +192,11 @@ QString DispatchRun::notRecordedText(const QStringList& employees, const QString
         .arg(employees.join(QStringLiteral(", ")), cause);
 }
 
+QString DispatchRun::readyText()
+{
+    return QStringLiteral("Ready to send");
+}
+
 QString DispatchRun::checkingText(int done, int total)
 {
     return QStringLiteral("Checking before sending: %1 of %2").arg(done).arg(total);
@@ -286,12 +291,16 @@ bool DispatchRun::prepareRun(bool isPassword)
             const auto notBusy = qScopeGuard([this] { m_parts.display.setBusy(false); });
             findings = preflight(isPassword);
         }
+        // Stopped at the check, nothing was sent: the window says it is ready again rather than showing
+        // the check's last count.
+        auto readyAgain = qScopeGuard([this] { m_parts.display.setStatus(readyText()); });
         if (findings.blocksRun())
             throw QuorvelError(blockedByCheckText(findings));
         if (!m_preflightGate(findings)) {
             m_report.cancelledAtCheck = true;
             return false;
         }
+        readyAgain.dismiss();
     }
     if (m_resetPending && m_testAddress.isEmpty())
         resetStatusUnlessDryRun();

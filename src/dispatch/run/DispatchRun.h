@@ -166,6 +166,8 @@ public:
 
     // The messages the operator sees when a run cannot start.
     static QString alreadyRunningText();
+    // What the status panel says while nothing is being sent.
+    static QString readyText();
     // The status while the check before sending reads the selection: "Checking before sending: 250 of
     // 30000".
     static QString checkingText(int done, int total);

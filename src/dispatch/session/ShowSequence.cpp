@@ -3,6 +3,7 @@
 #include "app/CompanySession.h"
 #include "app/StartupSettings.h"
 #include "common/QuorvelError.h"
+#include "dispatch/run/DispatchRun.h"
 #include "dispatch/session/DispatchSession.h"
 #include "dispatch/session/DispatchView.h"
 #include "dispatch/templates/DefaultTexts.h"
@@ -40,7 +41,7 @@ void ShowSequence::run()
     readSettings();
 
     if (m_view) {
-        m_view->showStatus(1, QStringLiteral("Ready to send"));
+        m_view->showStatus(1, dispatch::DispatchRun::readyText());
         m_view->showStatus(3, QStringLiteral("Server:") + s.settings().smtpip);
     }
     checkPayslipDocumentColumn();
