@@ -1,9 +1,12 @@
 #include "transport/mapi/MapiError.h"
 #include "transport/mapi/mime/MimeMessageReader.h"
 #include "transport/mapi/msgfile/CompressedRtf.h"
+#include "transport/mapi/session/MessageView.h"
 #include "transport/mapi/store/MessageBuffer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -340,6 +343,44 @@ private Q_SLOTS:
             }
             QCOMPARE(reports, std::lower_bound(seen.cbegin(), seen.cend(), stopAt) - seen.cbegin() + 1);
         }
+    }
+
+    // A forwarded message (message/rfc822) of a stored message is saved as it stands in its part, written
+    // out piece by piece rather than made whole in memory first.
+    void savesAForwardedMessageAsItStands()
+    {
+        const QByteArray inner =
+            crlf("From: Payroll <payroll@quorvel.example>\nTo: clerk@staff.example\nSubject: Earlier note\n"
+                 "Date: Mon, 02 Mar 2026 10:14:00 +0100\nMIME-Version: 1.0\n"
+                 "Content-Type: multipart/mixed; boundary=in\n\n--in\nContent-Type: text/plain\n\nold text\n"
+                 "--in\nContent-Type: application/pdf; name=a.pdf\nContent-Transfer-Encoding: base64\n\n") +
+            QByteArray(600 * 1024, 'x').toBase64() + crlf("\n--in--\n");
+        const QByteArray outer =
+            crlf("Subject: fwd\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=out\n\n"
+                 "--out\nContent-Type: text/plain\n\nsee below\n--out\n"
+                 "Content-Type: message/rfc822\nContent-Disposition: attachment\n\n") +
+            inner + crlf("\n--out--\n");
+        MessageBuffer buffer;
+        buffer.append(outer.constData(), outer.size());
+        const MessageView view(MimeMessageReader::read(buffer, {}));
+        QCOMPARE(view.attachments().size(), 1);
+        QCOMPARE(view.message().attachments.first().dataSize(), qint64(inner.size()));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Earlier note.eml"));
+        view.saveAttachment(view.attachments().first().number, path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == inner);
+
+        qint64 pieces = 0;
+        qint64 largest = 0;
+        view.message().attachments.first().readData([&](const char*, qint64 size) {
+            ++pieces;
+            largest = std::max(largest, size);
+        });
+        QVERIFY2(pieces > 1 && largest <= 64 * 1024,
+                 qPrintable(QStringLiteral("%1 pieces, the largest %2 bytes").arg(pieces).arg(largest)));
     }
 
     void readsAHugeAttachmentInLinearTime()

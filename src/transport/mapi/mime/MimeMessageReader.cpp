@@ -9,11 +9,13 @@
 #include "transport/mapi/MapiError.h"
 #include "transport/mapi/mime/GMimeLibrary.h"
 #include "transport/mapi/mime/ParseProgressStream.h"
+#include "transport/mapi/mime/SinkStream.h"
 #include "transport/mapi/msgfile/CompressedRtf.h"
 #include "transport/mapi/msgfile/TnefReader.h"
 #include "transport/mapi/store/MessageBuffer.h"
 
 #include <QStringList>
+#include <cstring>
 #include <memory>
 
 namespace quorvel::transport::mapi {
@@ -188,11 +190,32 @@ QByteArray decodedContent(GMimePart* part)
     return out;
 }
 
-// The bytes of an embedded message as it stands in its part.
+// Whether a message's lines end in CRLF, as its first header field's does.
+bool crlfLines(GMimeMessage* message)
+{
+    GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
+    if (!headers || g_mime_header_list_get_count(headers) == 0)
+        return false;
+    const char* raw = g_mime_header_get_raw_value(g_mime_header_list_get_header_at(headers, 0));
+    const size_t length = raw ? strlen(raw) : 0;
+    return length >= 2 && raw[length - 2] == '\r' && raw[length - 1] == '\n';
+}
+
+// Writes an embedded message as it stands in its part. GMime ends the lines it writes itself (the one
+// after the header) in its own way unless told the message's own.
+void writeMessage(GMimeMessage* inner, GMimeStream* stream)
+{
+    const std::unique_ptr<GMimeFormatOptions, decltype(&g_mime_format_options_free)> format(
+        g_mime_format_options_new(), g_mime_format_options_free);
+    g_mime_format_options_set_newline_format(format.get(), crlfLines(inner) ? GMIME_NEWLINE_FORMAT_DOS
+                                                                            : GMIME_NEWLINE_FORMAT_UNIX);
+    g_mime_object_write_to_stream(GMIME_OBJECT(inner), format.get(), stream);
+}
+
 QByteArray messageBytes(GMimeMessage* inner)
 {
     GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new());
-    g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, stream.get());
+    writeMessage(inner, stream.get());
     GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
     return QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
 }
@@ -212,9 +235,11 @@ public:
     void read(const ByteSink& sink) const override
     {
         if (GMIME_IS_MESSAGE_PART(m_part)) {
-            const QByteArray bytes =
-                messageBytes(g_mime_message_part_get_message(GMIME_MESSAGE_PART(m_part)));
-            sink(bytes.constData(), bytes.size());
+            // Written out piece by piece as GMime serialises it: a large forwarded message is never
+            // held whole.
+            const SinkStream out(sink);
+            writeMessage(g_mime_message_part_get_message(GMIME_MESSAGE_PART(m_part)), out.stream());
+            out.rethrowIfFailed();
         } else {
             readDecoded(GMIME_PART(m_part), sink);
         }
