@@ -355,8 +355,9 @@ private:
         }
         if (!attached && (type == QLatin1String("text/rtf") || type == QLatin1String("application/rtf")) &&
             !m_out.properties.has(PR_RTF_COMPRESSED)) {
-            m_out.properties.set(
-                PropertyValue::binary(PR_RTF_COMPRESSED, CompressedRtf::compress(decodedContent(part))));
+            // Kept as read (the uncompressed form): it is compressed only where a file needs it.
+            m_out.properties.set(PropertyValue::binary(
+                PR_RTF_COMPRESSED, CompressedRtf::storeUncompressed(decodedContent(part))));
             return;
         }
         if (attached || !fileName.isEmpty())
