@@ -8,8 +8,8 @@
 // goes into the Dovecot test fixture's mailbox of "payroll" and is read over IMAPS; the fixture must be
 // running (tests/support/dovecot-fixture start DIR, then QUORVEL_TEST_DOVECOT_DIR=DIR).
 //
-// Prints the wall time of the open and of the save, the resident size before, and the peak resident
-// size (getrusage) after each step.
+// Prints the wall time of the open (and of its steps: reading the bytes, the parse, the rest) and of the
+// save, the resident size before, and the peak resident size (getrusage) after each step.
 #include "common/QuorvelError.h"
 #include "transport/mapi/session/MapiSession.h"
 #include "transport/mapi/session/MessageView.h"
@@ -153,9 +153,17 @@ int main(int argc, char** argv)
 
         QElapsedTimer timer;
         timer.start();
-        const MessageView view(session, entry);
-        out << "open: " << timer.elapsed() << " ms, peak resident " << megabytes(peakKilobytes()) << ", "
-            << view.attachments().size() << " attachments" << Qt::endl;
+        // When each step of the open began: reading the bytes, the parse, sizing the attachments; then
+        // the view is made.
+        qint64 began[3] = {0, -1, -1};
+        const MessageView view(session, entry, [&](MapiSession::ReadStage stage, qint64, qint64) {
+            if (began[int(stage)] < 0)
+                began[int(stage)] = timer.elapsed();
+        });
+        const qint64 opened = timer.elapsed();
+        out << "open: " << opened << " ms (bytes " << began[1] << " ms, parse " << began[2] - began[1]
+            << " ms, attachments and the rest " << opened - began[2] << " ms), peak resident "
+            << megabytes(peakKilobytes()) << ", " << view.attachments().size() << " attachments" << Qt::endl;
 
         timer.restart();
         const QString saved = dir.filePath(QStringLiteral("saved.pdf"));

@@ -53,8 +53,11 @@ bool BackgroundTask::run(const std::function<void(Progress&)>& work)
         dialog.setUnit(m_perUnit, m_unit);
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-            if (!dialog.cancelled())
+            if (!dialog.cancelled()) {
+                if (const QString step = progress.step(); !step.isEmpty())
+                    dialog.setWhat(step);
                 dialog.advance(progress.m_done, progress.m_total);
+            }
             if (dialog.cancelled())
                 progress.m_cancelled = true;
         });

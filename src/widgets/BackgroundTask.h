@@ -3,6 +3,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 class QWidget;
 
@@ -15,7 +16,7 @@ namespace quorvel::widgets {
 // meanwhile, so whatever the work uses is never used from two threads at once.
 class BackgroundTask {
 public:
-    // What the work sees. Both calls are safe from any thread.
+    // What the work sees. Every call is safe from any thread.
     class Progress {
     public:
         void report(qint64 done, qint64 total) noexcept
@@ -23,11 +24,26 @@ public:
             m_total = total;
             m_done = done;
         }
+        // Names what the work does from now on ("Reading the message's parts"), in place of the task's
+        // own words; the counts reported next are of that step.
+        void setStep(const QString& what)
+        {
+            const std::lock_guard lock(m_stepLock);
+            m_step = what;
+        }
         // True once Cancel was pressed; the work then stops as soon as it can (by throwing, say).
         bool cancelled() const noexcept { return m_cancelled; }
 
     private:
         friend class BackgroundTask;
+        QString step() const
+        {
+            const std::lock_guard lock(m_stepLock);
+            return m_step;
+        }
+
+        mutable std::mutex m_stepLock;
+        QString m_step;
         std::atomic<qint64> m_done{0};
         std::atomic<qint64> m_total{0};
         std::atomic<bool> m_cancelled{false};

@@ -20,6 +20,8 @@ public:
 
     // Counts in units of perUnit named unit: "Opening message: 120 of 270 MB" for (1 << 20, "MB").
     void setUnit(qint64 perUnit, const QString& unit);
+    // Names what the work does from the next advance on: the work has moved on to another step.
+    void setWhat(const QString& what) { m_what = what; }
     // Shows done of total and lets the window's events run (Cancel among them); false once Cancel was
     // pressed.
     bool advance(qint64 done, qint64 total);

@@ -1,5 +1,6 @@
 #include "transport/mapi/MapiError.h"
 #include "transport/mapi/msgfile/CompressedRtf.h"
+#include "transport/mapi/msgfile/OutlookMsgFile.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -84,6 +85,24 @@ private Q_SLOTS:
         QCOMPARE(CompressedRtf::decompress(compressed), rtf);
         if (rtf.size() > 10000 && !QByteArray(QTest::currentDataTag()).startsWith("incompressible"))
             QVERIFY2(compressed.size() < rtf.size() / 3, QByteArray::number(compressed.size()));
+    }
+
+    // A body kept as read (uncompressed) is compressed where an Outlook message file is written; a body
+    // that came compressed, or damaged, is written as it came.
+    void messageFilesGetTheBodyCompressed()
+    {
+        const QByteArray rtf = "{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f0 Arial;}} Payslip {\\b March} 2026\\par}";
+        const QByteArray compressed = CompressedRtf::compress(rtf);
+        QCOMPARE(CompressedRtf::compressStored(CompressedRtf::storeUncompressed(rtf)), compressed);
+        QCOMPARE(CompressedRtf::compressStored(compressed), compressed);
+        const QByteArray damaged = CompressedRtf::storeUncompressed(rtf).left(20);
+        QCOMPARE(CompressedRtf::compressStored(damaged), damaged);
+
+        MapiMessage message;
+        message.properties.set(
+            PropertyValue::binary(PR_RTF_COMPRESSED, CompressedRtf::storeUncompressed(rtf)));
+        const MapiMessage written = OutlookMsgFile::read(OutlookMsgFile::toBytes(message));
+        QCOMPARE(written.properties.binary(PR_RTF_COMPRESSED), compressed);
     }
 
     void refusesDamagedStreams_data()

@@ -1,10 +1,15 @@
 #include "transport/mapi/MapiError.h"
 #include "transport/mapi/mime/MimeMessageReader.h"
 #include "transport/mapi/msgfile/CompressedRtf.h"
+#include "transport/mapi/session/MessageView.h"
 #include "transport/mapi/store/MessageBuffer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <memory>
 
 using namespace quorvel::transport::mapi;
 
@@ -286,6 +291,96 @@ private Q_SLOTS:
             QCOMPARE(now.data(), data);
             QCOMPARE(now.withData(), whole.attachments.at(i).properties);
         }
+    }
+
+    // Reading a buffered message tells how far the parse, then the sizing of the attachments, has come,
+    // and a report that throws stops it: what it threw comes out of the read, whether at the first report
+    // (before the header is read, when the bytes seen so far are no message yet), midway through the
+    // parse or while the attachments are sized. Nothing is reported after the throw.
+    void readingReportsProgressAndStopsWhenTold()
+    {
+        using Step = MimeMessageReader::Step;
+        QByteArray bytes = crlf("Subject: parts\nContent-Type: multipart/mixed; boundary=b\n\n");
+        for (int i = 0; i < 64; ++i)
+            bytes += crlf("--b\nContent-Type: application/octet-stream; name=p" + QByteArray::number(i) +
+                          ".bin\nContent-Transfer-Encoding: base64\n\n") +
+                     QByteArray(16 * 1024, 'x').toBase64() + "\r\n";
+        bytes += "--b--\r\n";
+        const auto read = [&bytes](const MimeMessageReader::Progress& progress) {
+            MessageBuffer buffer;
+            buffer.append(bytes.constData(), bytes.size());
+            return MimeMessageReader::read(buffer, {}, progress);
+        };
+
+        QList<std::pair<Step, qint64>> seen;
+        const MapiMessage whole = read([&](Step step, qint64 done, qint64 total) {
+            QCOMPARE(total, qint64(bytes.size()));
+            QVERIFY(done >= 0 && done <= total);
+            seen.append({step, done});
+        });
+        QCOMPARE(whole.attachments.size(), 64);
+        QCOMPARE(whole.attachments.last().dataSize(), qint64(16 * 1024));
+        QVERIFY(std::is_sorted(seen.cbegin(), seen.cend())); // the parse first, each step onwards only
+        const auto parse =
+            std::count_if(seen.cbegin(), seen.cend(), [](auto s) { return s.first == Step::Parse; });
+        QVERIFY2(parse > 100 && seen.size() - parse >= 64, qPrintable(QString::number(parse)));
+        QCOMPARE(seen.first().second, qint64(0));
+        QVERIFY(seen.at(parse - 1).second > bytes.size() * 9 / 10);
+
+        for (const std::pair<Step, qint64>& stopAt :
+             {std::pair{Step::Parse, qint64(0)}, std::pair{Step::Parse, qint64(bytes.size() / 2)},
+              std::pair{Step::Attachments, qint64(bytes.size() / 2)}}) {
+            qsizetype reports = 0;
+            try {
+                read([&](Step step, qint64 done, qint64) {
+                    ++reports;
+                    if (std::pair{step, done} >= stopAt)
+                        throw MapiError(MAPI_E_USER_CANCEL, {});
+                });
+                QFAIL("the read went on");
+            } catch (const MapiError& error) {
+                QCOMPARE(error.code(), MAPI_E_USER_CANCEL);
+            }
+            QCOMPARE(reports, std::lower_bound(seen.cbegin(), seen.cend(), stopAt) - seen.cbegin() + 1);
+        }
+    }
+
+    // A forwarded message (message/rfc822) of a stored message is saved as it stands in its part, written
+    // out piece by piece rather than made whole in memory first.
+    void savesAForwardedMessageAsItStands()
+    {
+        const QByteArray inner =
+            crlf("From: Payroll <payroll@quorvel.example>\nTo: clerk@staff.example\nSubject: Earlier note\n"
+                 "Date: Mon, 02 Mar 2026 10:14:00 +0100\nMIME-Version: 1.0\n"
+                 "Content-Type: multipart/mixed; boundary=in\n\n--in\nContent-Type: text/plain\n\nold text\n"
+                 "--in\nContent-Type: application/pdf; name=a.pdf\nContent-Transfer-Encoding: base64\n\n") +
+            QByteArray(600 * 1024, 'x').toBase64() + crlf("\n--in--\n");
+        const QByteArray outer =
+            crlf("Subject: fwd\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=out\n\n"
+                 "--out\nContent-Type: text/plain\n\nsee below\n--out\n"
+                 "Content-Type: message/rfc822\nContent-Disposition: attachment\n\n") +
+            inner + crlf("\n--out--\n");
+        MessageBuffer buffer;
+        buffer.append(outer.constData(), outer.size());
+        const MessageView view(MimeMessageReader::read(buffer, {}));
+        QCOMPARE(view.attachments().size(), 1);
+        QCOMPARE(view.message().attachments.first().dataSize(), qint64(inner.size()));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Earlier note.eml"));
+        view.saveAttachment(view.attachments().first().number, path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == inner);
+
+        qint64 pieces = 0;
+        qint64 largest = 0;
+        view.message().attachments.first().readData([&](const char*, qint64 size) {
+            ++pieces;
+            largest = std::max(largest, size);
+        });
+        QVERIFY2(pieces > 1 && largest <= 64 * 1024,
+                 qPrintable(QStringLiteral("%1 pieces, the largest %2 bytes").arg(pieces).arg(largest)));
     }
 
     void readsAHugeAttachmentInLinearTime()

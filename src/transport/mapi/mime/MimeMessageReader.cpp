@@ -8,11 +8,14 @@
 #include "transport/mapi/GObjectPointers.h"
 #include "transport/mapi/MapiError.h"
 #include "transport/mapi/mime/GMimeLibrary.h"
+#include "transport/mapi/mime/ParseProgressStream.h"
+#include "transport/mapi/mime/SinkStream.h"
 #include "transport/mapi/msgfile/CompressedRtf.h"
 #include "transport/mapi/msgfile/TnefReader.h"
 #include "transport/mapi/store/MessageBuffer.h"
 
 #include <QStringList>
+#include <cstring>
 #include <memory>
 
 namespace quorvel::transport::mapi {
@@ -134,9 +137,12 @@ void setFlags(MapiMessage& out, const StoreFacts& facts, bool hasAttachments)
     out.properties.set(PropertyValue::boolean(PR_HASATTACH, hasAttachments));
 }
 
+// Told the place in the message that the reading of parts has reached; may throw to stop it.
+using Reached = std::function<void(qint64 offset)>;
+
 // The transfer-decoded bytes of a leaf part, given piece by piece: one pass however large the part, and
-// the caller decides where they go.
-void readDecoded(GMimePart* part, const ByteSink& sink)
+// the caller decides where they go. reached is told how far into the message each piece came from.
+void readDecoded(GMimePart* part, const ByteSink& sink, const Reached& reached = {})
 {
     GMimeDataWrapper* content = g_mime_part_get_content(part);
     if (!content)
@@ -159,7 +165,17 @@ void readDecoded(GMimePart* part, const ByteSink& sink)
         if (got <= 0)
             break;
         sink(piece.constData(), qint64(got));
+        if (reached)
+            reached(g_mime_stream_tell(source));
     }
+}
+
+// Where a leaf part's content starts in the message, or 0 when it has none.
+qint64 contentOffset(GMimePart* part)
+{
+    GMimeDataWrapper* content = g_mime_part_get_content(part);
+    GMimeStream* source = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
+    return source ? source->bound_start : 0;
 }
 
 QByteArray decodedContent(GMimePart* part)
@@ -174,11 +190,32 @@ QByteArray decodedContent(GMimePart* part)
     return out;
 }
 
-// The bytes of an embedded message as it stands in its part.
+// Whether a message's lines end in CRLF, as its first header field's does.
+bool crlfLines(GMimeMessage* message)
+{
+    GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
+    if (!headers || g_mime_header_list_get_count(headers) == 0)
+        return false;
+    const char* raw = g_mime_header_get_raw_value(g_mime_header_list_get_header_at(headers, 0));
+    const size_t length = raw ? strlen(raw) : 0;
+    return length >= 2 && raw[length - 2] == '\r' && raw[length - 1] == '\n';
+}
+
+// Writes an embedded message as it stands in its part. GMime ends the lines it writes itself (the one
+// after the header) in its own way unless told the message's own.
+void writeMessage(GMimeMessage* inner, GMimeStream* stream)
+{
+    const std::unique_ptr<GMimeFormatOptions, decltype(&g_mime_format_options_free)> format(
+        g_mime_format_options_new(), g_mime_format_options_free);
+    g_mime_format_options_set_newline_format(format.get(), crlfLines(inner) ? GMIME_NEWLINE_FORMAT_DOS
+                                                                            : GMIME_NEWLINE_FORMAT_UNIX);
+    g_mime_object_write_to_stream(GMIME_OBJECT(inner), format.get(), stream);
+}
+
 QByteArray messageBytes(GMimeMessage* inner)
 {
     GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new());
-    g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, stream.get());
+    writeMessage(inner, stream.get());
     GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
     return QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
 }
@@ -187,8 +224,9 @@ QByteArray messageBytes(GMimeMessage* inner)
 // and with it the one copy of the message's bytes.
 class PartContent final : public AttachmentContent {
 public:
-    PartContent(std::shared_ptr<GMimeMessage> message, GMimeObject* part)
-        : m_message(std::move(message)), m_part(part), m_size(measure())
+    // reached: told how far the measuring of the part's size has come.
+    PartContent(std::shared_ptr<GMimeMessage> message, GMimeObject* part, const Reached& reached)
+        : m_message(std::move(message)), m_part(part), m_size(measure(reached))
     {
     }
 
@@ -197,9 +235,11 @@ public:
     void read(const ByteSink& sink) const override
     {
         if (GMIME_IS_MESSAGE_PART(m_part)) {
-            const QByteArray bytes =
-                messageBytes(g_mime_message_part_get_message(GMIME_MESSAGE_PART(m_part)));
-            sink(bytes.constData(), bytes.size());
+            // Written out piece by piece as GMime serialises it: a large forwarded message is never
+            // held whole.
+            const SinkStream out(sink);
+            writeMessage(g_mime_message_part_get_message(GMIME_MESSAGE_PART(m_part)), out.stream());
+            out.rethrowIfFailed();
         } else {
             readDecoded(GMIME_PART(m_part), sink);
         }
@@ -208,7 +248,7 @@ public:
 private:
     // The decoded size, counted without keeping the bytes; content that is not transfer-encoded is as
     // long as its stream.
-    qint64 measure() const
+    qint64 measure(const Reached& reached) const
     {
         if (GMIME_IS_PART(m_part)) {
             GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(m_part));
@@ -224,7 +264,11 @@ private:
             }
         }
         qint64 total = 0;
-        read([&total](const char*, qint64 size) { total += size; });
+        const ByteSink count = [&total](const char*, qint64 size) { total += size; };
+        if (GMIME_IS_PART(m_part))
+            readDecoded(GMIME_PART(m_part), count, reached);
+        else
+            read(count);
         return total;
     }
 
@@ -261,9 +305,10 @@ bool isTnef(const QString& type, const QString& fileName)
 // Walks the MIME tree in order, filling the bodies and attachments of a message.
 class BodyWalker {
 public:
-    // source: the message being walked, when its attachments are to be read only on demand.
-    BodyWalker(MapiMessage& out, std::shared_ptr<GMimeMessage> source)
-        : m_out(out), m_source(std::move(source))
+    // source: the message being walked, when its attachments are to be read only on demand; reached is
+    // told how far into it the walk has come (sizing a large attachment takes a while).
+    BodyWalker(MapiMessage& out, std::shared_ptr<GMimeMessage> source, Reached reached = {})
+        : m_out(out), m_source(std::move(source)), m_reached(std::move(reached))
     {
     }
 
@@ -286,6 +331,8 @@ public:
 private:
     void leaf(GMimePart* part)
     {
+        if (m_reached)
+            m_reached(contentOffset(part));
         GMimeObject* object = GMIME_OBJECT(part);
         const QString type = mimeType(object);
         const QString fileName = text(g_mime_part_get_filename(part));
@@ -308,8 +355,9 @@ private:
         }
         if (!attached && (type == QLatin1String("text/rtf") || type == QLatin1String("application/rtf")) &&
             !m_out.properties.has(PR_RTF_COMPRESSED)) {
-            m_out.properties.set(
-                PropertyValue::binary(PR_RTF_COMPRESSED, CompressedRtf::compress(decodedContent(part))));
+            // Kept as read (the uncompressed form): it is compressed only where a file needs it.
+            m_out.properties.set(PropertyValue::binary(
+                PR_RTF_COMPRESSED, CompressedRtf::storeUncompressed(decodedContent(part))));
             return;
         }
         if (attached || !fileName.isEmpty())
@@ -360,7 +408,7 @@ private:
     void attachPart(const QString& fileName, const QString& type, GMimeObject* part)
     {
         if (m_source) {
-            attach(fileName, type, {}, std::make_shared<PartContent>(m_source, part));
+            attach(fileName, type, {}, std::make_shared<PartContent>(m_source, part, m_reached));
         } else if (GMIME_IS_MESSAGE_PART(part)) {
             attach(fileName, type, messageBytes(g_mime_message_part_get_message(GMIME_MESSAGE_PART(part))));
         } else {
@@ -393,6 +441,7 @@ private:
 
     MapiMessage& m_out;
     std::shared_ptr<GMimeMessage> m_source;
+    Reached m_reached;
 };
 
 // Whether the top of a message announces attachments, as far as its header tells. GMime files the
@@ -428,16 +477,34 @@ MapiMessage MimeMessageReader::read(const QByteArray& rfc5322, const StoreFacts&
     return out;
 }
 
-MapiMessage MimeMessageReader::read(MessageBuffer& buffer, const StoreFacts& facts)
+MapiMessage MimeMessageReader::read(MessageBuffer& buffer, const StoreFacts& facts, const Progress& progress)
 {
     GMimeLibrary::ensureInitialised();
     const qint64 byteCount = buffer.size();
     // The stream adopts the block: no copy of the bytes is made.
     GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(buffer.take()));
-    const std::shared_ptr<GMimeMessage> message(parse(stream.get(), byteCount).release(), GObjectUnref());
+    std::shared_ptr<GMimeMessage> message;
+    {
+        const ParseProgressStream watched(stream.get(), [&progress](qint64 done, qint64 total) {
+            if (progress)
+                progress(Step::Parse, done, total);
+        });
+        try {
+            message.reset(parse(watched.stream(), byteCount).release(), GObjectUnref());
+        } catch (const MapiError&) {
+            // A parse stopped early may look like no message at all: the stop is what happened.
+            watched.rethrowIfStopped();
+            throw;
+        }
+        watched.rethrowIfStopped();
+    }
     MapiMessage out;
     readEnvelope(message.get(), facts, byteCount, out);
-    BodyWalker(out, message).walk(g_mime_message_get_mime_part(message.get()), 0);
+    const Reached reached = [&progress, byteCount](qint64 offset) {
+        if (progress)
+            progress(Step::Attachments, offset, byteCount);
+    };
+    BodyWalker(out, message, reached).walk(g_mime_message_get_mime_part(message.get()), 0);
     setFlags(out, facts, !out.attachments.isEmpty());
     return out;
 }

@@ -290,6 +290,17 @@ QByteArray CompressedRtf::compress(const QByteArray& rtf)
     return out;
 }
 
+QByteArray CompressedRtf::compressStored(const QByteArray& stream)
+{
+    if (stream.size() < kHeaderSize || readLe32(stream, 8) != kUncompressedMagic)
+        return stream;
+    try {
+        return compress(decompress(stream));
+    } catch (const MapiError&) {
+        return stream;
+    }
+}
+
 QByteArray CompressedRtf::storeUncompressed(const QByteArray& rtf)
 {
     QByteArray out;

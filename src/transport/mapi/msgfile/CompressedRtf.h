@@ -17,8 +17,12 @@ public:
     // rtf as an "LZFu" stream that decompress() turns back into exactly rtf.
     static QByteArray compress(const QByteArray& rtf);
 
-    // rtf stored without compression ("MELA"), as some stores keep it.
+    // rtf stored without compression ("MELA"), as some stores keep it and as a body read from a MIME
+    // part is kept until a file needs it compressed.
     static QByteArray storeUncompressed(const QByteArray& rtf);
+    // stream compressed ("LZFu") when it is stored without compression, else as it is (a damaged stream
+    // too: it is kept as it came).
+    static QByteArray compressStored(const QByteArray& stream);
 
     // The CRC-32 variant the header carries: the common polynomial, started at 0, not inverted at the end.
     static quint32 crc(const char* data, qsizetype size);

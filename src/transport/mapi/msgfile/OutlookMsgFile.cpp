@@ -4,6 +4,7 @@
 #include "common/OwnerOnlyFile.h"
 #include "transport/mapi/GObjectPointers.h"
 #include "transport/mapi/MapiError.h"
+#include "transport/mapi/msgfile/CompressedRtf.h"
 #include "transport/mapi/msgfile/MsgPropertyStream.h"
 
 #include <QFile>
@@ -190,7 +191,13 @@ QByteArray OutlookMsgFile::toBytes(const MapiMessage& message)
 
     const auto recipients = static_cast<quint32>(message.recipients.size());
     const auto attachments = static_cast<quint32>(message.attachments.size());
-    writeObject(root.get(), message.properties, MsgPropertyStream::Header::TopLevelMessage,
+    // An RTF body read from a MIME part is kept as it was read until here, where the file wants it
+    // compressed.
+    PropertySet properties = message.properties;
+    if (properties.has(PR_RTF_COMPRESSED))
+        properties.set(PropertyValue::binary(
+            PR_RTF_COMPRESSED, CompressedRtf::compressStored(properties.binary(PR_RTF_COMPRESSED))));
+    writeObject(root.get(), properties, MsgPropertyStream::Header::TopLevelMessage,
                 {recipients, attachments, recipients, attachments});
     for (quint32 i = 0; i < recipients; ++i)
         writeSubObject(root.get(), objectName(kRecipientPrefix, i), message.recipients.at(i).properties);

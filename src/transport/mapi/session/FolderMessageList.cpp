@@ -1,6 +1,6 @@
 #include "transport/mapi/session/FolderMessageList.h"
 
-#include "transport/mapi/session/FolderContents.h"
+#include "transport/mapi/mime/MimeMessageReader.h"
 #include "transport/mapi/session/MapiSession.h"
 
 #include <QLocale>
@@ -13,38 +13,39 @@ namespace {
 int g_sortColumn = 0;
 bool g_sortReversed = false;
 
-// The row's value when it carries the expected tag, else the record keeps its default.
-FolderMessage recordOf(const MapiTable::Row& row)
+MapiError notAFolder(const EntryId& folder)
 {
+    MapiErrorInfo info;
+    info.component = QStringLiteral("Message store");
+    info.text = QStringLiteral("The entry is a message, not a folder (%1).").arg(folder.folder.join(u'/'));
+    return MapiError(MAPI_E_INVALID_ENTRYID, info);
+}
+
+// A listed message and when it was written, which orders the list.
+struct Listed {
+    QDateTime written;
     FolderMessage record;
-    for (const PropertyValue& value : row) {
-        switch (value.tag()) {
-        case PR_HASATTACH:
-            record.hasAttachment = value.toBool();
-            break;
-        case PR_MESSAGE_FLAGS:
-            record.flags = quint32(value.toInt());
-            break;
-        case PR_SUBJECT_W:
-            record.subject = value.toString();
-            break;
-        case PR_DISPLAY_TO_W:
-            record.to = value.toString();
-            break;
-        case PR_MESSAGE_SIZE:
-            record.size = quint32(value.toInt());
-            break;
-        case PR_MESSAGE_DELIVERY_TIME:
-            record.deliveryTime = value.toDateTime().toLocalTime();
-            break;
-        case PR_ENTRYID:
-            record.entryId = value.toBinary();
-            break;
-        default:
-            break;
-        }
-    }
-    return record;
+};
+
+// The record of a message from what the store read of it: its facts and its header section. Throws
+// MapiError when the header is no message.
+Listed listed(const StoredMessage& stored, const QString& storeUri, const QStringList& folder)
+{
+    const PropertySet p =
+        MimeMessageReader::readHeader(stored.header, {stored.seen, stored.arrival, stored.size}).properties;
+    Listed out;
+    if (p.has(PR_CLIENT_SUBMIT_TIME))
+        out.written = p.time(PR_CLIENT_SUBMIT_TIME);
+    FolderMessage& record = out.record;
+    record.hasAttachment = p.boolean(PR_HASATTACH);
+    record.flags = quint32(p.integer(PR_MESSAGE_FLAGS));
+    record.subject = p.string(PR_SUBJECT_W);
+    record.to = p.string(PR_DISPLAY_TO_W);
+    record.size = quint32(p.integer(PR_MESSAGE_SIZE));
+    if (p.has(PR_MESSAGE_DELIVERY_TIME))
+        record.deliveryTime = p.time(PR_MESSAGE_DELIVERY_TIME).toLocalTime();
+    record.entryId = EntryId{storeUri, folder, stored.key}.toBytes();
+    return out;
 }
 
 int compareRecords(int column, const FolderMessage& a, const FolderMessage& b)
@@ -74,27 +75,38 @@ int compareRecords(int column, const FolderMessage& a, const FolderMessage& b)
 void FolderMessageList::load(MapiSession& session, const EntryId& folder,
                              const std::function<void(int, int)>& progress)
 {
-    FolderContents contents(session, folder); // throws before anything listed is dropped
+    session.checkOwnEntry(folder);
+    if (!folder.isFolder())
+        throw notAFolder(folder);
+    // Throws before anything listed is dropped.
+    const QList<StoredMessage> messages = session.store().messages(folder.folder);
     clear();
-    m_unreadable = contents.unreadable();
-    MapiTable& table = contents.table();
-    table.setColumns({PR_HASATTACH, PR_MESSAGE_FLAGS, PR_SUBJECT_W, PR_DISPLAY_TO_W, PR_MESSAGE_SIZE,
-                      PR_MESSAGE_DELIVERY_TIME, PR_ENTRYID});
-    table.sortTable(PR_CLIENT_SUBMIT_TIME);
-    const int total = table.rowCount();
+    QList<Listed> rows;
+    rows.reserve(messages.size());
+    for (const StoredMessage& stored : messages) {
+        // One bad file (empty, damaged) does not hide the rest.
+        try {
+            rows.append(listed(stored, session.store().uri(), folder.folder));
+        } catch (const MapiError& error) {
+            m_unreadable << QStringLiteral("%1: the message \"%2\" (%3 bytes) is empty or damaged: %4.")
+                                .arg(folder.folder.join(u'/'), stored.key)
+                                .arg(stored.size)
+                                .arg(error.info().text);
+        }
+    }
+    // In the order they were written, those without a date first; the store's order among equals.
+    std::stable_sort(rows.begin(), rows.end(), [](const Listed& a, const Listed& b) {
+        return a.written.isValid() != b.written.isValid() ? !a.written.isValid() : a.written < b.written;
+    });
+    const int total = int(rows.size());
     if (progress)
         progress(0, total);
-    for (;;) {
-        const QList<MapiTable::Row> batch = table.queryRows(kBatchSize);
-        if (batch.isEmpty())
-            break;
-        for (const MapiTable::Row& row : batch) {
-            FolderMessage record = recordOf(row);
-            m_totalSize += record.size;
-            m_records.append(std::move(record));
-            if (progress)
-                progress(int(m_records.size()), total);
-        }
+    m_records.reserve(rows.size());
+    for (Listed& row : rows) {
+        m_totalSize += row.record.size;
+        m_records.append(std::move(row.record));
+        if (progress)
+            progress(int(m_records.size()), total);
     }
 }
 

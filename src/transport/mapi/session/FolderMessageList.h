@@ -11,14 +11,14 @@ namespace quorvel::transport::mapi {
 
 class MapiSession;
 
-// The messages of one folder as the mailbox browser lists them: loaded in batches of 25 in the order of
-// their Date header, sorted on a column click, and the texts of the list's cells and status bar.
+// The messages of one folder as the mailbox browser lists them: made straight from what the store read
+// (each message's facts and header section, never the whole message), in the order of their Date
+// header, sorted on a column click, and the texts of the list's cells and status bar.
 //
 // Columns: 0 attachment, 1 read/unread, 2 subject, 3 to, 4 size, 5 date. The sort state lasts for the
 // process: the column starts at 0, so the first click on column 0 sorts in reverse.
 class FolderMessageList {
 public:
-    static constexpr int kBatchSize = 25;
     static constexpr int kColumnCount = 6;
     enum Column { AttachmentColumn, ReadColumn, SubjectColumn, ToColumn, SizeColumn, DateColumn };
 
@@ -28,8 +28,8 @@ public:
     // Bytes of all listed messages (counted as 32-bit, as the folder's size is reported).
     quint32 totalSize() const { return m_totalSize; }
 
-    // Loads the folder. When the folder cannot be opened, MapiError is thrown and the records listed
-    // before stay. A failure while reading rows is thrown too, with the rows read so far listed.
+    // Loads the folder. When the folder cannot be opened (an entry of another store, a message, a folder
+    // that is not there, the store's errors), MapiError is thrown and the records listed before stay.
     // progress(done, total) is called before the first row (0, total) and after each row.
     void load(MapiSession& session, const EntryId& folder,
               const std::function<void(int done, int total)>& progress = {});

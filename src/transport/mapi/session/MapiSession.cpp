@@ -106,9 +106,18 @@ StoredMessage MapiSession::storedFacts(const EntryId& message)
 MapiMessage MapiSession::openMessage(const EntryId& message, const ReadProgress& progress)
 {
     const StoredMessage facts = storedFacts(message);
-    MessageBuffer bytes(progress);
+    MessageBuffer bytes([&progress](qint64 done, qint64 total) {
+        if (progress)
+            progress(ReadStage::Bytes, done, total);
+    });
     m_store->readMessage(message.folder, message.messageKey, bytes);
-    return MimeMessageReader::read(bytes, {facts.seen, facts.arrival, facts.size});
+    return MimeMessageReader::read(
+        bytes, {facts.seen, facts.arrival, facts.size},
+        [&progress](MimeMessageReader::Step step, qint64 done, qint64 total) {
+            if (progress)
+                progress(step == MimeMessageReader::Step::Parse ? ReadStage::Parts : ReadStage::Attachments,
+                         done, total);
+        });
 }
 
 bool MapiSession::isRead(const EntryId& message)

@@ -56,8 +56,13 @@ public:
     // Checks that id belongs to this session's store; throws MapiError (MAPI_E_INVALID_ENTRYID).
     void checkOwnEntry(const EntryId& id) const;
 
-    // Bytes of the message read so far and its whole size (0 when not known yet); may throw to stop.
-    using ReadProgress = std::function<void(qint64 done, qint64 total)>;
+    // What opening a message is doing: reading its bytes from the store, then its parts (the MIME
+    // parse), then its attachments (sized by decoding them); the last two take a while of their own for a
+    // large message.
+    enum class ReadStage { Bytes, Parts, Attachments };
+    // How far a stage has come in bytes of the message (for Attachments: the place in the message
+    // reached), and the message's whole size (0 when not known yet); may throw to stop.
+    using ReadProgress = std::function<void(ReadStage stage, qint64 done, qint64 total)>;
 
     // The whole message an entry names, with its read state, size and arrival time. Its bytes are held
     // once, and its attachments decoded only when their bytes are asked for. Throws MapiError

@@ -23,7 +23,7 @@ QString kilobytes(qint64 bytes)
 } // namespace
 
 MessageView::MessageView(MapiSession& session, const EntryId& message,
-                         const std::function<void(qint64 done, qint64 total)>& progress)
+                         const MapiSession::ReadProgress& progress)
     : m_message(session.openMessage(message, progress))
 {
     loadBody();

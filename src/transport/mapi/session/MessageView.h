@@ -3,15 +3,13 @@
 #include "transport/mapi/EntryId.h"
 #include "transport/mapi/MapiError.h"
 #include "transport/mapi/MapiMessage.h"
+#include "transport/mapi/session/MapiSession.h"
 
 #include <QList>
 #include <QString>
-#include <functional>
 #include <optional>
 
 namespace quorvel::transport::mapi {
-
-class MapiSession;
 
 // One message opened for reading: the texts the message viewer shows, its attachments, and saving an
 // attachment or the whole message as an Outlook message file. Opening marks the message read (no read
@@ -28,9 +26,8 @@ public:
     };
 
     // Throws MapiError when the message cannot be opened, and whatever progress throws (which is told
-    // how far the reading of the message's bytes has come).
-    MessageView(MapiSession& session, const EntryId& message,
-                const std::function<void(qint64 done, qint64 total)>& progress = {});
+    // how far the reading of the message's bytes, then of its parts, has come).
+    MessageView(MapiSession& session, const EntryId& message, const MapiSession::ReadProgress& progress = {});
     // For a message already in memory (a loaded .msg file); nothing is marked.
     explicit MessageView(MapiMessage message);
 

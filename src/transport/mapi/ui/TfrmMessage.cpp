@@ -117,11 +117,21 @@ TfrmMessage::Opened TfrmMessage::OpenMessage(MapiSession& session, const EntryId
     std::optional<MessageView> view;
     try {
         const bool done = task.run([&](widgets::BackgroundTask::Progress& progress) {
-            view.emplace(session, message, [&progress](qint64 done, qint64 total) {
-                progress.report(done, total);
-                if (progress.cancelled())
-                    throw MapiError(MAPI_E_USER_CANCEL, {});
-            });
+            // Once the bytes are in, the parse and the sizing of the attachments take a while of their own
+            // for a large message: the progress window says which step it is at.
+            MapiSession::ReadStage shown = MapiSession::ReadStage::Bytes;
+            view.emplace(session, message,
+                         [&progress, &shown](MapiSession::ReadStage stage, qint64 done, qint64 total) {
+                             if (stage != shown) {
+                                 shown = stage;
+                                 progress.setStep(stage == MapiSession::ReadStage::Parts
+                                                      ? QStringLiteral("Reading the message's parts")
+                                                      : QStringLiteral("Reading the attachments"));
+                             }
+                             progress.report(done, total);
+                             if (progress.cancelled())
+                                 throw MapiError(MAPI_E_USER_CANCEL, {});
+                         });
         });
         if (!done)
             return Opened::Cancelled;

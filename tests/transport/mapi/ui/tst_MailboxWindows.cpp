@@ -352,7 +352,8 @@ private Q_SLOTS:
         QCOMPARE(viewer.OpenMessage(*session, entry), TfrmMessage::Opened::Yes);
         QVERIFY2(ticks > 20, qPrintable(QString::number(ticks.load()))); // the window never froze
         QVERIFY(!labels.isEmpty());
-        static const QRegularExpression counted(QStringLiteral("^Opening message: \\d of 4 MB$"));
+        static const QRegularExpression counted(QStringLiteral(
+            "^(Opening message|Reading the message's parts|Reading the attachments): \\d of 4 MB$"));
         for (const QString& label : std::as_const(labels))
             QVERIFY2(counted.match(label).hasMatch() || label == QStringLiteral("Opening message..."),
                      qPrintable(label));
@@ -381,6 +382,47 @@ private Q_SLOTS:
         QCOMPARE(cancelled.OpenMessage(*session, entry), TfrmMessage::Opened::Cancelled);
         QVERIFY(!labels.isEmpty());
         QCOMPARE(cancelled.lbMessageSubject()->text(), QString());
+        QVERIFY(!session->isRead(entry));
+        QCOMPARE(op.shown(), QStringList());
+    }
+
+    // Once its bytes are in, a message of many parts takes a while (a second here) to be read into parts
+    // and to have its attachments sized: the progress window says so, and Cancel stops that too.
+    void cancelStopsTheReadingOfParts()
+    {
+        ScriptedOperator op;
+        MailStoreFixture fixture;
+        auto session = MapiSession::logon(fixture.profiles(), MailProfiles::kDefaultProfile, op,
+                                          MapiSession::realStores());
+        QByteArray bytes = "Subject: Every payslip\r\nMIME-Version: 1.0\r\n"
+                           "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+        for (int i = 0; i < 40000; ++i)
+            bytes += "--b\r\nContent-Type: application/pdf; name=p" + QByteArray::number(i) +
+                     ".pdf\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n";
+        bytes += "--b--\r\n";
+        const QString key = session->store().appendMessage({MapiSession::kInbox}, bytes, false);
+        const EntryId entry{session->store().uri(), {MapiSession::kInbox}, key};
+
+        QStringList labels;
+        TfrmMessage viewer(op);
+        viewer.setProgressDelay(0);
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* progress = viewer.findChild<QProgressDialog*>();
+            if (!progress || !progress->isVisible())
+                return;
+            if (labels.isEmpty() || labels.last() != progress->labelText())
+                labels << progress->labelText();
+            if (progress->labelText().startsWith(QLatin1String("Reading the")))
+                progress->cancel();
+        });
+        watch.start(10);
+        QCOMPARE(viewer.OpenMessage(*session, entry), TfrmMessage::Opened::Cancelled);
+        QVERIFY(!labels.isEmpty());
+        QVERIFY2(labels.last().startsWith(QLatin1String("Reading the message's parts: ")) ||
+                     labels.last().startsWith(QLatin1String("Reading the attachments: ")),
+                 qPrintable(labels.join(u'|')));
+        QCOMPARE(viewer.lbMessageSubject()->text(), QString());
         QVERIFY(!session->isRead(entry));
         QCOMPARE(op.shown(), QStringList());
     }
