@@ -224,12 +224,12 @@ double serverCeiling(const BenchServer& server, QTextStream& out)
     file.close();
 
     transport::SmtpSettings settings;
-    settings.smtpip = server.host;
-    settings.MAIL_port = QString::number(server.port);
-    settings.SSLMODE = QStringLiteral("Use StartTLS");
-    settings.loginRequired = QStringLiteral("true");
-    settings.username = kUser;
-    settings.UserPass = kPassword;
+    settings.host = server.host;
+    settings.port = server.port;
+    settings.security = transport::SmtpSecurity::StartTls;
+    settings.login = true;
+    settings.user = kUser;
+    settings.password = kPassword;
     settings.caFile = server.certFile();
     transport::SmtpTransport transport(settings);
     transport::MailMessage message{QStringLiteral("payroll@demo.example"),
@@ -328,13 +328,13 @@ double benchmark(const BenchSite& site, const Options& options, const BenchServe
     company.connect();
 
     settings::DispatchSettings settings;
-    settings.smtpip = server.host;
-    settings.MAIL_port = QString::number(server.port);
-    settings.SSLMODE = QStringLiteral("Use StartTLS");
+    settings.smtpServer = server.host;
+    settings.smtpPort = QString::number(server.port);
+    settings.smtpSecurity = QStringLiteral("Use StartTLS");
     settings.loginRequired = QStringLiteral("true");
-    settings.username = kUser;
-    settings.UserPass = kPassword;
-    settings.emailusr = QStringLiteral("payroll@demo.example");
+    settings.smtpUser = kUser;
+    settings.smtpPassword = kPassword;
+    settings.senderAddress = QStringLiteral("payroll@demo.example");
     settings.fileType = QStringLiteral("PDF");
     settings.encryptedPDF = QStringLiteral("YES");
     settings.PdfFormat = options.graphical ? QStringLiteral("PDF") : QStringLiteral("DOSMODE");
@@ -350,14 +350,14 @@ double benchmark(const BenchSite& site, const Options& options, const BenchServe
                      inst.settings().pdfOwnerPassword});
     transport::SmtpSettings tuning;
     tuning.caFile = server.certFile();
-    run.setSmtpTuning(tuning);
+    run.options().smtpTuning = tuning;
     if (atTurn)
-        run.setDocumentTuning({0, 1});
+        run.options().documentTuning = {0, 1};
     else if (options.batch > 0)
-        run.setDocumentTuning({2 * options.batch, options.batch});
+        run.options().documentTuning = {2 * options.batch, options.batch};
     if (dryRun) {
         QDir(dir.path()).mkpath(QStringLiteral("eml"));
-        run.setDryRunFolder(dir.filePath(QStringLiteral("eml")));
+        run.options().dryRunFolder = dir.filePath(QStringLiteral("eml"));
     }
 
     const qint64 before = residentKiB();

@@ -30,12 +30,13 @@ int CheckCommand::run(const QCommandLineParser& parser, CliContext& context)
     dispatch::DispatchRun run(
         {session.connection(), session.settings(), templates, recipients, display, window.op()},
         session.dispatchLogin());
-    run.setPayslipEncrypted(session.isPayslipEncrypted());
+    run.options().isPayslipEncrypted = session.isPayslipEncrypted();
     // Without an SMTP server the messages go through the mail profile: its store and submission server
     // are checked as the relay would be.
     dispatch::MailProfileCheck profileCheck(window.op(), {});
-    run.setProfileCheck(
-        [&profileCheck](dispatch::PreflightFindings& findings) { profileCheck.run(findings); });
+    run.options().profileCheck = [&profileCheck](dispatch::PreflightFindings& findings) {
+        profileCheck.run(findings);
+    };
     const dispatch::PreflightFindings findings = run.preflight(SendSelection::isNotices(parser));
     for (const QString& line : findings.lines())
         context.out << line << '\n';

@@ -211,36 +211,36 @@ int SendCommand::run(const QCommandLineParser& parser, CliContext& context)
     dispatch::DispatchRun run({session.connection(), session.settings(), templates, recipients, display, op},
                               session.dispatchLogin());
     run.adoptLock(window.takeRunLock());
-    run.setPayslipEncrypted(session.isPayslipEncrypted());
-    run.setDryRunFolder(dryRunFolder);
-    run.setTestAddress(parser.value(testToOption));
+    run.options().isPayslipEncrypted = session.isPayslipEncrypted();
+    run.options().dryRunFolder = dryRunFolder;
+    run.options().testAddress = parser.value(testToOption);
     if (!parser.isSet(noCheckOption))
         // The findings go to standard error before the first message, a clean check says nothing; findings
         // that block the run end it with them as the error.
-        run.setPreflightGate([&op](const dispatch::PreflightFindings& findings) {
+        run.options().preflightGate = [&op](const dispatch::PreflightFindings& findings) {
             if (!findings.problems.isEmpty() || !findings.identityCardPasswords.isEmpty())
                 for (const QString& line : findings.lines())
                     op.line(QStringLiteral("check: ") + line);
             return true;
-        });
+        };
     // Each message not sent is one line that names the employee.
-    run.setNotSentReporter(
-        [&op](dispatch::DispatchRun::NotSentKind kind, const dispatch::DispatchRunReport::NotSent& notSent) {
-            op.line(kind == dispatch::DispatchRun::NotSentKind::Refused
-                        ? notSent.employee + QStringLiteral(": ") + notSent.reason
-                        : notSent.reason);
-        });
+    run.options().notSentReporter = [&op](dispatch::DispatchRun::NotSentKind kind,
+                                          const dispatch::DispatchRunReport::NotSent& notSent) {
+        op.line(kind == dispatch::DispatchRun::NotSentKind::Refused
+                    ? notSent.employee + QStringLiteral(": ") + notSent.reason
+                    : notSent.reason);
+    };
 
     dispatch::SendListing listing(session.statusQuery());
     dispatch::SendListingContent listed;
-    run.setListing([&](const QString& heading) {
+    run.options().listing = [&](const QString& heading) {
         op.endProgress();
         listing.setHeadingText(heading);
         listed = listing.prepare({session.companyName(), session.userid(), session.period()},
                                  QDateTime::currentDateTime(), QLocale::system());
         if (!listingFile.isEmpty())
             dispatch::SendListingPdfFile(listingFile).show(listed);
-    });
+    };
 
     // A shutdown, Ctrl-C or a closed terminal ends the run in good order: what the relay has is recorded,
     // the summary printed, and the exit status says the run did not finish.

@@ -23,19 +23,19 @@ struct KeyField {
 
 // Write order of the settings file.
 const std::array<KeyField, 16> kKeyFields{{
-    {"SMTP", &DispatchSettings::smtpip},
-    {"NAME", &DispatchSettings::username},
-    {"PORT", &DispatchSettings::MAIL_port},
-    {"SSLMODE", &DispatchSettings::SSLMODE},
+    {"SMTP", &DispatchSettings::smtpServer},
+    {"NAME", &DispatchSettings::smtpUser},
+    {"PORT", &DispatchSettings::smtpPort},
+    {"SSLMODE", &DispatchSettings::smtpSecurity},
     {"LOGINREQUIRED", &DispatchSettings::loginRequired},
     {"TEMPDIR", &DispatchSettings::tempDir},
-    {"EMAIL", &DispatchSettings::emailusr},
-    {"PWD", &DispatchSettings::UserPass},
+    {"EMAIL", &DispatchSettings::senderAddress},
+    {"PWD", &DispatchSettings::smtpPassword},
     {"DATAPATH", &DispatchSettings::datapath},
     {"FILETYPE", &DispatchSettings::fileType},
     {"ENCRYPTEDPDF", &DispatchSettings::encryptedPDF},
     {"PDFFORMAT", &DispatchSettings::PdfFormat},
-    {"SUBJECT", &DispatchSettings::vSubject},
+    {"SUBJECT", &DispatchSettings::subjectTemplate},
     {"CAFILE", &DispatchSettings::caFile},
     {"MAXPERCONNECTION", &DispatchSettings::maxMessagesPerConnection},
     {"PDFENCRYPTION", &DispatchSettings::pdfEncryption},
@@ -157,7 +157,7 @@ void DispatchSettingKeys::set(DispatchSettings& settings, const QString& key, co
         settings.pdfEncryption = *chosen;
     } else if (name == QLatin1String("PWD")) {
         checkStorablePassword(text);
-        settings.UserPass = text;
+        settings.smtpPassword = text;
     } else {
         settings.*std::get<QString DispatchSettings::*>(entry.field) = text;
     }
@@ -172,7 +172,7 @@ QString DispatchSettingKeys::text(const DispatchSettings& settings, const QStrin
         return PdfEncryptionText::of(settings.**cipher);
     const auto field = std::get<QString DispatchSettings::*>(entry.field);
     const QString& value = settings.*field;
-    if (field == &DispatchSettings::UserPass)
+    if (field == &DispatchSettings::smtpPassword)
         return value.isEmpty() ? notSetText() : QStringLiteral("********");
     return value;
 }

@@ -14,19 +14,19 @@ struct DispatchSettings {
     // change and for installations that keep the file path outside the settings.
     static constexpr const char* kCaFileVariable = "QUORVEL_SMTP_CAFILE";
 
-    QString smtpip;        // SMTP server address; empty selects the Exchange transport
-    QString loginRequired; // "true" when the SMTP server needs a login
-    QString username;      // SMTP login name
-    QString SSLMODE;       // "None", "Dedicated Port" or "Use StartTLS"
-    QString MAIL_port;     // SMTP port as typed
-    QString vSubject;      // mail subject template
+    QString smtpServer;      // SMTP server address; empty selects the Exchange transport
+    QString loginRequired;   // "true" when the SMTP server needs a login
+    QString smtpUser;        // SMTP login name
+    QString smtpSecurity;    // "None", "Dedicated Port" or "Use StartTLS"
+    QString smtpPort;        // SMTP port as typed
+    QString subjectTemplate; // mail subject template
 
     bool isRelayEnabled = false;     // pace the sending, one message per relay timer tick
     int relayInterval = 5000;        // relay timer interval in milliseconds
     bool isRelayTimerActive = false; // whether the relay timer runs
 
-    QString emailusr;      // sender address
-    QString UserPass;      // SMTP password, plain text in memory
+    QString senderAddress; // sender address
+    QString smtpPassword;  // SMTP password, plain text in memory
     QString datapath;      // location name for the Lotus Notes transport
     int vUseProt = 0;      // stored protocol number; nothing else uses it
     QString fileType;      // payslip file type, always "PDF"

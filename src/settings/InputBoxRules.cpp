@@ -7,7 +7,7 @@ namespace quorvel::settings {
 void applySmtpServerInput(DispatchSettings& settings, const std::optional<QString>& entered)
 {
     if (entered)
-        settings.smtpip = *entered;
+        settings.smtpServer = *entered;
 }
 
 void applyTempDirInput(DispatchSettings& settings, const std::optional<QString>& entered)

@@ -10,7 +10,7 @@ namespace quorvel::settings {
 // What the two input boxes of the dispatch window ("SMTP/MAPI Server Account" and "Temporary
 // Directory") do with their answer. An absent answer means the box was cancelled.
 
-// The entered address replaces smtpip, even when empty (which selects the Exchange transport).
+// The entered address replaces smtpServer, even when empty (which selects the Exchange transport).
 void applySmtpServerInput(DispatchSettings& settings, const std::optional<QString>& entered);
 
 // The entered folder replaces tempDir; a cancelled box keeps it. When the result is empty the folder

@@ -6,18 +6,18 @@ LotusNoteForm LotusNoteForm::fromSettings(const DispatchSettings& settings)
 {
     LotusNoteForm form;
     form.datapath = settings.datapath;
-    form.smtpip = settings.smtpip;
+    form.smtpServer = settings.smtpServer;
     form.MAILFILE = settings.MAILFILE;
-    form.UserPass = settings.UserPass;
-    form.confirmPassword = settings.UserPass;
+    form.smtpPassword = settings.smtpPassword;
+    form.confirmPassword = settings.smtpPassword;
     return form;
 }
 
 void LotusNoteForm::copyBackTo(DispatchSettings& settings) const
 {
-    settings.UserPass = UserPass;
+    settings.smtpPassword = smtpPassword;
     settings.datapath = datapath;
-    settings.smtpip = smtpip;
+    settings.smtpServer = smtpServer;
     settings.MAILFILE = MAILFILE;
 }
 

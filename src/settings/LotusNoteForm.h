@@ -11,10 +11,10 @@ namespace quorvel::settings {
 struct LotusNoteForm {
     static inline const QString kInvalidPasswordText = QStringLiteral("Invalid Password!");
 
-    QString datapath; // "Location Name"
-    QString smtpip;   // "Mail Server"
-    QString MAILFILE; // "Mail File"
-    QString UserPass;
+    QString datapath;   // "Location Name"
+    QString smtpServer; // "Mail Server"
+    QString MAILFILE;   // "Mail File"
+    QString smtpPassword;
     QString confirmPassword;
 
     // Fills the confirmation with the stored password, as the dialog does when it is shown, so that an
@@ -22,7 +22,7 @@ struct LotusNoteForm {
     static LotusNoteForm fromSettings(const DispatchSettings& settings);
 
     // Exact comparison: case and blanks count.
-    bool isPasswordConfirmed() const { return confirmPassword == UserPass; }
+    bool isPasswordConfirmed() const { return confirmPassword == smtpPassword; }
 
     void copyBackTo(DispatchSettings& settings) const;
 };

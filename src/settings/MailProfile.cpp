@@ -18,10 +18,10 @@ bool readMailProfile(data::Connection& company, const QString& userid, DispatchS
     const QString ip = field("IP"), name = field("NAME"), email = field("EMAIL"), pwd = field("PWD"),
                   datapath = field("DATAPATH"), protocal = field("PROTOCAL"), fileType = field("FILETYPE"),
                   passRead = field("PASSREAD"), lotusFile = field("LOTUS_FILE_NAME");
-    settings.smtpip = ip;
-    settings.username = name;
-    settings.emailusr = email;
-    settings.UserPass = pwd;
+    settings.smtpServer = ip;
+    settings.smtpUser = name;
+    settings.senderAddress = email;
+    settings.smtpPassword = pwd;
     settings.datapath = datapath;
     settings.IPPORT = protocal;
     settings.fileType = fileType;

@@ -10,12 +10,12 @@ const QString kFalse = QStringLiteral("false");
 MailServerForm MailServerForm::fromSettings(const DispatchSettings& settings)
 {
     MailServerForm form;
-    form.smtpip = settings.smtpip;
-    form.emailusr = settings.emailusr;
-    form.username = settings.username;
-    form.UserPass = settings.UserPass;
-    form.MAIL_port = settings.MAIL_port;
-    form.SSLMODE = settings.SSLMODE;
+    form.smtpServer = settings.smtpServer;
+    form.senderAddress = settings.senderAddress;
+    form.smtpUser = settings.smtpUser;
+    form.smtpPassword = settings.smtpPassword;
+    form.smtpPort = settings.smtpPort;
+    form.smtpSecurity = settings.smtpSecurity;
     form.caFile = settings.caFile;
     // Anything but the exact "true" (such as the unset "N") leaves the login off.
     form.isLoginRequired = settings.loginRequired == kTrue;
@@ -24,19 +24,19 @@ MailServerForm MailServerForm::fromSettings(const DispatchSettings& settings)
 
 void MailServerForm::copyBackTo(DispatchSettings& settings) const
 {
-    settings.MAIL_port = MAIL_port;
-    settings.SSLMODE = SSLMODE;
+    settings.smtpPort = smtpPort;
+    settings.smtpSecurity = smtpSecurity;
     settings.caFile = caFile;
-    settings.smtpip = smtpip;
-    settings.emailusr = emailusr;
-    settings.username = username;
-    settings.UserPass = UserPass;
+    settings.smtpServer = smtpServer;
+    settings.senderAddress = senderAddress;
+    settings.smtpUser = smtpUser;
+    settings.smtpPassword = smtpPassword;
     settings.loginRequired = isLoginRequired ? kTrue : kFalse;
 }
 
 QString serverPanelText(const DispatchSettings& settings)
 {
-    return QStringLiteral("Server:") + settings.smtpip;
+    return QStringLiteral("Server:") + settings.smtpServer;
 }
 
 } // namespace quorvel::settings

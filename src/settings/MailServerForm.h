@@ -10,12 +10,12 @@ namespace quorvel::settings {
 // copies back can be checked headless. The dialog works on copies: the dispatch window's fields change
 // only through copyBackTo, after the operator pressed the save button.
 struct MailServerForm {
-    QString smtpip;
-    QString emailusr;
-    QString username;
-    QString UserPass;
-    QString MAIL_port;
-    QString SSLMODE;
+    QString smtpServer;
+    QString senderAddress;
+    QString smtpUser;
+    QString smtpPassword;
+    QString smtpPort;
+    QString smtpSecurity;
     QString caFile;               // the relay's own certificate file (PEM); empty: system store only
     bool isLoginRequired = false; // the check box, which also enables the password box
 

@@ -46,24 +46,24 @@ void SettingsStore::read(const QString& iniPath, const QString& userid, Dispatch
     s.isRelayEnabled = false;
     s.vUseProt = 0;
 
-    s.smtpip = ini.read(kSectionIp, QStringLiteral("SMTP"), kNotSet);
+    s.smtpServer = ini.read(kSectionIp, QStringLiteral("SMTP"), kNotSet);
     s.loginRequired = profile("LOGINREQUIRED");
-    s.username = profile("NAME");
-    s.SSLMODE = profile("SSLMODE");
-    s.MAIL_port = profile("PORT");
-    s.vSubject = profile("SUBJECT");
-    if (s.vSubject == kNotSet)
-        s.vSubject.clear();
+    s.smtpUser = profile("NAME");
+    s.smtpSecurity = profile("SSLMODE");
+    s.smtpPort = profile("PORT");
+    s.subjectTemplate = profile("SUBJECT");
+    if (s.subjectTemplate == kNotSet)
+        s.subjectTemplate.clear();
     if (profile("RELAY_ENABLED") == QStringLiteral("Y"))
         s.isRelayEnabled = true;
     if (const QString interval = profile("RELAY_INTERVAL"); interval != kNotSet) {
         s.relayInterval = toInteger(interval, "RELAY_INTERVAL", iniPath);
         s.isRelayTimerActive = true;
     }
-    s.emailusr = profile("EMAIL");
+    s.senderAddress = profile("EMAIL");
     // "N" is the missing key: no password, not the password "N" (a typed "N" is stored scrambled).
     const QString storedPassword = profile("PWD");
-    s.UserPass =
+    s.smtpPassword =
         storedPassword == kNotSet ? QString() : unscramblePassword(storedPassword, m_scrambleConstant);
     s.datapath = profile("DATAPATH");
     const QString protocol = profile("PROTOCOL");
@@ -79,10 +79,10 @@ void SettingsStore::read(const QString& iniPath, const QString& userid, Dispatch
     s.pdfReader = profile("PDFreader");
     if (protocol != kNotSet)
         s.vUseProt = toInteger(protocol, "PROTOCOL", iniPath);
-    if (s.username == kNotSet)
-        s.username = userid;
-    if (s.emailusr == kNotSet)
-        s.emailusr = QStringLiteral("NONE");
+    if (s.smtpUser == kNotSet)
+        s.smtpUser = userid;
+    if (s.senderAddress == kNotSet)
+        s.senderAddress = QStringLiteral("NONE");
     s.datapath = profile("DATAPATH");
     if (s.datapath == kNotSet)
         s.datapath.clear();
@@ -132,21 +132,21 @@ void SettingsStore::write(const QString& iniPath, const DispatchSettings& s) con
             ini.write(kSectionProfile, QString::fromLatin1(key), value);
     };
 
-    ini.write(kSectionIp, QStringLiteral("SMTP"), s.smtpip);
-    profile("NAME", s.username);
-    profile("PORT", s.MAIL_port);
-    profile("SSLMODE", s.SSLMODE);
+    ini.write(kSectionIp, QStringLiteral("SMTP"), s.smtpServer);
+    profile("NAME", s.smtpUser);
+    profile("PORT", s.smtpPort);
+    profile("SSLMODE", s.smtpSecurity);
     profile("LOGINREQUIRED", s.loginRequired);
     profile("TEMPDIR", s.tempDir);
-    profile("EMAIL", s.emailusr);
-    profile("PWD", s.UserPass.isEmpty() ? kNotSet : scramblePassword(s.UserPass, m_scrambleConstant));
+    profile("EMAIL", s.senderAddress);
+    profile("PWD", s.smtpPassword.isEmpty() ? kNotSet : scramblePassword(s.smtpPassword, m_scrambleConstant));
     profile("DATAPATH", s.datapath);
     profile("PROTOCOL", QString::number(s.vUseProt));
     profile("FILETYPE", s.fileType);
     profile("ENCRYPTEDPDF", s.encryptedPDF);
     profile("PDFFORMAT", s.PdfFormat);
     profile("PDFReader", s.pdfReader);
-    profile("SUBJECT", s.vSubject);
+    profile("SUBJECT", s.subjectTemplate);
     profileUnlessDefault("CAFILE", s.caFile, s.caFile.isEmpty());
     profileUnlessDefault("MAXPERCONNECTION", QString::number(s.maxMessagesPerConnection),
                          s.maxMessagesPerConnection == 0);

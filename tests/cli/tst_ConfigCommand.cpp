@@ -118,7 +118,7 @@ private Q_SLOTS:
 
         settings::DispatchSettings read;
         settings::SettingsStore().read(settingsFile(), QStringLiteral("ADMIN"), read);
-        QCOMPARE(read.UserPass, secret);
+        QCOMPARE(read.smtpPassword, secret);
 
         QCOMPARE(config({QStringLiteral("set"), QStringLiteral("PWD"), QString()}).out,
                  QStringLiteral("PWD=(not set)\n"));
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(config({QStringLiteral("set"), QStringLiteral("PWD"), password}).status, 0);
         settings::DispatchSettings read;
         settings::SettingsStore().read(settingsFile(), QStringLiteral("ADMIN"), read);
-        QCOMPARE(read.UserPass, password);
+        QCOMPARE(read.smtpPassword, password);
     }
 
     void aCompanyWithoutPasswordSaysSo()
@@ -186,7 +186,7 @@ private Q_SLOTS:
 
         settings::DispatchSettings read;
         settings::SettingsStore().read(settingsFile(), QStringLiteral("ADMIN"), read);
-        QCOMPARE(key == QLatin1String("PWD") ? read.UserPass : read.vSubject, stored);
+        QCOMPARE(key == QLatin1String("PWD") ? read.smtpPassword : read.subjectTemplate, stored);
     }
 
     void noInputForADashIsAUsageError()

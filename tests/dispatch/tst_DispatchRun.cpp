@@ -222,13 +222,13 @@ public:
         company.setTablePassword(inst.settings().tablePassword);
         company.connect();
 
-        settings.smtpip = QStringLiteral("127.0.0.1");
-        settings.MAIL_port = QStringLiteral("1"); // nothing listens there
-        settings.SSLMODE = QStringLiteral("None");
+        settings.smtpServer = QStringLiteral("127.0.0.1");
+        settings.smtpPort = QStringLiteral("1"); // nothing listens there
+        settings.smtpSecurity = QStringLiteral("None");
         settings.loginRequired = QStringLiteral("false");
-        settings.username = kSmtpUser;
-        settings.UserPass = kSmtpPassword;
-        settings.emailusr = QStringLiteral("payroll@demo.example");
+        settings.smtpUser = kSmtpUser;
+        settings.smtpPassword = kSmtpPassword;
+        settings.senderAddress = QStringLiteral("payroll@demo.example");
         settings.fileType = QStringLiteral("PDF");
         settings.encryptedPDF = QStringLiteral("YES");
         settings.PdfFormat = QStringLiteral("PDF");
@@ -243,27 +243,27 @@ public:
                             inst.programFolder(),
                             inst.settings().pdfOwnerPassword};
         run.emplace(DispatchRun::Parts{company, settings, templates, *recipients, display, op}, login);
-        run->setListing([this](const QString& heading) {
+        run->options().listing = [this](const QString& heading) {
             listings << heading;
             listed = statusI();
-        });
+        };
         transport::SmtpSettings tuning;
         tuning.connectTimeoutSeconds = 5;
         tuning.transferTimeoutSeconds = 20;
-        run->setSmtpTuning(tuning);
+        run->options().smtpTuning = tuning;
     }
 
     void useServer(const SmtpTestServer& server, bool withLogin = true)
     {
-        settings.smtpip = server.host();
-        settings.MAIL_port = QString::number(server.port());
-        settings.SSLMODE = QStringLiteral("Use StartTLS");
+        settings.smtpServer = server.host();
+        settings.smtpPort = QString::number(server.port());
+        settings.smtpSecurity = QStringLiteral("Use StartTLS");
         settings.loginRequired = withLogin ? QStringLiteral("true") : QStringLiteral("false");
         transport::SmtpSettings tuning;
         tuning.caFile = server.certificateFile();
         tuning.connectTimeoutSeconds = 5;
         tuning.transferTimeoutSeconds = 20;
-        run->setSmtpTuning(tuning);
+        run->options().smtpTuning = tuning;
     }
 
     // The employees of the user whose status is "I", in number order.
@@ -285,9 +285,9 @@ public:
     // Every hand-off answers from the script; handedOver lists who got that far.
     void scriptHandOffs(QList<transport::MailHandOff::Result> answers = {})
     {
-        run->setHandOffFactory([this, answers](MailProtocol, const settings::DispatchSettings&) {
+        run->options().handOffFactory = [this, answers](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<ScriptedHandOff>(answers, &handedOver);
-        });
+        };
     }
 
     QStringList handedOver;
@@ -352,8 +352,8 @@ private Q_SLOTS:
         Office office(numbers({9, 1, 2}));
         office.useServer(server);
         office.settings.PdfFormat = format;
-        office.run->setDocumentTuning({lookAhead, 48});
-        office.settings.vSubject = QStringLiteral("Payslip <#M>/<#YEAR> <#EMP>");
+        office.run->options().documentTuning = {lookAhead, 48};
+        office.settings.subjectTemplate = QStringLiteral("Payslip <#M>/<#YEAR> <#EMP>");
         office.execSql(QStringLiteral("update EMPSERV set EMPSTATUS='I' where USERID='ADMIN'"));
 
         office.run->sendPayslips();
@@ -413,7 +413,7 @@ private Q_SLOTS:
     {
         Office office(numbers({1, 2, 7, 9, 10}));
         office.settings.PdfFormat = QStringLiteral("DOSMODE");
-        office.run->setDocumentTuning({48, 3}); // two writers: three payslips, then two
+        office.run->options().documentTuning = {48, 3}; // two writers: three payslips, then two
         QStringList longText;
         for (int line = 1; line <= 150; ++line)
             longText << QStringLiteral("Employee No : A-0002   line %1").arg(line);
@@ -425,7 +425,7 @@ private Q_SLOTS:
         update.setParam(QStringLiteral("period"), kPeriod);
         update.execSql();
         Collected collected;
-        office.run->setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
+        office.run->options().handOffFactory = [&](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<CollectingHandOff>(
                 [&] {
                     // By now A-0009's document has been made ahead with the old password.
@@ -434,7 +434,7 @@ private Q_SLOTS:
                             QStringLiteral("update EMPLOYEE set E_PASS='changed-pw' where EMP_NO='A-0009'"));
                 },
                 &collected);
-        });
+        };
 
         office.run->sendPayslips();
 
@@ -488,7 +488,7 @@ private Q_SLOTS:
         const QByteArray ninesPayslip = storedPdfOf(9);
         QVERIFY(!ninesPayslip.isEmpty());
         Collected collected;
-        office.run->setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
+        office.run->options().handOffFactory = [&](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<CollectingHandOff>(
                 [&] {
                     // By now A-0002's stored payslip has been read ahead.
@@ -504,7 +504,7 @@ private Q_SLOTS:
                     payslips.post();
                 },
                 &collected);
-        });
+        };
 
         office.run->sendPayslips();
 
@@ -552,7 +552,7 @@ private Q_SLOTS:
         if (serverUp) {
             server.emplace(starttlsWithLogin());
             office.useServer(*server);
-            office.settings.UserPass = QStringLiteral("not-the-password");
+            office.settings.smtpPassword = QStringLiteral("not-the-password");
         }
 
         const QString stopped = office.runError([&] { office.run->sendPayslips(); });
@@ -573,7 +573,7 @@ private Q_SLOTS:
     void portThatIsNoNumberStopsBeforeTheFirstEmployee()
     {
         Office office(numbers({1}));
-        office.settings.MAIL_port = QStringLiteral("N");
+        office.settings.smtpPort = QStringLiteral("N");
         QCOMPARE(office.runError([&] { office.run->sendPayslips(); }),
                  QStringLiteral("'N' is not a valid integer value"));
         QCOMPARE(office.listings, QStringList());
@@ -587,12 +587,12 @@ private Q_SLOTS:
     {
         for (const bool blocked : {false, true}) {
             Office office(numbers({1, 2}));
-            office.run->setRelayCheck([blocked](const transport::SmtpSettings&) {
+            office.run->options().relayCheck = [blocked](const transport::SmtpSettings&) {
                 return blocked
                            ? transport::SendResult::failure(7, QStringLiteral("Could not connect to server"))
                            : transport::SendResult::success();
-            });
-            office.run->setPreflightGate([](const PreflightFindings&) { return false; });
+            };
+            office.run->options().preflightGate = [](const PreflightFindings&) { return false; };
             try {
                 office.run->sendPayslips();
                 QVERIFY(!blocked);
@@ -616,10 +616,10 @@ private Q_SLOTS:
         Office office(numbers({1, 2, 9}));
         office.settings.isRelayEnabled = true;
         office.display.clock = [&now] { return now; };
-        office.run->setRelayPacer(RelayPacer(300, false, clock));
-        office.run->setHandOffFactory([&now](MailProtocol, const settings::DispatchSettings&) {
+        office.run->relayPacer() = RelayPacer(300, false, clock);
+        office.run->options().handOffFactory = [&now](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<CollectingHandOff>([&now] { now += 40; }); // the transport's own time
-        });
+        };
 
         office.run->sendPayslips();
 
@@ -648,10 +648,10 @@ private Q_SLOTS:
         qint64 now = 0;
         const RelayPacer::Clock clock{[&now] { return now; }, [&now](int ms) { now += ms; }};
         Office office(numbers({1, 2}));
-        office.run->setRelayPacer(RelayPacer(5000, true, clock));
-        office.run->setHandOffFactory([](MailProtocol, const settings::DispatchSettings&) {
+        office.run->relayPacer() = RelayPacer(5000, true, clock);
+        office.run->options().handOffFactory = [](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<CollectingHandOff>();
-        });
+        };
         office.run->sendPayslips();
         QCOMPARE(now, 0);
         QVERIFY(!office.run->relayPacer().isTimerActive());
@@ -670,9 +670,9 @@ private Q_SLOTS:
         QFETCH(bool, cancel);
         QFETCH(QStringList, marked);
         Office office(numbers({1, 2, 4, 9, 10}));
-        office.run->setHandOffFactory([](MailProtocol, const settings::DispatchSettings&) {
+        office.run->options().handOffFactory = [](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<CollectingHandOff>();
-        });
+        };
         office.op.answerNext(cancel);
 
         office.run->sendPayslips();
@@ -690,9 +690,9 @@ private Q_SLOTS:
     {
         Office office(numbers({4}));
         office.settings.encryptedPDF = QStringLiteral("NO");
-        office.run->setHandOffFactory([](MailProtocol, const settings::DispatchSettings&) {
+        office.run->options().handOffFactory = [](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<CollectingHandOff>();
-        });
+        };
         office.run->sendPayslips();
         QCOMPARE(office.op.shown(), QStringList());
         QCOMPARE(office.listed, numbers({4}));
@@ -734,9 +734,9 @@ private Q_SLOTS:
     void employeeLookupAbortsTheRun()
     {
         Office office(QStringList{demoEmployee(1).empNo, QStringLiteral("Z-9999"), demoEmployee(2).empNo});
-        office.run->setHandOffFactory([](MailProtocol, const settings::DispatchSettings&) {
+        office.run->options().handOffFactory = [](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<CollectingHandOff>();
-        });
+        };
 
         QCOMPARE(office.runError([&] { office.run->sendPayslips(); }),
                  QStringLiteral("Employee Z-9999 cannot located, execution aborted !"));
@@ -761,9 +761,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, offThread);
         Office office(numbers({1, 2, 9}));
-        office.run->setHandOffFactory([offThread](MailProtocol, const settings::DispatchSettings&) {
+        office.run->options().handOffFactory = [offThread](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<FailingHandOff>(offThread);
-        });
+        };
 
         QCOMPARE(office.runError([&] { office.run->sendPayslips(); }),
                  QStringLiteral("the mail store cannot be written"));
@@ -809,7 +809,7 @@ private Q_SLOTS:
         const test::ScopedEnvironment profiles(transport::mapi::MailProfiles::kFileVariable,
                                                store.profilesPath());
         Office office(numbers({9, 1, 2}));
-        office.settings.smtpip.clear();
+        office.settings.smtpServer.clear();
 
         office.run->sendPayslips();
 
@@ -848,7 +848,7 @@ private Q_SLOTS:
         const test::ScopedEnvironment profiles(transport::mapi::MailProfiles::kFileVariable,
                                                dir.filePath(QStringLiteral("profiles.ini")));
         Office office(numbers({1, 2}));
-        office.settings.smtpip.clear();
+        office.settings.smtpServer.clear();
         const QString error = office.runError([&] { office.run->sendPayslips(); });
         QVERIFY2(error.contains(QStringLiteral("The logon did not succeed")) &&
                      error.contains(QStringLiteral("no mail profile \"Default\"")),
@@ -864,8 +864,8 @@ private Q_SLOTS:
         SmtpTestServer server(options);
         Office office(numbers({1}));
         office.useServer(server);
-        office.settings.smtpip = QStringLiteral("mail.wrong.invalid"); // the profile's server must win
-        office.settings.username = QStringLiteral("someone-else");
+        office.settings.smtpServer = QStringLiteral("mail.wrong.invalid"); // the profile's server must win
+        office.settings.smtpUser = QStringLiteral("someone-else");
         office.execSql(
             QStringLiteral("update EMAILPROFILE set IP='%1', PWD='profile-pw' where USERID='ADMIN'")
                 .arg(server.host()));
@@ -884,7 +884,7 @@ private Q_SLOTS:
         QVERIFY(QByteArray::fromBase64(attachment.value(QLatin1String("data")).toString().toLatin1())
                     .contains("ess-" + demoEmployee(1).password.toUtf8()));
         // The profile's settings stay in effect; the e-leave run neither resets the status nor the heading.
-        QCOMPARE(office.settings.smtpip, server.host());
+        QCOMPARE(office.settings.smtpServer, server.host());
         QCOMPARE(office.listings, QStringList{QStringLiteral("Quorvel for the month")});
         QVERIFY(office.run->isELeave());
         QCOMPARE(office.listed, numbers({1}));
@@ -912,9 +912,9 @@ private Q_SLOTS:
             payslips.setValue(QStringLiteral("TPAYSLIP"), QByteArray("not a pdf\n"));
             payslips.post();
         }
-        office.run->setHandOffFactory([](MailProtocol, const settings::DispatchSettings&) {
+        office.run->options().handOffFactory = [](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<CollectingHandOff>();
-        });
+        };
 
         const QString error = office.runError([&] { office.run->sendPayslips(); });
         QVERIFY2(error.startsWith(QStringLiteral("Error 2 The document could not be encrypted! Filename : ")),
@@ -935,7 +935,7 @@ private Q_SLOTS:
         settings::SettingsFolder(QString()).ensureExists();
         Office office(numbers({1, 3}));
         office.settings.tempDir.clear(); // the settings folder's default, not a drive root
-        office.run->setDryRunFolder(out.path());
+        office.run->options().dryRunFolder = out.path();
 
         office.run->sendPasswordNotices();
 
@@ -959,17 +959,17 @@ private Q_SLOTS:
     void aSecondStartIsRefusedWhileARunIsInProgress()
     {
         Office office(numbers({1}));
-        office.run->setHandOffFactory([](MailProtocol, const settings::DispatchSettings&) {
+        office.run->options().handOffFactory = [](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<CollectingHandOff>();
-        });
+        };
         QSignalSpy spy(&*office.run, &DispatchRun::inProgressChanged);
         QString refusal;
         QStringList markedDuringRun;
-        office.run->setListing([&](const QString&) {
+        office.run->options().listing = [&](const QString&) {
             QVERIFY(office.run->isInProgress());
             refusal = office.runError([&] { office.run->sendPasswordNotices(); });
             markedDuringRun = office.statusI();
-        });
+        };
 
         office.run->sendPayslips();
 
@@ -1090,10 +1090,10 @@ private Q_SLOTS:
         SmtpTestServer server(starttlsWithLogin());
         LaneLog log;
         if (handOff == QLatin1String("on its own thread"))
-            office.run->setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
+            office.run->options().handOffFactory = [&](MailProtocol, const settings::DispatchSettings&) {
                 return std::make_unique<LaneHandOff>(QList<transport::MailHandOff::Result>{}, &log,
                                                      std::function<void()>(), QThread::currentThread());
-            });
+            };
         else if (handOff == QLatin1String("to a relay"))
             office.useServer(server);
         else
@@ -1151,7 +1151,7 @@ private Q_SLOTS:
         Office office(numbers({1}));
         office.execSql(
             QStringLiteral("update EMPSERV set EMPSTATUS='I' where USERID='ADMIN' and EMP_NO='A-0009'"));
-        office.run->setDryRunFolder(out.path());
+        office.run->options().dryRunFolder = out.path();
 
         office.run->sendPayslips();
         QCOMPARE(office.run->report().accepted, 1);
@@ -1179,10 +1179,10 @@ private Q_SLOTS:
             office.op.answerNext(false); // A-0004's blank password: go on without it
             LaneLog log;
             if (ownThread)
-                office.run->setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
+                office.run->options().handOffFactory = [&](MailProtocol, const settings::DispatchSettings&) {
                     return std::make_unique<LaneHandOff>(answers, &log, std::function<void()>(),
                                                          QThread::currentThread());
-                });
+                };
             else
                 office.scriptHandOffs(answers);
             office.run->sendPayslips();
@@ -1217,7 +1217,7 @@ private Q_SLOTS:
                 answered = true;
         };
         LaneLog log;
-        office.run->setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
+        office.run->options().handOffFactory = [&](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<LaneHandOff>(
                 QList<transport::MailHandOff::Result>{}, &log,
                 [&] {
@@ -1231,7 +1231,7 @@ private Q_SLOTS:
                         ++heldUntilAnswered;
                 },
                 QThread::currentThread());
-        });
+        };
 
         office.run->sendPayslips();
 
@@ -1274,7 +1274,7 @@ private Q_SLOTS:
         };
         bool heldUntilAnswered = false;
         LaneLog log;
-        office.run->setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
+        office.run->options().handOffFactory = [&](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<LaneHandOff>(
                 QList<transport::MailHandOff::Result>{}, &log,
                 [&] {
@@ -1289,7 +1289,7 @@ private Q_SLOTS:
                     holding = false;
                 },
                 QThread::currentThread());
-        });
+        };
 
         office.run->sendPayslips();
 
@@ -1310,7 +1310,7 @@ private Q_SLOTS:
         const RelayPacer::Clock clock{[&now] { return now; }, [&now](int ms) { now += ms; }};
         Office office(numbers({1, 2, 3}));
         office.settings.isRelayEnabled = true;
-        office.run->setRelayPacer(RelayPacer(60000, false, clock));
+        office.run->relayPacer() = RelayPacer(60000, false, clock);
         office.scriptHandOffs();
         office.op.answerNext(true);
         office.op.onProcessEvents = [&] {
@@ -1369,7 +1369,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         Office office(numbers({1, 2}));
         office.scriptHandOffs();
-        office.settings.emailusr = sender;
+        office.settings.senderAddress = sender;
         office.execSql(
             QStringLiteral("update EMPSERV set EMPSTATUS='I' where USERID='ADMIN' and EMP_NO='A-0009'"));
 

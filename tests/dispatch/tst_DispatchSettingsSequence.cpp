@@ -101,12 +101,12 @@ private Q_SLOTS:
         const QString folder = QDir(site.folder()).filePath(QStringLiteral("site/settings"));
         QCOMPARE(s.tempDir, folder);
         // No settings file: the server address reads "N", which is not empty, so SMTP is the transport.
-        QCOMPARE(s.smtpip, QStringLiteral("N"));
-        QCOMPARE(s.MAIL_port, QStringLiteral("N"));
+        QCOMPARE(s.smtpServer, QStringLiteral("N"));
+        QCOMPARE(s.smtpPort, QStringLiteral("N"));
         QVERIFY(s.loginRequired != QStringLiteral("true"));
-        QCOMPARE(s.emailusr, QStringLiteral("NONE"));
-        QCOMPARE(s.username, QStringLiteral("ADMIN"));
-        QCOMPARE(s.vSubject, QString());
+        QCOMPARE(s.senderAddress, QStringLiteral("NONE"));
+        QCOMPARE(s.smtpUser, QStringLiteral("ADMIN"));
+        QCOMPARE(s.subjectTemplate, QString());
         QCOMPARE(s.encryptedPDF, QStringLiteral("YES"));
         QCOMPARE(s.PdfFormat, QStringLiteral("PDF"));
         QCOMPARE(s.fileType, QStringLiteral("PDF"));
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(!s.isRelayEnabled);
         QVERIFY(!company.dispatch.settings().isRelayTimerActive);
         // The missing password reads "N": no password, shown as not set.
-        QCOMPARE(s.UserPass, QString());
+        QCOMPARE(s.smtpPassword, QString());
 
         QCOMPARE(company.dispatch.vMsg(), QStringList());
         QCOMPARE(company.dispatch.vMsg_Password(), DefaultTexts::passwordNotice(false));
@@ -157,14 +157,14 @@ private Q_SLOTS:
             company.login(QStringLiteral("ADMIN"));
             ShowSequence(company.dispatch).run();
             settings::DispatchSettings& s = company.dispatch.settings();
-            s.smtpip = QStringLiteral("smtp.example.com");
+            s.smtpServer = QStringLiteral("smtp.example.com");
             s.loginRequired = QStringLiteral("true");
-            s.username = QStringLiteral("payroll-bot");
-            s.SSLMODE = QStringLiteral("Use StartTLS");
-            s.MAIL_port = QStringLiteral("587");
-            s.vSubject = QStringLiteral("Payslip <#PERIOD>");
-            s.emailusr = QStringLiteral("payroll@example.com");
-            s.UserPass = QStringLiteral("s3cret pass");
+            s.smtpUser = QStringLiteral("payroll-bot");
+            s.smtpSecurity = QStringLiteral("Use StartTLS");
+            s.smtpPort = QStringLiteral("587");
+            s.subjectTemplate = QStringLiteral("Payslip <#PERIOD>");
+            s.senderAddress = QStringLiteral("payroll@example.com");
+            s.smtpPassword = QStringLiteral("s3cret pass");
             s.datapath = QStringLiteral("LOCAL");
             s.vUseProt = 7;
             s.fileType = QStringLiteral("TXT"); // reads back as "PDF" whatever is stored
@@ -186,14 +186,14 @@ private Q_SLOTS:
         company.login(QStringLiteral("ADMIN"));
         ShowSequence(company.dispatch).run();
         const settings::DispatchSettings& s = company.dispatch.settings();
-        QCOMPARE(s.smtpip, QStringLiteral("smtp.example.com"));
+        QCOMPARE(s.smtpServer, QStringLiteral("smtp.example.com"));
         QCOMPARE(s.loginRequired, QStringLiteral("true"));
-        QCOMPARE(s.username, QStringLiteral("payroll-bot"));
-        QCOMPARE(s.SSLMODE, QStringLiteral("Use StartTLS"));
-        QCOMPARE(s.MAIL_port, QStringLiteral("587"));
-        QCOMPARE(s.vSubject, QStringLiteral("Payslip <#PERIOD>"));
-        QCOMPARE(s.emailusr, QStringLiteral("payroll@example.com"));
-        QCOMPARE(s.UserPass, QStringLiteral("s3cret pass"));
+        QCOMPARE(s.smtpUser, QStringLiteral("payroll-bot"));
+        QCOMPARE(s.smtpSecurity, QStringLiteral("Use StartTLS"));
+        QCOMPARE(s.smtpPort, QStringLiteral("587"));
+        QCOMPARE(s.subjectTemplate, QStringLiteral("Payslip <#PERIOD>"));
+        QCOMPARE(s.senderAddress, QStringLiteral("payroll@example.com"));
+        QCOMPARE(s.smtpPassword, QStringLiteral("s3cret pass"));
         QCOMPARE(s.datapath, QStringLiteral("LOCAL"));
         QCOMPARE(s.vUseProt, 7);
         QCOMPARE(s.fileType, QStringLiteral("PDF"));
@@ -259,7 +259,7 @@ private Q_SLOTS:
                                    .arg(key, settingsFile(site), value));
         }
         // What was read before the bad key stays; nothing after the settings step ran.
-        QCOMPARE(company.dispatch.settings().smtpip, QStringLiteral("mail.example.com"));
+        QCOMPARE(company.dispatch.settings().smtpServer, QStringLiteral("mail.example.com"));
         QCOMPARE(company.dispatch.settings().isRelayTimerActive, timerRuns);
         // The status panels were emptied, and "Ready to send" never came.
         QCOMPARE(view.calls.size(), 3);
@@ -302,8 +302,8 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(QuorvelError, company.dispatch.Select());
         // What NOPDF's file did not say yet is the default, not DEMO's value.
         const settings::DispatchSettings& s = company.dispatch.settings();
-        QCOMPARE(s.vSubject, QStringLiteral("Payslip"));
-        QCOMPARE(s.emailusr, QStringLiteral("NONE"));
+        QCOMPARE(s.subjectTemplate, QStringLiteral("Payslip"));
+        QCOMPARE(s.senderAddress, QStringLiteral("NONE"));
         QCOMPARE(s.encryptedPDF, QStringLiteral("YES"));
         QVERIFY(!company.dispatch.settings().isRelayTimerActive);
 
@@ -357,7 +357,7 @@ private Q_SLOTS:
         Company company(site);
         company.login(QStringLiteral("ADMIN"));
         ShowSequence(company.dispatch).run();
-        QCOMPARE(company.dispatch.settings().smtpip, QStringLiteral("N"));
+        QCOMPARE(company.dispatch.settings().smtpServer, QStringLiteral("N"));
         QVERIFY(company.dispatch.recipients().isOpen());
         company.dispatch.vMsg() = {QStringLiteral("lost")};
         CloseSequence(company.dispatch).run();
@@ -391,16 +391,16 @@ private Q_SLOTS:
         company.login(QStringLiteral("CLERK"));
         ShowSequence(company.dispatch).run();
         company.dispatch.loadMailProfile();
-        QCOMPARE(company.dispatch.settings().smtpip, QStringLiteral("N"));
-        QCOMPARE(company.dispatch.settings().username, QStringLiteral("CLERK"));
+        QCOMPARE(company.dispatch.settings().smtpServer, QStringLiteral("N"));
+        QCOMPARE(company.dispatch.settings().smtpUser, QStringLiteral("CLERK"));
 
         company.login(QStringLiteral("ADMIN"));
         company.dispatch.loadMailProfile();
         const settings::DispatchSettings& s = company.dispatch.settings();
-        QCOMPARE(s.smtpip, QStringLiteral("127.0.0.1"));
-        QCOMPARE(s.username, QStringLiteral("payroll"));
-        QCOMPARE(s.emailusr, QStringLiteral("payroll@example.com"));
-        QCOMPARE(s.UserPass, QString());
+        QCOMPARE(s.smtpServer, QStringLiteral("127.0.0.1"));
+        QCOMPARE(s.smtpUser, QStringLiteral("payroll"));
+        QCOMPARE(s.senderAddress, QStringLiteral("payroll@example.com"));
+        QCOMPARE(s.smtpPassword, QString());
         QCOMPARE(s.datapath, QStringLiteral("LOCAL"));
         QCOMPARE(s.IPPORT, QStringLiteral("SMTP"));
         QCOMPARE(s.PassRead, QStringLiteral("N"));

@@ -60,10 +60,10 @@ struct Window : test::DispatchWindowFixture {
     void useTestRelay()
     {
         settings::DispatchSettings& s = settings();
-        s.smtpip = QStringLiteral("relay.example");
-        s.MAIL_port = QStringLiteral("25");
-        s.SSLMODE = QStringLiteral("None");
-        s.emailusr = QStringLiteral("payroll@demo.example");
+        s.smtpServer = QStringLiteral("relay.example");
+        s.smtpPort = QStringLiteral("25");
+        s.smtpSecurity = QStringLiteral("None");
+        s.senderAddress = QStringLiteral("payroll@demo.example");
         s.encryptedPDF = QStringLiteral("NO");
     }
     void trigger(const char* name)
@@ -269,7 +269,7 @@ private Q_SLOTS:
         w.form.menuAction(entry)->trigger();
         QCOMPARE(opened, title);
         // Closed without saving: nothing changed, nothing said.
-        QCOMPARE(w.settings().smtpip, before.smtpip);
+        QCOMPARE(w.settings().smtpServer, before.smtpServer);
         QCOMPARE(w.settings().tempDir, before.tempDir);
         QCOMPARE(w.settings().encryptedPDF, before.encryptedPDF);
         QCOMPARE(w.form.session().vMsg(), vMsg);
@@ -279,7 +279,7 @@ private Q_SLOTS:
     void mailServerSettingRefreshesTheServerPanelEvenWhenClosed()
     {
         Window w(*m_site);
-        w.settings().smtpip = QStringLiteral("10.1.2.3");
+        w.settings().smtpServer = QStringLiteral("10.1.2.3");
         whenModalOpens([](QWidget* modal) { QVERIFY(qobject_cast<settings::ui::TconfSmtp*>(modal)); });
         w.trigger("SMTPServerSetting1");
         QCOMPARE(w.form.statusText(3), QStringLiteral("Server:10.1.2.3"));
@@ -293,7 +293,7 @@ private Q_SLOTS:
             box->accept();
         });
         w.trigger("SMTPServer1");
-        QCOMPARE(w.settings().smtpip, QString());
+        QCOMPARE(w.settings().smtpServer, QString());
         QCOMPARE(w.form.statusText(3), QStringLiteral("Server:"));
     }
 
@@ -350,7 +350,7 @@ private Q_SLOTS:
         });
         w->trigger("PayslipFileType1");
         QCOMPARE(w->settings().encryptedPDF, QStringLiteral("YES"));
-        QCOMPARE(w->settings().vSubject, QStringLiteral("Payslip for <#EMP_NAME>"));
+        QCOMPARE(w->settings().subjectTemplate, QStringLiteral("Payslip for <#EMP_NAME>"));
 
         const QString settingsFile = w->form.session().settingsFilePath();
         const QString mailTemplate = w->form.session().mailTemplatePath();
@@ -397,10 +397,12 @@ private Q_SLOTS:
         w.useTestRelay();
         QStringList handed;
         DispatchRun& run = w.form.dispatchRun();
-        run.setHandOffFactory([&handed](MailProtocol, const settings::DispatchSettings&) {
+        run.options().handOffFactory = [&handed](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<AcceptingHandOff>(&handed);
-        });
-        run.setRelayCheck([](const transport::SmtpSettings&) { return transport::SendResult::success(); });
+        };
+        run.options().relayCheck = [](const transport::SmtpSettings&) {
+            return transport::SendResult::success();
+        };
         RecipientList& list = w.form.session().recipients();
         const int rows = list.rowCount();
         list.selectRow(list.locate(QStringLiteral("A-0001")));
@@ -533,10 +535,12 @@ private Q_SLOTS:
         std::atomic<bool> holding{false};
         std::atomic<bool> released{false};
         DispatchRun& run = w.form.dispatchRun();
-        run.setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
+        run.options().handOffFactory = [&](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<HoldingHandOff>(&handed, &holding, &released);
-        });
-        run.setRelayCheck([](const transport::SmtpSettings&) { return transport::SendResult::success(); });
+        };
+        run.options().relayCheck = [](const transport::SmtpSettings&) {
+            return transport::SendResult::success();
+        };
         RecipientList& list = w.form.session().recipients();
         for (const char* employee : {"A-0001", "A-0002", "A-0003"})
             list.selectRow(list.locate(QLatin1String(employee)));
@@ -591,10 +595,12 @@ private Q_SLOTS:
         std::atomic<bool> holding{false};
         std::atomic<bool> released{false};
         DispatchRun& run = w.form.dispatchRun();
-        run.setHandOffFactory([&](MailProtocol, const settings::DispatchSettings&) {
+        run.options().handOffFactory = [&](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<HoldingHandOff>(&handed, &holding, &released);
-        });
-        run.setRelayCheck([](const transport::SmtpSettings&) { return transport::SendResult::success(); });
+        };
+        run.options().relayCheck = [](const transport::SmtpSettings&) {
+            return transport::SendResult::success();
+        };
         RecipientList& list = w.form.session().recipients();
         for (const char* employee : {"A-0001", "A-0002", "A-0003"})
             list.selectRow(list.locate(QLatin1String(employee)));
@@ -635,10 +641,10 @@ private Q_SLOTS:
     {
         Window w(*m_site);
         settings::DispatchSettings& settings = w.settings();
-        settings.smtpip = QStringLiteral("127.0.0.1");
-        settings.MAIL_port = QStringLiteral("1"); // nothing listens there: the relay cannot be used
-        settings.SSLMODE = QStringLiteral("None");
-        settings.emailusr = QStringLiteral("payroll@demo.example");
+        settings.smtpServer = QStringLiteral("127.0.0.1");
+        settings.smtpPort = QStringLiteral("1"); // nothing listens there: the relay cannot be used
+        settings.smtpSecurity = QStringLiteral("None");
+        settings.senderAddress = QStringLiteral("payroll@demo.example");
         RecipientList& list = w.form.session().recipients();
         list.selectRow(list.locate(QStringLiteral("A-0001")));
         list.selectRow(list.locate(QStringLiteral("A-0002")));

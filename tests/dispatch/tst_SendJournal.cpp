@@ -89,10 +89,10 @@ public:
         : site(onServer)
     {
         site.connectCompany(company);
-        settings.smtpip = QStringLiteral("relay.example");
-        settings.MAIL_port = QStringLiteral("25");
-        settings.SSLMODE = QStringLiteral("None");
-        settings.emailusr = QStringLiteral("payroll@demo.example");
+        settings.smtpServer = QStringLiteral("relay.example");
+        settings.smtpPort = QStringLiteral("25");
+        settings.smtpSecurity = QStringLiteral("None");
+        settings.senderAddress = QStringLiteral("payroll@demo.example");
         settings.fileType = QStringLiteral("PDF");
         settings.encryptedPDF = QStringLiteral("YES");
         settings.PdfFormat = QStringLiteral("PDF");
@@ -103,9 +103,9 @@ public:
                     DispatchLogin{QStringLiteral("ADMIN"), kPeriod, QStringLiteral("E"),
                                   QStringLiteral("DEMO"), QStringLiteral("Demo Trading Sdn Bhd"),
                                   inst.programFolder(), inst.settings().pdfOwnerPassword});
-        run->setHandOffFactory([this, answers](MailProtocol, const settings::DispatchSettings&) {
+        run->options().handOffFactory = [this, answers](MailProtocol, const settings::DispatchSettings&) {
             return std::make_unique<ScriptedHandOff>(answers, &handed);
-        });
+        };
     }
 
     void select(const QStringList& selection)
@@ -249,7 +249,7 @@ private Q_SLOTS:
         Desk desk(false, numbers({1}));
         desk.execSql(QStringLiteral("update EMPSERV set EMPSTATUS='I' where USERID='ADMIN' and EMP_NO='%1'")
                          .arg(empNo(4)));
-        desk.run->setTestAddress(QStringLiteral("clerk@demo.example"));
+        desk.run->options().testAddress = QStringLiteral("clerk@demo.example");
 
         desk.run->sendPayslips();
 
@@ -442,9 +442,8 @@ private Q_SLOTS:
                                         false,
                                         QStringLiteral("owner-secret"),
                                         transport::SmtpSettings{}};
-            setup.relay->smtpip = QStringLiteral("relay.example");
-            setup.relay->SSLMODE = sslMode;
-            setup.relay->loginRequired = login;
+            setup.relay = transport::SmtpSettings::fromTexts(
+                {QStringLiteral("relay.example"), {}, sslMode, login, {}, {}, {}});
             setup.progress = [&progress](int done, int total) {
                 progress << QStringLiteral("%1 of %2").arg(done).arg(total);
             };
@@ -494,7 +493,7 @@ private Q_SLOTS:
         QCOMPARE(check(true, QStringLiteral("Dedicated Port"), QStringLiteral("false")).relayNote,
                  QStringLiteral("relay.example:465 answers; TLS accepted, no login"));
 
-        desk.settings.emailusr.clear();
+        desk.settings.senderAddress.clear();
         const PreflightFindings blocked = check(false);
         QVERIFY(blocked.blocksRun());
         QCOMPARE(blocked.senderProblem, QStringLiteral("no sender address is set (setting EMAIL)"));
@@ -508,13 +507,13 @@ private Q_SLOTS:
         desk.execSql(QStringLiteral("update EMPSERV set EMPSTATUS='I' where USERID='ADMIN' and EMP_NO='%1'")
                          .arg(empNo(4)));
         int asked = 0;
-        desk.run->setPreflightGate([&asked](const PreflightFindings&) {
+        desk.run->options().preflightGate = [&asked](const PreflightFindings&) {
             ++asked;
             return true;
-        });
-        desk.run->setRelayCheck([](const transport::SmtpSettings&) {
+        };
+        desk.run->options().relayCheck = [](const transport::SmtpSettings&) {
             return transport::SendResult::failure(7, QStringLiteral("Could not connect to server"));
-        });
+        };
 
         QString error;
         try {
@@ -529,9 +528,10 @@ private Q_SLOTS:
         QCOMPARE(desk.marked(), numbers({4}));
 
         // Cancelled at the check: nothing sent, nothing reset.
-        desk.run->setRelayCheck(
-            [](const transport::SmtpSettings&) { return transport::SendResult::success(); });
-        desk.run->setPreflightGate([](const PreflightFindings&) { return false; });
+        desk.run->options().relayCheck = [](const transport::SmtpSettings&) {
+            return transport::SendResult::success();
+        };
+        desk.run->options().preflightGate = [](const PreflightFindings&) { return false; };
         desk.select(numbers({1, 2}));
         desk.run->sendPayslips();
         QVERIFY(desk.handed.employees.isEmpty());

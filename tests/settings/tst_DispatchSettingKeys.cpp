@@ -20,14 +20,14 @@ namespace {
 DispatchSettings storedSettings()
 {
     DispatchSettings s;
-    s.smtpip = QStringLiteral("mail.example.com");
+    s.smtpServer = QStringLiteral("mail.example.com");
     s.loginRequired = QStringLiteral("true");
-    s.username = QStringLiteral("payroll");
-    s.SSLMODE = QStringLiteral("None");
-    s.MAIL_port = QStringLiteral("25");
-    s.vSubject = QStringLiteral("Payslip <#M>/<#YEAR>");
-    s.emailusr = QStringLiteral("payroll@example.com");
-    s.UserPass = QStringLiteral("secret");
+    s.smtpUser = QStringLiteral("payroll");
+    s.smtpSecurity = QStringLiteral("None");
+    s.smtpPort = QStringLiteral("25");
+    s.subjectTemplate = QStringLiteral("Payslip <#M>/<#YEAR>");
+    s.senderAddress = QStringLiteral("payroll@example.com");
+    s.smtpPassword = QStringLiteral("secret");
     s.datapath = QStringLiteral("Office (Network)");
     s.fileType = QStringLiteral("PDF");
     s.encryptedPDF = QStringLiteral("YES");
@@ -182,7 +182,7 @@ private Q_SLOTS:
             if (other != expectedKey && other != QLatin1String("PWD"))
                 QCOMPARE(DispatchSettingKeys::text(s, other), DispatchSettingKeys::text(before, other));
         }
-        QCOMPARE(s.UserPass, before.UserPass);
+        QCOMPARE(s.smtpPassword, before.smtpPassword);
     }
 
     // Like a save of the "Setting Dialog", either choice also fixes the file type.
@@ -317,7 +317,7 @@ private Q_SLOTS:
         const QString ini = dir.filePath(QStringLiteral("quorvel_01.ini"));
         DispatchSettings s = storedSettings();
         DispatchSettingKeys::set(s, QStringLiteral("PWD"), QStringLiteral("n3w pass"));
-        QCOMPARE(s.UserPass, QStringLiteral("n3w pass"));
+        QCOMPARE(s.smtpPassword, QStringLiteral("n3w pass"));
         SettingsStore().write(ini, s);
 
         QFile file(ini);
@@ -325,7 +325,7 @@ private Q_SLOTS:
         QVERIFY(!file.readAll().contains("n3w pass"));
         DispatchSettings back;
         SettingsStore().read(ini, QStringLiteral("ADMIN"), back);
-        QCOMPARE(back.UserPass, QStringLiteral("n3w pass"));
+        QCOMPARE(back.smtpPassword, QStringLiteral("n3w pass"));
     }
 };
 

@@ -56,14 +56,14 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, typed);
         QFETCH(QString, smtpip);
         DispatchSettings s;
-        s.smtpip = QStringLiteral("mail.example.com");
+        s.smtpServer = QStringLiteral("mail.example.com");
         const auto box = createSmtpServerInputBox(nullptr, s);
         QCOMPARE(box->windowTitle(), QStringLiteral("SMTP Server"));
         QCOMPARE(box->labelText(), QStringLiteral("Enter your company SMTP Server"));
         QCOMPARE(box->textValue(), QStringLiteral("mail.example.com"));
 
         applySmtpServerInput(s, answer(*box, typed));
-        QCOMPARE(s.smtpip, smtpip);
+        QCOMPARE(s.smtpServer, smtpip);
     }
 
     // An empty answer, or a cancel that keeps an empty folder, falls back to the default folder.
@@ -99,7 +99,7 @@ private Q_SLOTS:
     void serverAccountCommandRefreshesThePanel()
     {
         DispatchSettings s;
-        s.smtpip = QStringLiteral("mail.example.com");
+        s.smtpServer = QStringLiteral("mail.example.com");
         QStringList panel;
         QTimer::singleShot(0, [] {
             auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
@@ -107,7 +107,7 @@ private Q_SLOTS:
             box->reject();
         });
         runSmtpServerAccount(nullptr, s, [&](const QString& text) { panel << text; });
-        QCOMPARE(s.smtpip, QStringLiteral("mail.example.com"));
+        QCOMPARE(s.smtpServer, QStringLiteral("mail.example.com"));
         QCOMPARE(panel, QStringList({"Server:mail.example.com"}));
     }
 };

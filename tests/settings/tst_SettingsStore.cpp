@@ -26,17 +26,17 @@ const QString kUser = QStringLiteral("ADMIN");
 QString field(const DispatchSettings& s, const QString& name)
 {
     const QHash<QString, QString> fields = {
-        {"smtpip", s.smtpip},
+        {"smtpip", s.smtpServer},
         {"loginRequired", s.loginRequired},
-        {"username", s.username},
-        {"SSLMODE", s.SSLMODE},
-        {"MAIL_port", s.MAIL_port},
-        {"vSubject", s.vSubject},
+        {"username", s.smtpUser},
+        {"SSLMODE", s.smtpSecurity},
+        {"MAIL_port", s.smtpPort},
+        {"vSubject", s.subjectTemplate},
         {"isRelayEnabled", s.isRelayEnabled ? "true" : "false"},
         {"relayInterval", QString::number(s.relayInterval)},
         {"isRelayTimerActive", s.isRelayTimerActive ? "true" : "false"},
-        {"emailusr", s.emailusr},
-        {"UserPass", s.UserPass},
+        {"emailusr", s.senderAddress},
+        {"UserPass", s.smtpPassword},
         {"datapath", s.datapath},
         {"vUseProt", QString::number(s.vUseProt)},
         {"fileType", s.fileType},
@@ -55,14 +55,14 @@ QString field(const DispatchSettings& s, const QString& name)
 DispatchSettings everyStoredField()
 {
     DispatchSettings s;
-    s.smtpip = QStringLiteral("smtp.example.com");
+    s.smtpServer = QStringLiteral("smtp.example.com");
     s.loginRequired = QStringLiteral("true");
-    s.username = QStringLiteral("payroll");
-    s.SSLMODE = QStringLiteral("Use StartTLS");
-    s.MAIL_port = QStringLiteral("587");
-    s.vSubject = QStringLiteral("Payslip for <#PERIOD>; \"confidential\"");
-    s.emailusr = QStringLiteral("payroll@example.com");
-    s.UserPass = QStringLiteral("Secret#1");
+    s.smtpUser = QStringLiteral("payroll");
+    s.smtpSecurity = QStringLiteral("Use StartTLS");
+    s.smtpPort = QStringLiteral("587");
+    s.subjectTemplate = QStringLiteral("Payslip for <#PERIOD>; \"confidential\"");
+    s.senderAddress = QStringLiteral("payroll@example.com");
+    s.smtpPassword = QStringLiteral("Secret#1");
     s.datapath = QStringLiteral("Office (Network)");
     s.vUseProt = 3;
     s.fileType = QStringLiteral("PDF");
@@ -315,7 +315,7 @@ private Q_SLOTS:
         writeBytes(m_path, "[IP]\nSMTP=mail\n[PROFILE]\nRELAY_ENABLED=Y\n" + profile + "[FIELD]\nA=1\n");
 
         DispatchSettings s;
-        s.emailusr = s.UserPass = s.datapath = s.fileType = QStringLiteral("old");
+        s.senderAddress = s.smtpPassword = s.datapath = s.fileType = QStringLiteral("old");
         s.fieldKeyCount = -1;
         try {
             m_store.read(m_path, kUser, s);
@@ -347,7 +347,7 @@ private Q_SLOTS:
 
         writeBytes(m_path, "[IP]\nSMTP=old\n");
         DispatchSettings s = everyStoredField();
-        s.vSubject = QStringLiteral("two\nlines");
+        s.subjectTemplate = QStringLiteral("two\nlines");
         QVERIFY_THROWS_EXCEPTION(QuorvelError, m_store.write(m_path, s));
         QCOMPARE(readBytes(m_path), QByteArray("[IP]\nSMTP=old\n"));
     }
@@ -388,18 +388,18 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         DispatchSettings s = everyStoredField();
-        s.UserPass = typed;
+        s.smtpPassword = typed;
         m_store.write(m_path, s);
         DispatchSettings read;
         m_store.read(m_path, kUser, read);
-        QCOMPARE(read.UserPass, typed);
+        QCOMPARE(read.smtpPassword, typed);
     }
 
     void passwordTheFileCannotKeepIsRefusedAndNothingWritten()
     {
         writeBytes(m_path, "[PROFILE]\r\nPWD=595352$\r\n");
         DispatchSettings s = everyStoredField();
-        s.UserPass = QStringLiteral("\u0141\u00f3d\u017a");
+        s.smtpPassword = QStringLiteral("\u0141\u00f3d\u017a");
         try {
             m_store.write(m_path, s);
             QFAIL("a password above U+00FF was stored");
@@ -422,12 +422,12 @@ private Q_SLOTS:
     {
         const SettingsStore other(QStringLiteral("AAAA"));
         DispatchSettings s = everyStoredField();
-        s.UserPass = QStringLiteral("a");
+        s.smtpPassword = QStringLiteral("a");
         other.write(m_path, s);
         QVERIFY(readBytes(m_path).contains("\r\nPWD=57$\r\n"));
         DispatchSettings read;
         other.read(m_path, kUser, read);
-        QCOMPARE(read.UserPass, QStringLiteral("a"));
+        QCOMPARE(read.smtpPassword, QStringLiteral("a"));
     }
 };
 

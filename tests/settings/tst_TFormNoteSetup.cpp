@@ -16,17 +16,17 @@ namespace {
 DispatchSettings storedSettings()
 {
     DispatchSettings s;
-    s.smtpip = QStringLiteral("notes.example.com");
+    s.smtpServer = QStringLiteral("notes.example.com");
     s.datapath = QStringLiteral("Office (Network)");
     s.MAILFILE = QStringLiteral("mail\\payroll.nsf");
-    s.UserPass = QStringLiteral("Secret");
-    s.emailusr = QStringLiteral("payroll@example.com");
+    s.smtpPassword = QStringLiteral("Secret");
+    s.senderAddress = QStringLiteral("payroll@example.com");
     return s;
 }
 
 QStringList lotusFields(const DispatchSettings& s)
 {
-    return {s.smtpip, s.datapath, s.MAILFILE, s.UserPass};
+    return {s.smtpServer, s.datapath, s.MAILFILE, s.smtpPassword};
 }
 
 void retype(QLineEdit* box, const QString& text)
@@ -101,8 +101,8 @@ private Q_SLOTS:
         QTest::mouseClick(dialog.btnSave(), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QVERIFY(dialog.copyBackTo(s));
-        QCOMPARE(s.UserPass, password);
-        QCOMPARE(s.smtpip, QStringLiteral("changed.example.com"));
+        QCOMPARE(s.smtpPassword, password);
+        QCOMPARE(s.smtpServer, QStringLiteral("changed.example.com"));
         QCOMPARE(op.shown().size(), 1);
     }
 
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(op.shown().isEmpty());
         QVERIFY(dialog.copyBackTo(s));
         QCOMPARE(lotusFields(s), QStringList({"domino.example.com", "Home", "NAMES.NSF", "Secret"}));
-        QCOMPARE(s.emailusr, QStringLiteral("payroll@example.com"));
+        QCOMPARE(s.senderAddress, QStringLiteral("payroll@example.com"));
     }
 
     void closeButtonSavesNothing()

@@ -31,12 +31,12 @@ namespace {
 DispatchSettings storedSettings()
 {
     DispatchSettings s;
-    s.smtpip = QStringLiteral("mail.example.com");
-    s.emailusr = QStringLiteral("payroll@example.com");
-    s.username = QStringLiteral("payroll");
-    s.UserPass = QStringLiteral("secret");
-    s.MAIL_port = QStringLiteral("587");
-    s.SSLMODE = QStringLiteral("Use StartTLS");
+    s.smtpServer = QStringLiteral("mail.example.com");
+    s.senderAddress = QStringLiteral("payroll@example.com");
+    s.smtpUser = QStringLiteral("payroll");
+    s.smtpPassword = QStringLiteral("secret");
+    s.smtpPort = QStringLiteral("587");
+    s.smtpSecurity = QStringLiteral("Use StartTLS");
     s.loginRequired = QStringLiteral("true");
     s.caFile = QStringLiteral("/srv/quorvel/relay-ca.pem");
     return s;
@@ -44,7 +44,8 @@ DispatchSettings storedSettings()
 
 QStringList mailFields(const DispatchSettings& s)
 {
-    return {s.smtpip, s.emailusr, s.username, s.UserPass, s.MAIL_port, s.SSLMODE, s.loginRequired, s.caFile};
+    return {s.smtpServer, s.senderAddress, s.smtpUser,      s.smtpPassword,
+            s.smtpPort,   s.smtpSecurity,  s.loginRequired, s.caFile};
 }
 
 // The darkest colour of a box's picture: its text.
@@ -85,7 +86,7 @@ private Q_SLOTS:
     void showsTheSettings()
     {
         DispatchSettings s = storedSettings();
-        s.SSLMODE = QStringLiteral("N"); // unset: shown as it is, not as a list item
+        s.smtpSecurity = QStringLiteral("N"); // unset: shown as it is, not as a list item
         TconfSmtp dialog;
         dialog.load(s);
         dialog.show();
@@ -93,12 +94,12 @@ private Q_SLOTS:
 
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Mail Server Configuration"));
         QCOMPARE(dialog.btnSave()->text(), QStringLiteral("Save && Close"));
-        QCOMPARE(f->edtSmtpAddress()->text(), s.smtpip);
-        QCOMPARE(f->edtEmail()->text(), s.emailusr);
-        QCOMPARE(f->edtUserId()->text(), s.username);
-        QCOMPARE(f->edtPassword()->text(), s.UserPass);
+        QCOMPARE(f->edtSmtpAddress()->text(), s.smtpServer);
+        QCOMPARE(f->edtEmail()->text(), s.senderAddress);
+        QCOMPARE(f->edtUserId()->text(), s.smtpUser);
+        QCOMPARE(f->edtPassword()->text(), s.smtpPassword);
         QCOMPARE(f->edtPassword()->echoMode(), QLineEdit::Password);
-        QCOMPARE(f->edtPort()->text(), s.MAIL_port);
+        QCOMPARE(f->edtPort()->text(), s.smtpPort);
         QCOMPARE(f->cbSSLMode()->currentText(), QStringLiteral("N"));
         QCOMPARE(f->cbSSLMode()->count(), 3);
         QCOMPARE(f->cbSSLMode()->itemText(1), QStringLiteral("Dedicated Port"));
@@ -183,7 +184,7 @@ private Q_SLOTS:
         QVERIFY(dialog.isVisible());
         DispatchSettings s = storedSettings();
         QVERIFY(!dialog.copyBackTo(s));
-        QCOMPARE(s.UserPass, storedSettings().UserPass);
+        QCOMPARE(s.smtpPassword, storedSettings().smtpPassword);
     }
 
     void closingWithoutSaveKeepsTheSettings()
@@ -314,7 +315,7 @@ private Q_SLOTS:
         QTest::mouseClick(dialog.btnSave(), Qt::LeftButton);
 
         QVERIFY(dialog.copyBackTo(s));
-        QCOMPARE(s.SSLMODE, typed);
+        QCOMPARE(s.smtpSecurity, typed);
         QCOMPARE(dialog.fields()->cbSSLMode()->count(), 3);
     }
 
@@ -343,7 +344,7 @@ private Q_SLOTS:
         QVERIFY(runMailServerSetup(nullptr, s, [&](const QString& text) { panel << text; }));
 
         // An empty address hands the next send to Exchange; the panel says so by showing none.
-        QCOMPARE(s.smtpip, QString());
+        QCOMPARE(s.smtpServer, QString());
         QCOMPARE(panel, QStringList({"Server:"}));
     }
 

@@ -84,8 +84,8 @@ public:
         m_parts.recipients.clearSelection();
         m_selectionCleared = true;
         // A test send records nothing, so the listing of the marks would only show the last real run.
-        if (m_run.m_listing && m_run.m_testAddress.isEmpty())
-            m_run.m_listing(m_run.m_listingHeading);
+        if (m_run.m_options.listing && m_run.m_options.testAddress.isEmpty())
+            m_run.m_options.listing(m_run.m_listingHeading);
         m_parts.recipients.switchRecordFilterOff();
         if (m_displaySuspended) {
             m_displaySuspended = false;
@@ -110,7 +110,7 @@ class DispatchRun::LockScope {
 public:
     explicit LockScope(DispatchRun& run) : m_run(run)
     {
-        if (run.m_lock || !run.m_dryRunFolder.isEmpty())
+        if (run.m_lock || !run.m_options.dryRunFolder.isEmpty())
             return;
         run.m_lock = std::make_unique<DispatchRunLock>(run.m_parts.company, run.m_login.companyCode,
                                                        run.m_login.userId);
@@ -226,7 +226,7 @@ QString DispatchRun::blockedByCheckText(const PreflightFindings& findings)
 
 SendJournalEntry::Kind DispatchRun::journalKind(bool isPassword) const
 {
-    if (!m_testAddress.isEmpty())
+    if (!m_options.testAddress.isEmpty())
         return SendJournalEntry::Kind::Test;
     if (!isPassword)
         return SendJournalEntry::Kind::Payslip;
@@ -240,7 +240,7 @@ std::optional<transport::SmtpSettings> DispatchRun::relayToCheck(MailProtocol pr
     case MailProtocol::Exchange:
         return std::nullopt;
     case MailProtocol::Lotus:
-        if (!profileFound || m_parts.settings.smtpip.isEmpty())
+        if (!profileFound || m_parts.settings.smtpServer.isEmpty())
             return std::nullopt;
         break;
     case MailProtocol::Smtp:
@@ -254,26 +254,36 @@ PreflightFindings DispatchRun::preflight(bool isPassword)
     const QStringList employees = distinctEmployees(m_parts.recipients.selectedEmployees());
     const MailProtocol protocol =
         m_inProgress ? m_protocol : (m_isELeave ? MailProtocol::Lotus : chosenProtocol());
-    PreflightCheck::Setup setup{
-        m_parts.company, m_parts.settings,     m_login.period,           m_login.cycle,
-        isPassword,      m_isPayslipEncrypted, m_login.pdfOwnerPassword, std::nullopt};
+    PreflightCheck::Setup setup{m_parts.company,
+                                m_parts.settings,
+                                m_login.period,
+                                m_login.cycle,
+                                isPassword,
+                                m_options.isPayslipEncrypted,
+                                m_login.pdfOwnerPassword,
+                                std::nullopt};
     // A dry run hands nothing to a relay.
-    if (m_dryRunFolder.isEmpty()) {
-        setup.relay = relayToCheck(protocol, m_inProgress ? m_profileFound : true);
+    if (m_options.dryRunFolder.isEmpty()) {
+        try {
+            setup.relay = relayToCheck(protocol, m_inProgress ? m_profileFound : true);
+        } catch (const QuorvelError& error) {
+            setup.relaySettingsProblem = error.text();
+        }
         if (protocol == MailProtocol::Exchange)
-            setup.profileCheck = m_profileCheck;
+            setup.profileCheck = m_options.profileCheck;
     }
     // The window stays drawn and tells how far the check is; a large company takes seconds.
     setup.progress = [this](int done, int total) {
         m_parts.display.setStatus(checkingText(done, total));
         m_parts.op.processEvents();
     };
-    PreflightCheck check(setup, m_relayCheck);
+    PreflightCheck check(setup, m_options.relayCheck);
     PreflightFindings findings = check.run(m_parts.recipients, employees);
-    if (!m_testAddress.isEmpty() && !transport::MailAddressList::isValidAddress(m_testAddress))
+    if (!m_options.testAddress.isEmpty() &&
+        !transport::MailAddressList::isValidAddress(m_options.testAddress))
         findings.senderProblem +=
             (findings.senderProblem.isEmpty() ? QString() : QStringLiteral("; ")) +
-            QStringLiteral("the test address '%1' is not an e-mail address").arg(m_testAddress);
+            QStringLiteral("the test address '%1' is not an e-mail address").arg(m_options.testAddress);
     return findings;
 }
 
@@ -281,7 +291,7 @@ bool DispatchRun::prepareRun(bool isPassword)
 {
     // Before anything changes: a run that could not record what it sends must not send it.
     m_journal.prepare();
-    if (m_preflightGate) {
+    if (m_options.preflightGate) {
         // The check reads every selected employee and may ask the relay: seconds on a large company. The
         // busy cursor at once, and the window drawn (its menu closed) before it starts; back to the normal
         // cursor for the findings.
@@ -296,13 +306,13 @@ bool DispatchRun::prepareRun(bool isPassword)
         auto readyAgain = qScopeGuard([this] { m_parts.display.setStatus(readyText()); });
         if (findings.blocksRun())
             throw QuorvelError(blockedByCheckText(findings));
-        if (!m_preflightGate(findings)) {
+        if (!m_options.preflightGate(findings)) {
             m_report.cancelledAtCheck = true;
             return false;
         }
         readyAgain.dismiss();
     }
-    if (m_resetPending && m_testAddress.isEmpty())
+    if (m_resetPending && m_options.testAddress.isEmpty())
         resetStatusUnlessDryRun();
     m_resetPending = false;
     return true;
@@ -312,7 +322,7 @@ void DispatchRun::checkSender() const
 {
     // One clear message before anything is sent, instead of a refusal per employee that seems to blame
     // the recipient.
-    const QString& sender = m_parts.settings.emailusr;
+    const QString& sender = m_parts.settings.senderAddress;
     bool valid = false;
     try {
         valid = transport::MailAddressList::parse(sender, QStringLiteral("sender")).size() == 1;
@@ -325,8 +335,8 @@ void DispatchRun::checkSender() const
 
 void DispatchRun::reportNotSent(NotSentKind kind, const QString& employee, const QString& reason)
 {
-    if (m_notSentReporter) {
-        m_notSentReporter(kind, {employee, reason});
+    if (m_options.notSentReporter) {
+        m_options.notSentReporter(kind, {employee, reason});
         return;
     }
     if (kind == NotSentKind::Refused)
@@ -339,9 +349,9 @@ void DispatchRun::reportDuplicates()
 {
     if (m_report.duplicates.isEmpty())
         return;
-    if (m_notSentReporter) {
+    if (m_options.notSentReporter) {
         for (const DispatchRunReport::NotSent& duplicate : std::as_const(m_report.duplicates))
-            m_notSentReporter(NotSentKind::DuplicatePayslips, duplicate);
+            m_options.notSentReporter(NotSentKind::DuplicatePayslips, duplicate);
         return;
     }
     // The window says it once for all of them, not in a box per employee.
@@ -368,7 +378,7 @@ void DispatchRun::setInProgress(bool inProgress)
 MailProtocol DispatchRun::chosenProtocol() const
 {
     // A missing setting reads as the placeholder "N", which is not empty and so chooses SMTP.
-    return m_parts.settings.smtpip.isEmpty() ? MailProtocol::Exchange : MailProtocol::Smtp;
+    return m_parts.settings.smtpServer.isEmpty() ? MailProtocol::Exchange : MailProtocol::Smtp;
 }
 
 void DispatchRun::sendPayslips()
@@ -409,14 +419,11 @@ void DispatchRun::sendELeaveNotices()
 transport::SmtpSettings DispatchRun::smtpSettings() const
 {
     const settings::DispatchSettings& settings = m_parts.settings;
-    transport::SmtpSettings smtp = m_smtpTuning;
-    smtp.smtpip = settings.smtpip;
-    smtp.MAIL_port = settings.MAIL_port;
-    smtp.SSLMODE = settings.SSLMODE;
-    smtp.loginRequired = settings.loginRequired;
-    smtp.username = settings.username;
-    smtp.UserPass = settings.UserPass;
-    smtp.emailusr = settings.emailusr;
+    // The caller's tuning (time-outs, a certificate file) with the company's server.
+    transport::SmtpSettings smtp = transport::SmtpSettings::fromTexts(
+        {settings.smtpServer, settings.smtpPort, settings.smtpSecurity, settings.loginRequired,
+         settings.smtpUser, settings.smtpPassword, settings.senderAddress},
+        m_options.smtpTuning);
     // The variable overrides the company's certificate file for the desktop program and the command
     // line alike; without either, the caller's tuning keeps its own.
     if (const QString variable = qEnvironmentVariable(settings::DispatchSettings::kCaFileVariable);
@@ -431,10 +438,10 @@ transport::SmtpSettings DispatchRun::smtpSettings() const
 std::unique_ptr<transport::MailHandOff> DispatchRun::makeHandOff(MailProtocol protocol,
                                                                  bool profileFound) const
 {
-    if (m_handOffFactory)
-        return m_handOffFactory(protocol, m_parts.settings);
-    if (!m_dryRunFolder.isEmpty())
-        return std::make_unique<transport::DryRunHandOff>(m_dryRunFolder);
+    if (m_options.handOffFactory)
+        return m_options.handOffFactory(protocol, m_parts.settings);
+    if (!m_options.dryRunFolder.isEmpty())
+        return std::make_unique<transport::DryRunHandOff>(m_options.dryRunFolder);
     switch (protocol) {
     case MailProtocol::Exchange:
         // No SMTP server: the messages go through the mail store of the user's default mail profile.
@@ -443,7 +450,7 @@ std::unique_ptr<transport::MailHandOff> DispatchRun::makeHandOff(MailProtocol pr
             transport::mapi::MapiSession::realStores());
     case MailProtocol::Lotus:
         // Lotus Notes delivers nothing; the e-leave notices go through the profile's SMTP server instead.
-        if (!profileFound || m_parts.settings.smtpip.isEmpty())
+        if (!profileFound || m_parts.settings.smtpServer.isEmpty())
             throw QuorvelError(noProfileServerText(m_login.userId));
         break;
     case MailProtocol::Smtp:
@@ -455,7 +462,7 @@ std::unique_ptr<transport::MailHandOff> DispatchRun::makeHandOff(MailProtocol pr
 void DispatchRun::resetStatusUnlessDryRun()
 {
     // A dry run records nobody, so it must not erase the marks of the last real run either.
-    if (m_dryRunFolder.isEmpty())
+    if (m_options.dryRunFolder.isEmpty())
         m_status.reset();
 }
 
@@ -483,12 +490,13 @@ void DispatchRun::send(MailProtocol protocol, bool isPassword)
         profileFound = settings::readMailProfile(m_parts.company, m_login.userId, settings);
     m_profileFound = profileFound;
     m_report = DispatchRunReport();
-    m_report.dryRun = !m_dryRunFolder.isEmpty();
-    m_report.test = !m_testAddress.isEmpty();
+    m_report.dryRun = !m_options.dryRunFolder.isEmpty();
+    m_report.test = !m_options.testAddress.isEmpty();
     checkSender();
-    if (!m_testAddress.isEmpty() && !transport::MailAddressList::isValidAddress(m_testAddress))
+    if (!m_options.testAddress.isEmpty() &&
+        !transport::MailAddressList::isValidAddress(m_options.testAddress))
         throw QuorvelError(QStringLiteral("The test address '%1' is not an e-mail address; nothing was sent.")
-                               .arg(m_testAddress));
+                               .arg(m_options.testAddress));
     // An unset work folder falls back to the settings folder's own default, a per-user folder, not the
     // root of a drive.
     if (settings.tempDir.isEmpty())
@@ -537,7 +545,7 @@ void DispatchRun::send(MailProtocol protocol, bool isPassword)
             text = notRecorded.text();
         }
         m_report.stoppedBecause = text;
-        throw DispatchRunStopped(text, m_report.summaryLine(m_dryRunFolder));
+        throw DispatchRunStopped(text, m_report.summaryLine(m_options.dryRunFolder));
     }
     ending.finish();
 }

@@ -127,30 +127,37 @@ public:
     // What the last run did, also when it stopped early.
     const DispatchRunReport& report() const { return m_report; }
 
-    void setListing(Listing listing) { m_listing = std::move(listing); }
-    // `isPayslip_encrypted`: the payroll system protects its stored PDFs itself (CUSTOM, "ENABLED_PWD").
-    void setPayslipEncrypted(bool encrypted) { m_isPayslipEncrypted = encrypted; }
-    // Writes every message to folder/<employee>.eml instead of sending it; empty switches it off.
-    void setDryRunFolder(const QString& folder) { m_dryRunFolder = folder; }
-    // The SMTP transport's own knobs (extra CA file, time-outs); the mail fields come from the settings.
-    void setSmtpTuning(const transport::SmtpSettings& tuning) { m_smtpTuning = tuning; }
-    void setHandOffFactory(HandOffFactory factory) { m_handOffFactory = std::move(factory); }
-    void setRelayPacer(RelayPacer pacer) { m_pacer = std::move(pacer); }
-    // How far ahead payslip documents are made on the second core.
-    void setDocumentTuning(DispatchRunDocuments::Tuning tuning) { m_documentTuning = tuning; }
-    // Replaces the operator's error box (refusals) and warning (duplicate payslips).
-    void setNotSentReporter(NotSentReporter reporter) { m_notSentReporter = std::move(reporter); }
-    // Checks the run before its first message (PreflightCheck) and asks the gate; none: no check.
-    void setPreflightGate(PreflightGate gate) { m_preflightGate = std::move(gate); }
-    // The relay check of the pre-flight check; tests replace it.
-    void setRelayCheck(PreflightCheck::RelayCheck check) { m_relayCheck = std::move(check); }
-    // The check of the mail-store profile the check before a run makes when no SMTP server is set (e.g.
-    // a MailProfileCheck); without one the profile is not checked and the findings say so.
-    void setProfileCheck(std::function<void(PreflightFindings&)> check) { m_profileCheck = std::move(check); }
-    // A test send: each selected employee's message, exactly as it would go, goes to this address instead.
-    // Nothing is recorded for the employee: no send mark, no reset of the marks, and the journal keeps it
-    // as a "test", which never counts as the employee's message. Empty switches it off.
-    void setTestAddress(const QString& address) { m_testAddress = address; }
+    // How the run behaves, for the desktop program, the command line and tests alike. Changed between
+    // commands, never while one is in progress.
+    struct Options {
+        // The send listing, shown at the end of a run.
+        Listing listing;
+        // The payroll system protects its stored PDFs itself (CUSTOM, "ENABLED_PWD").
+        bool isPayslipEncrypted = false;
+        // Writes every message to folder/<employee>.eml instead of sending it; empty: messages are sent.
+        QString dryRunFolder;
+        // The SMTP transport's own knobs (extra CA file, time-outs); the server comes from the settings.
+        transport::SmtpSettings smtpTuning;
+        // Makes the hand-off; none: the transport the settings choose.
+        HandOffFactory handOffFactory;
+        // How far ahead payslip documents are made on the second core.
+        DispatchRunDocuments::Tuning documentTuning;
+        // Replaces the operator's error box (refusals) and warning (duplicate payslips).
+        NotSentReporter notSentReporter;
+        // Checks the run before its first message (PreflightCheck) and asks the gate; none: no check.
+        PreflightGate preflightGate;
+        // The relay check of the check before a run; none: the SMTP transport's own.
+        PreflightCheck::RelayCheck relayCheck;
+        // The check of the mail-store profile made before a run when no SMTP server is set (e.g. a
+        // MailProfileCheck); none: the profile is not checked and the findings say so.
+        std::function<void(PreflightFindings&)> profileCheck;
+        // A test send: each selected employee's message, exactly as it would go, goes to this address
+        // instead. Nothing is recorded for the employee: no send mark, no reset of the marks, and the
+        // journal keeps it as a "test", which never counts as the employee's message. Empty: off.
+        QString testAddress;
+    };
+    Options& options() { return m_options; }
+    const Options& options() const { return m_options; }
 
     // Takes over the company-and-user run lock its caller already holds (the command line takes it before
     // the login writes the user's service rows): the commands use it instead of taking their own, and it
@@ -213,19 +220,10 @@ private:
     SendStatus m_status;
     CompanyLogo m_logo;
     RelayPacer m_pacer;
-    Listing m_listing;
-    HandOffFactory m_handOffFactory;
-    NotSentReporter m_notSentReporter;
-    PreflightGate m_preflightGate;
-    PreflightCheck::RelayCheck m_relayCheck;
-    std::function<void(PreflightFindings&)> m_profileCheck;
+    Options m_options;
     SendJournal m_journal;
     DispatchRunReport m_report;
     std::unique_ptr<DispatchRunLock> m_lock;
-    transport::SmtpSettings m_smtpTuning;
-    DispatchRunDocuments::Tuning m_documentTuning;
-    QString m_dryRunFolder;
-    QString m_testAddress;
     bool m_terminationRequested = false;
     QString m_stopRequested; // why the run is to stop without asking; empty: it is not
     QString m_runId;
@@ -236,7 +234,6 @@ private:
     QString m_listingHeading = QStringLiteral("Quorvel for the month");
     QString m_lastAttachmentFile;
     bool m_isELeave = false;
-    bool m_isPayslipEncrypted = false;
     bool m_inProgress = false;
 };
 

@@ -59,14 +59,15 @@ DispatchRun::Session::Session(DispatchRun& run, bool isPassword, const QStringLi
     m_context.findInternetPassword = [this](const QString& key) { return m_internetPasswords.find(key); };
 
     if (!isPassword) {
-        const PayslipSettings payslip = PayslipSettings::from(m_parts.settings, run.m_isPayslipEncrypted);
+        const PayslipSettings payslip =
+            PayslipSettings::from(m_parts.settings, run.m_options.isPayslipEncrypted);
         if (!payslip.isDotMatrix())
             m_storedPdf = DispatchRecipients::StoredPdf::Read;
         m_payslipQuery = std::make_unique<PayslipQuery>(m_parts.company);
         m_documents = std::make_unique<DispatchRunDocuments>(
             payslip, PayslipLayout(run.m_logo.image()), run.m_login.pdfOwnerPassword, run.m_login.period,
             selection, [this](const QString& employeeNumber) { return readAhead(employeeNumber); },
-            run.m_documentTuning);
+            run.m_options.documentTuning);
     }
 }
 
@@ -188,9 +189,9 @@ DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
     const Recipient recipient{employeeNumber, row->name};
 
     transport::MailMessage message;
-    message.from = settings.emailusr;
+    message.from = settings.senderAddress;
     message.body = m_isPassword ? QString() : m_composer.payslipBody(recipient, m_parts.templates.vMsg);
-    message.subject = m_composer.subject(recipient, m_isPassword, settings.vSubject);
+    message.subject = m_composer.subject(recipient, m_isPassword, settings.subjectTemplate);
     message.runTag = transport::MailMessage::RunTag{
         m_run.m_login.companyCode, employeeNumber, m_run.m_login.period, m_run.m_login.cycle,
         SendJournalEntry::kindName(m_run.journalKind(m_isPassword))};
@@ -223,8 +224,8 @@ DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
                               ? passwordNotice(recipient, message)
                               : producePayslipFile(index, *row, password, content, storedPdfAsReadAhead);
 
-    const bool isTest = !m_run.m_testAddress.isEmpty();
-    message.to = isTest ? m_run.m_testAddress : employee.asString(QStringLiteral("EMAIL_AC_NO"));
+    const bool isTest = !m_run.m_options.testAddress.isEmpty();
+    message.to = isTest ? m_run.m_options.testAddress : employee.asString(QStringLiteral("EMAIL_AC_NO"));
     message.attachmentPath = files.attachmentFile();
     if (!m_isPassword)
         message.attachmentContent = content;

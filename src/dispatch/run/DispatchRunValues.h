@@ -21,7 +21,7 @@ struct DispatchLogin {
 };
 
 // The message templates the dispatch window holds between its showing and its closing; the subject
-// template `vSubject` is a setting and lives in settings::DispatchSettings.
+// template `subjectTemplate` is a setting and lives in settings::DispatchSettings.
 struct DispatchTemplates {
     QStringList vMsg;          // body of payslip messages
     QStringList vMsg_Password; // password notice

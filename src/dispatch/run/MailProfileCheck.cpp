@@ -47,7 +47,6 @@ void MailProfileCheck::run(PreflightFindings& findings)
     try {
         const transport::SmtpSettings relay =
             ProfileSubmission::settingsFor(session->profile(), session->password());
-        relay.validate();
         const transport::SendResult checked = m_relayCheck(relay);
         if (checked.ok)
             findings.relayNote =

@@ -42,13 +42,7 @@ const char* const kWhat[KindCount] = {
 
 QString PreflightCheck::relayName(const transport::SmtpSettings& relay)
 {
-    QString port;
-    try {
-        port = QString::number(relay.port());
-    } catch (const QuorvelError&) {
-        port = relay.MAIL_port;
-    }
-    return relay.smtpip + QLatin1Char(':') + port;
+    return relay.host + QLatin1Char(':') + QString::number(relay.port);
 }
 
 namespace {
@@ -58,7 +52,7 @@ namespace {
 QString connectionUsed(const transport::SmtpSettings& relay)
 {
     QString connection;
-    switch (relay.security()) {
+    switch (relay.security) {
     case transport::SmtpSecurity::Plain:
         connection = QStringLiteral("plain connection (no TLS)");
         break;
@@ -69,8 +63,7 @@ QString connectionUsed(const transport::SmtpSettings& relay)
         connection = QStringLiteral("TLS accepted");
         break;
     }
-    return connection +
-           (relay.loginEnabled() ? QStringLiteral(", login accepted") : QStringLiteral(", no login"));
+    return connection + (relay.login ? QStringLiteral(", login accepted") : QStringLiteral(", no login"));
 }
 
 } // namespace
@@ -104,17 +97,18 @@ PreflightFindings PreflightCheck::run(DispatchRecipients& recipients, const QStr
     const settings::DispatchSettings& settings = m_setup.settings;
     PreflightFindings findings;
     findings.employees = int(employees.size());
-    findings.senderProblem = senderProblem(settings.emailusr);
+    findings.senderProblem = senderProblem(settings.senderAddress);
 
     if (!m_setup.relay && m_setup.profileCheck) {
         m_setup.profileCheck(findings);
+    } else if (!m_setup.relaySettingsProblem.isEmpty()) {
+        findings.relayProblem = m_setup.relaySettingsProblem;
     } else if (!m_setup.relay) {
         findings.relayNote =
             QStringLiteral("no SMTP server is set: the messages go through the mail-store profile, "
                            "which is not checked here");
     } else {
         try {
-            m_setup.relay->validate();
             const transport::SendResult checked = m_relayCheck(*m_setup.relay);
             if (checked.ok)
                 findings.relayNote = QStringLiteral("%1 answers; %2")

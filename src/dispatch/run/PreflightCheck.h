@@ -38,6 +38,9 @@ public:
         QString pdfOwnerPassword;
         // The relay to check; nothing when the messages go through the mail-store profile.
         std::optional<transport::SmtpSettings> relay;
+        // Why the company's relay settings cannot be read (a port that is no number, say); listed as
+        // the relay's problem instead of a check.
+        QString relaySettingsProblem = {};
         // Without a relay: checks the mail-store profile instead (its store and submission server) and
         // puts what it found into the findings' relay note or problem. Not set: the profile is not
         // checked, and the note says so.

@@ -165,10 +165,10 @@ void DispatchSession::loadMailProfile()
     if (!profiles.findKey({m_userid}))
         return;
     const auto field = [&profiles](const char* name) { return profiles.asString(QLatin1String(name)); };
-    m_settings.smtpip = field("IP");
-    m_settings.username = field("NAME");
-    m_settings.emailusr = field("EMAIL");
-    m_settings.UserPass = field("PWD");
+    m_settings.smtpServer = field("IP");
+    m_settings.smtpUser = field("NAME");
+    m_settings.senderAddress = field("EMAIL");
+    m_settings.smtpPassword = field("PWD");
     m_settings.datapath = field("DATAPATH");
     m_settings.IPPORT = field("PROTOCAL");
     m_settings.fileType = field("FILETYPE");

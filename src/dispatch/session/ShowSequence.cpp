@@ -42,7 +42,7 @@ void ShowSequence::run()
 
     if (m_view) {
         m_view->showStatus(1, dispatch::DispatchRun::readyText());
-        m_view->showStatus(3, QStringLiteral("Server:") + s.settings().smtpip);
+        m_view->showStatus(3, QStringLiteral("Server:") + s.settings().smtpServer);
     }
     checkPayslipDocumentColumn();
     openTables();
@@ -105,7 +105,7 @@ void ShowSequence::prepareSettingsFolder()
 void ShowSequence::loadTemplates()
 {
     DispatchSession& s = m_session;
-    s.settings().vSubject.clear();
+    s.settings().subjectTemplate.clear();
     s.vMsg().clear();
     s.vMsg_Password().clear();
     s.vFileName().clear();

@@ -13,13 +13,13 @@ MessageComposer::MessageComposer(const TemplateContext& context, Operator& op)
 }
 
 QString MessageComposer::subject(const Recipient& recipient, bool isPasswordRun,
-                                 const QString& vSubject) const
+                                 const QString& subjectTemplate) const
 {
     QString text;
     if (isPasswordRun)
         text = m_context.isELeave ? DefaultTexts::eLeavePasswordSubject() : DefaultTexts::passwordSubject();
     else
-        text = vSubject.isEmpty() ? DefaultTexts::payslipSubject() : vSubject;
+        text = subjectTemplate.isEmpty() ? DefaultTexts::payslipSubject() : subjectTemplate;
 
     const TemplateTags tags(m_context, recipient.employeeNumber, m_operator);
     const TagExpander expander([&tags](const QString& name) { return tags.PpEmailSubjectHTMLTag(name); });

@@ -22,9 +22,9 @@ public:
     // employees (the e-leave flag, for instance).
     MessageComposer(const TemplateContext& context, Operator& op);
 
-    // The subject template of the run (vSubject, or the password subjects), expanded with the subject
+    // The subject template of the run (subjectTemplate, or the password subjects), expanded with the subject
     // tags and stripped of control characters, the line break the expansion appends included.
-    QString subject(const Recipient& recipient, bool isPasswordRun, const QString& vSubject) const;
+    QString subject(const Recipient& recipient, bool isPasswordRun, const QString& subjectTemplate) const;
 
     // vMsg expanded with the message tags, or the built-in body when vMsg has no lines.
     QString payslipBody(const Recipient& recipient, const QStringList& vMsg) const;

@@ -206,20 +206,20 @@ DispatchRun& TForm1::dispatchRun()
                                               m_session.dispatchLogin());
         connect(m_run.get(), &DispatchRun::inProgressChanged, this, &TForm1::runInProgress);
         // The findings before the first message; problems of the sender or relay stop the run by themselves.
-        m_run->setPreflightGate([this](const PreflightFindings& findings) {
+        m_run->options().preflightGate = [this](const PreflightFindings& findings) {
             ui::PreflightDialog dialog(findings, this);
             return dialog.exec() == QDialog::Accepted;
-        });
-        m_run->setListing([this](const QString& heading) {
+        };
+        m_run->options().listing = [this](const QString& heading) {
             SendListing listing(m_session.statusQuery());
             listing.setHeadingText(heading);
             ui::ListingPreviewWindow viewer(
                 this, ui::ListingPreviewWindow::fileNameFor(m_session.companyCode(), m_session.period(),
                                                             m_session.cycle()));
             listing.print({m_session.companyName(), m_session.userid(), m_session.period()}, viewer);
-        });
+        };
     }
-    m_run->setPayslipEncrypted(m_session.isPayslipEncrypted());
+    m_run->options().isPayslipEncrypted = m_session.isPayslipEncrypted();
     return *m_run;
 }
 
@@ -322,13 +322,13 @@ void TForm1::sendTestMessage()
                 "The payslip message of %1 goes to this address instead; nothing is recorded for the "
                 "employee.\nAddress:")
                 .arg(selected.first()),
-            QLineEdit::Normal, m_session.settings().emailusr, &ok)
+            QLineEdit::Normal, m_session.settings().senderAddress, &ok)
             .trimmed();
     if (!ok || address.isEmpty())
         return;
     DispatchRun& run = dispatchRun();
-    run.setTestAddress(address);
-    const auto back = qScopeGuard([&run] { run.setTestAddress({}); });
+    run.options().testAddress = address;
+    const auto back = qScopeGuard([&run] { run.options().testAddress = {}; });
     startRun(&DispatchRun::sendPayslips);
     if (run.report().accepted > 0)
         m_operator.inform(
@@ -615,7 +615,7 @@ void TForm1::GeneratePasswordforallemployees1Click()
 
 void TForm1::EditMailMessage1Click()
 {
-    settings::ui::runEditMailMessage(this, m_session.settings().vSubject, m_session.vMsg());
+    settings::ui::runEditMailMessage(this, m_session.settings().subjectTemplate, m_session.vMsg());
 }
 
 void TForm1::EditPasswordFileMessage1Click()

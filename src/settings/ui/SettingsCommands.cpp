@@ -62,12 +62,12 @@ bool runLotusNoteSetup(QWidget* parent, DispatchSettings& settings, Operator& op
     return dialog.copyBackTo(settings);
 }
 
-bool runEditMailMessage(QWidget* parent, QString& vSubject, QStringList& vMsg)
+bool runEditMailMessage(QWidget* parent, QString& subjectTemplate, QStringList& vMsg)
 {
     TFormMailMessage dialog(parent);
-    dialog.load(vSubject, vMsg);
+    dialog.load(subjectTemplate, vMsg);
     dialog.exec();
-    return dialog.copyBackTo(vSubject, vMsg);
+    return dialog.copyBackTo(subjectTemplate, vMsg);
 }
 
 bool runEditPasswordMessage(QWidget* parent, QStringList& vMsgPassword)

@@ -32,8 +32,8 @@ void runSmtpServerAccount(QWidget* parent, DispatchSettings& settings,
 // "Lotus Note" -> "Setting" (a hidden menu entry). A password mismatch is reported through the operator.
 bool runLotusNoteSetup(QWidget* parent, DispatchSettings& settings, Operator& op);
 
-// "Edit Mail Message": the subject template (settings.vSubject) and the body template lines.
-bool runEditMailMessage(QWidget* parent, QString& vSubject, QStringList& vMsg);
+// "Edit Mail Message": the subject template (settings.subjectTemplate) and the body template lines.
+bool runEditMailMessage(QWidget* parent, QString& subjectTemplate, QStringList& vMsg);
 
 // "Edit Password File Message": the password notice template lines.
 bool runEditPasswordMessage(QWidget* parent, QStringList& vMsgPassword);

@@ -22,7 +22,7 @@ std::unique_ptr<QInputDialog> createInputBox(QWidget* parent, const QString& tit
 std::unique_ptr<QInputDialog> createSmtpServerInputBox(QWidget* parent, const DispatchSettings& settings)
 {
     return createInputBox(parent, QStringLiteral("SMTP Server"),
-                          QStringLiteral("Enter your company SMTP Server"), settings.smtpip);
+                          QStringLiteral("Enter your company SMTP Server"), settings.smtpServer);
 }
 
 std::unique_ptr<QInputDialog> createTempDirInputBox(QWidget* parent, const DispatchSettings& settings)

@@ -14,7 +14,7 @@ namespace quorvel::settings::ui {
 // The dispatch window's two one-line input boxes, built ready to show so that they can be driven
 // without a modal loop. InputBoxRules says what their answers do.
 
-// "SMTP Server" / "Enter your company SMTP Server", holding the current smtpip.
+// "SMTP Server" / "Enter your company SMTP Server", holding the current smtpServer.
 std::unique_ptr<QInputDialog> createSmtpServerInputBox(QWidget* parent, const DispatchSettings& settings);
 
 // "Temporary directory" / "Enter a dir for processing files : ", holding the current tempDir.

@@ -80,12 +80,12 @@ QLineEdit* SmtpServerFields::addTextBox(QFormLayout* layout, const QString& labe
 
 void SmtpServerFields::setForm(const MailServerForm& form)
 {
-    m_smtpAddress->setText(form.smtpip);
-    m_email->setText(form.emailusr);
-    m_userId->setText(form.username);
-    m_password->setText(form.UserPass);
-    m_port->setText(form.MAIL_port);
-    m_sslMode->setEditText(form.SSLMODE);
+    m_smtpAddress->setText(form.smtpServer);
+    m_email->setText(form.senderAddress);
+    m_userId->setText(form.smtpUser);
+    m_password->setText(form.smtpPassword);
+    m_port->setText(form.smtpPort);
+    m_sslMode->setEditText(form.smtpSecurity);
     m_caFile->setText(form.caFile);
     m_loginRequired->setChecked(form.isLoginRequired);
     m_password->setEnabled(form.isLoginRequired);
@@ -94,12 +94,12 @@ void SmtpServerFields::setForm(const MailServerForm& form)
 MailServerForm SmtpServerFields::form() const
 {
     MailServerForm form;
-    form.smtpip = m_smtpAddress->text();
-    form.emailusr = m_email->text();
-    form.username = m_userId->text();
-    form.UserPass = m_password->text();
-    form.MAIL_port = m_port->text();
-    form.SSLMODE = m_sslMode->currentText();
+    form.smtpServer = m_smtpAddress->text();
+    form.senderAddress = m_email->text();
+    form.smtpUser = m_userId->text();
+    form.smtpPassword = m_password->text();
+    form.smtpPort = m_port->text();
+    form.smtpSecurity = m_sslMode->currentText();
     form.caFile = m_caFile->text();
     form.isLoginRequired = m_loginRequired->isChecked();
     return form;

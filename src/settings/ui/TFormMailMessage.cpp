@@ -49,17 +49,17 @@ TFormMailMessage::TFormMailMessage(QWidget* parent) : QDialog(parent)
     resize(560, 420);
 }
 
-void TFormMailMessage::load(const QString& vSubject, const QStringList& vMsg)
+void TFormMailMessage::load(const QString& subjectTemplate, const QStringList& vMsg)
 {
-    m_subject->setText(vSubject);
+    m_subject->setText(subjectTemplate);
     m_body->setPlainText(templateEditorText(vMsg));
 }
 
-bool TFormMailMessage::copyBackTo(QString& vSubject, QStringList& vMsg) const
+bool TFormMailMessage::copyBackTo(QString& subjectTemplate, QStringList& vMsg) const
 {
     if (m_saveMsg) {
         vMsg = templateLines(m_body->toPlainText());
-        vSubject = m_subject->text();
+        subjectTemplate = m_subject->text();
     }
     return m_saveMsg;
 }

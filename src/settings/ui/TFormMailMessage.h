@@ -16,12 +16,12 @@ class TFormMailMessage : public QDialog {
 public:
     explicit TFormMailMessage(QWidget* parent = nullptr);
 
-    void load(const QString& vSubject, const QStringList& vMsg);
+    void load(const QString& subjectTemplate, const QStringList& vMsg);
 
     bool saveMsg() const { return m_saveMsg; }
 
     // Replaces subject and body with the boxes' texts when the dialog was saved; returns whether it was.
-    bool copyBackTo(QString& vSubject, QStringList& vMsg) const;
+    bool copyBackTo(QString& subjectTemplate, QStringList& vMsg) const;
 
     QLineEdit* edtSubject() const { return m_subject; }
     QPlainTextEdit* memoBody() const { return m_body; }

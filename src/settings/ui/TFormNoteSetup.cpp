@@ -110,19 +110,19 @@ QLineEdit* TFormNoteSetup::addTextBox(QFormLayout* layout, const QString& label,
 void TFormNoteSetup::load(const DispatchSettings& settings)
 {
     const LotusNoteForm values = LotusNoteForm::fromSettings(settings);
-    m_mailServer->setText(values.smtpip);
+    m_mailServer->setText(values.smtpServer);
     m_mailFile->setText(values.MAILFILE);
     m_locationName->setText(values.datapath);
-    m_password->setText(values.UserPass);
+    m_password->setText(values.smtpPassword);
 }
 
 LotusNoteForm TFormNoteSetup::form() const
 {
     LotusNoteForm values;
     values.datapath = m_locationName->text();
-    values.smtpip = m_mailServer->text();
+    values.smtpServer = m_mailServer->text();
     values.MAILFILE = m_mailFile->text();
-    values.UserPass = m_password->text();
+    values.smtpPassword = m_password->text();
     values.confirmPassword = m_confirmPassword->text();
     return values;
 }

@@ -84,7 +84,7 @@ void SmtpConversationWatch::tcpConnected(Clock::time_point now)
 {
     if (m_seenConversation || m_awaiting != Awaiting::Connect)
         return;
-    if (m_settings.security() == SmtpSecurity::ImplicitTls)
+    if (m_settings.security == SmtpSecurity::ImplicitTls)
         await(Awaiting::TlsHandshake, now);
     else
         await(Awaiting::Reply, now, kGreeting);
@@ -106,7 +106,7 @@ bool SmtpConversationWatch::withinTimeLimits(std::optional<std::chrono::microsec
     // Before the first line, libcurl's timings tell how far the connect got.
     if (!m_seenConversation && m_awaiting == Awaiting::Connect && tcpConnectedAfter) {
         const Clock::time_point connected = m_start + *tcpConnectedAfter;
-        if (m_settings.security() == SmtpSecurity::ImplicitTls)
+        if (m_settings.security == SmtpSecurity::ImplicitTls)
             await(Awaiting::TlsHandshake, connected);
         else
             await(Awaiting::Reply, connected, kGreeting);
@@ -175,10 +175,10 @@ void SmtpConversationWatch::await(Awaiting what, Clock::time_point since, const 
 QString SmtpConversationWatch::server() const
 {
     const QString host =
-        m_settings.smtpip.contains(QLatin1Char(':')) && !m_settings.smtpip.startsWith(QLatin1Char('['))
-            ? QLatin1Char('[') + m_settings.smtpip + QLatin1Char(']')
-            : m_settings.smtpip;
-    return host + QLatin1Char(':') + QString::number(m_settings.port());
+        m_settings.host.contains(QLatin1Char(':')) && !m_settings.host.startsWith(QLatin1Char('['))
+            ? QLatin1Char('[') + m_settings.host + QLatin1Char(']')
+            : m_settings.host;
+    return host + QLatin1Char(':') + QString::number(m_settings.port);
 }
 
 } // namespace quorvel::transport

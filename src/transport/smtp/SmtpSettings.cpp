@@ -3,43 +3,52 @@
 #include "common/QuorvelError.h"
 
 #include <QRegularExpression>
+#include <utility>
 
 namespace quorvel::transport {
 
-SmtpSecurity SmtpSettings::security() const
+SmtpSettings SmtpSettings::fromTexts(const Texts& texts, SmtpSettings tuning)
+{
+    SmtpSettings settings = std::move(tuning);
+    settings.host = texts.host;
+    settings.security = securityFromText(texts.security);
+    settings.port = portFromText(texts.port, settings.security);
+    settings.login = texts.loginRequired == QLatin1String("true");
+    settings.user = texts.user;
+    settings.password = texts.password;
+    settings.sender = texts.sender;
+    return settings;
+}
+
+SmtpSettings SmtpSettings::fromTexts(const Texts& texts)
+{
+    return fromTexts(texts, SmtpSettings());
+}
+
+SmtpSecurity SmtpSettings::securityFromText(const QString& text)
 {
     // "N" is what a missing setting reads as; it must not switch TLS on.
-    if (SSLMODE.isEmpty() || SSLMODE == QLatin1String("None") || SSLMODE == QLatin1String("N"))
+    if (text.isEmpty() || text == QLatin1String("None") || text == QLatin1String("N"))
         return SmtpSecurity::Plain;
-    if (SSLMODE == QLatin1String("Use StartTLS"))
+    if (text == QLatin1String("Use StartTLS"))
         return SmtpSecurity::StartTls;
     return SmtpSecurity::ImplicitTls;
 }
 
-bool SmtpSettings::loginEnabled() const
+int SmtpSettings::portFromText(const QString& text, SmtpSecurity security)
 {
-    return loginRequired == QLatin1String("true");
-}
-
-int SmtpSettings::port() const
-{
-    if (MAIL_port.isEmpty())
-        return security() == SmtpSecurity::ImplicitTls ? 465 : 25;
+    if (text.isEmpty())
+        return security == SmtpSecurity::ImplicitTls ? 465 : 25;
 
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!decimal.match(MAIL_port).hasMatch())
-        throw QuorvelError(QStringLiteral("'%1' is not a valid integer value").arg(MAIL_port));
+    if (!decimal.match(text).hasMatch())
+        throw QuorvelError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     bool ok = false;
-    const int value = MAIL_port.toInt(&ok);
+    const int value = text.toInt(&ok);
     if (!ok || value < 1 || value > 65535)
         throw QuorvelError(
-            QStringLiteral("'%1' is not a valid SMTP port number (1 to 65535 expected)").arg(MAIL_port));
+            QStringLiteral("'%1' is not a valid SMTP port number (1 to 65535 expected)").arg(text));
     return value;
-}
-
-void SmtpSettings::validate() const
-{
-    port();
 }
 
 } // namespace quorvel::transport

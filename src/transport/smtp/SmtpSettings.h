@@ -11,17 +11,16 @@ enum class SmtpSecurity {
     ImplicitTls, // TLS from the first byte (smtps)
 };
 
-// The mail server settings as the settings file holds them (all text), plus the transport's own knobs.
-// The accessors turn the texts into what the transport needs; they are the one place that knows the
-// rules for empty and placeholder values.
+// The mail server as the transport uses it. The settings file keeps these as texts; fromTexts is the one
+// place that knows the file's rules for empty and placeholder values.
 struct SmtpSettings {
-    QString smtpip;        // server name or address
-    QString MAIL_port;     // decimal text; empty means the default port of the security mode
-    QString SSLMODE;       // "None"/"N"/empty, "Use StartTLS", anything else means implicit TLS
-    QString loginRequired; // only the exact text "true" asks for a login
-    QString username;
-    QString UserPass;
-    QString emailusr; // sender address
+    QString host; // server name or address
+    int port = 25;
+    SmtpSecurity security = SmtpSecurity::Plain;
+    bool login = false; // authenticate with user and password
+    QString user;
+    QString password;
+    QString sender; // the envelope and From address
 
     // Extra CA certificates (PEM) trusted on top of the system store, for a company's own relay
     // with a private or self-signed certificate.
@@ -47,14 +46,27 @@ struct SmtpSettings {
     // limit. A relay that closes the connection anyway is still handled: the message goes again once.
     int maxMessagesPerConnection = 0;
 
-    SmtpSecurity security() const;
-    bool loginEnabled() const;
-    // The port to connect to: MAIL_port when set, else 25 (plain and STARTTLS) or 465 (implicit TLS).
-    // Throws QuorvelError "'<text>' is not a valid integer value" when MAIL_port is not a decimal
-    // number, and a QuorvelError naming the text when the number is no TCP port.
-    int port() const;
-    // Checks everything that can be checked before connecting (so far: the port). Throws QuorvelError.
-    void validate() const;
+    // The texts of the settings file, read into typed settings; the other fields (time-outs, the CA file,
+    // the connection limit) are taken from tuning.
+    // - security: "None", "N" or empty is a plain connection, "Use StartTLS" is STARTTLS, anything else
+    //   implicit TLS.
+    // - port: empty means the default port of the security mode, 25 (plain and STARTTLS) or 465
+    //   (implicit TLS). Throws QuorvelError "'<text>' is not a valid integer value" when the text is no
+    //   decimal number, and a QuorvelError naming the text when the number is no TCP port.
+    // - loginRequired: only the exact text "true" asks for a login.
+    struct Texts {
+        QString host;
+        QString port;
+        QString security;
+        QString loginRequired;
+        QString user;
+        QString password;
+        QString sender;
+    };
+    static SmtpSettings fromTexts(const Texts& texts, SmtpSettings tuning);
+    static SmtpSettings fromTexts(const Texts& texts);
+    static SmtpSecurity securityFromText(const QString& text);
+    static int portFromText(const QString& text, SmtpSecurity security);
 };
 
 } // namespace quorvel::transport

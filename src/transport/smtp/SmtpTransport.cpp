@@ -59,27 +59,30 @@ QByteArray greetingName()
 
 QByteArray serverUrl(const SmtpSettings& settings)
 {
-    if (settings.smtpip.isEmpty())
+    if (settings.host.isEmpty())
         throw QuorvelError(QStringLiteral("No SMTP server address is set"));
-    const int port = settings.port();
+    const int port = settings.port;
+    if (port < 1 || port > 65535)
+        throw QuorvelError(
+            QStringLiteral("'%1' is not a valid SMTP port number (1 to 65535 expected)").arg(port));
 
     // Built part by part, so that a server setting can only ever be a host name: libcurl checks it, and
     // text such as "host/path" cannot smuggle in a path or another scheme.
     std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
     if (!url)
         throw QuorvelError(QStringLiteral("Out of memory while preparing the SMTP connection"));
-    QByteArray host = settings.smtpip.toUtf8();
+    QByteArray host = settings.host.toUtf8();
     if (host.contains(':') && !host.startsWith('['))
         host = "[" + host + "]"; // an IPv6 address
-    const bool implicitTls = settings.security() == SmtpSecurity::ImplicitTls;
+    const bool implicitTls = settings.security == SmtpSecurity::ImplicitTls;
     if (curl_url_set(url.get(), CURLUPART_SCHEME, implicitTls ? "smtps" : "smtp", 0) != CURLUE_OK ||
         curl_url_set(url.get(), CURLUPART_HOST, host.constData(), 0) != CURLUE_OK ||
         curl_url_set(url.get(), CURLUPART_PORT, QByteArray::number(port).constData(), 0) != CURLUE_OK ||
         curl_url_set(url.get(), CURLUPART_PATH, ("/" + greetingName()).constData(), 0) != CURLUE_OK)
-        throw QuorvelError(QStringLiteral("'%1' is not a valid SMTP server address").arg(settings.smtpip));
+        throw QuorvelError(QStringLiteral("'%1' is not a valid SMTP server address").arg(settings.host));
     char* text = nullptr;
     if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK)
-        throw QuorvelError(QStringLiteral("'%1' is not a valid SMTP server address").arg(settings.smtpip));
+        throw QuorvelError(QStringLiteral("'%1' is not a valid SMTP server address").arg(settings.host));
     const std::unique_ptr<char, CurlTextDeleter> owned(text);
     return QByteArray(text);
 }
@@ -413,7 +416,7 @@ private:
         apply(set(CURLOPT_XFERINFOFUNCTION, &Connection::progressCheck));
         apply(set(CURLOPT_XFERINFODATA, this));
 
-        switch (m_settings.security()) {
+        switch (m_settings.security) {
         case SmtpSecurity::Plain:
             apply(set(CURLOPT_USE_SSL, long(CURLUSESSL_NONE)));
             break;
@@ -432,9 +435,9 @@ private:
             apply(set(CURLOPT_CAINFO, m_caFile.constData()));
         }
 
-        if (m_settings.loginEnabled()) {
-            m_username = m_settings.username.toUtf8();
-            m_password = m_settings.UserPass.toUtf8();
+        if (m_settings.login) {
+            m_username = m_settings.user.toUtf8();
+            m_password = m_settings.password.toUtf8();
             apply(set(CURLOPT_USERNAME, m_username.constData()));
             apply(set(CURLOPT_PASSWORD, m_password.constData()));
             apply(set(CURLOPT_SASL_IR, 1L));
@@ -482,8 +485,8 @@ private:
     {
         // libcurl never puts the password into its texts, but a server reply is outside data; a password
         // long enough to be recognised is masked wherever it turns up.
-        if (m_settings.UserPass.size() >= 4)
-            result.description.replace(m_settings.UserPass, QStringLiteral("********"));
+        if (m_settings.password.size() >= 4)
+            result.description.replace(m_settings.password, QStringLiteral("********"));
         return result;
     }
 

@@ -200,11 +200,11 @@ private Q_SLOTS:
         profile.submit = QStringLiteral("smtps://clerk%40office@mail.example:2465");
         const transport::SmtpSettings settings =
             ProfileSubmission::settingsFor(profile, QStringLiteral("pw"));
-        QCOMPARE(settings.smtpip, QStringLiteral("mail.example"));
-        QCOMPARE(settings.port(), 2465);
-        QCOMPARE(settings.security(), transport::SmtpSecurity::ImplicitTls);
-        QCOMPARE(settings.username, QStringLiteral("clerk@office"));
-        QVERIFY(settings.loginEnabled());
+        QCOMPARE(settings.host, QStringLiteral("mail.example"));
+        QCOMPARE(settings.port, 2465);
+        QCOMPARE(settings.security, transport::SmtpSecurity::ImplicitTls);
+        QCOMPARE(settings.user, QStringLiteral("clerk@office"));
+        QVERIFY(settings.login);
 
         profile.submit = QStringLiteral("http://mail.example");
         QVERIFY_THROWS_EXCEPTION(MapiError, ProfileSubmission::settingsFor(profile, {}));

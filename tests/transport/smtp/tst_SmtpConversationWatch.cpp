@@ -11,8 +11,8 @@ namespace {
 SmtpSettings relay()
 {
     SmtpSettings settings;
-    settings.smtpip = QStringLiteral("mail.example.com");
-    settings.MAIL_port = QStringLiteral("587");
+    settings.host = QStringLiteral("mail.example.com");
+    settings.port = 587;
     settings.connectTimeoutSeconds = 15;
     settings.replyTimeoutSeconds = 60;
     settings.lowSpeedBytesPerSecond = 1;
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QFETCH(QString, sslMode);
         QFETCH(QString, overdue);
         SmtpSettings settings = relay();
-        settings.SSLMODE = sslMode;
+        settings.security = SmtpSettings::securityFromText(sslMode);
         const auto t0 = SmtpConversationWatch::Clock::now();
         SmtpConversationWatch watch(settings, t0);
         watch.tcpConnected(t0 + 10s);

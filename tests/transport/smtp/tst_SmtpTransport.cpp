@@ -31,12 +31,8 @@ const QString kRecipient = QStringLiteral("ahmad.ismail@staff.example");
 
 SmtpSettings settingsFor(const SmtpTestServer& server, const QString& sslMode = QStringLiteral("None"))
 {
-    SmtpSettings settings;
-    settings.smtpip = server.host();
-    settings.MAIL_port = QString::number(server.port());
-    settings.SSLMODE = sslMode;
-    settings.loginRequired = QStringLiteral("false");
-    settings.emailusr = kSender;
+    SmtpSettings settings = SmtpSettings::fromTexts(
+        {server.host(), QString::number(server.port()), sslMode, QStringLiteral("false"), {}, {}, kSender});
     settings.caFile = server.certificateFile();
     settings.connectTimeoutSeconds = 5;
     return settings;
@@ -54,9 +50,9 @@ SmtpSettings quickSettingsFor(const SmtpTestServer& server, const QString& sslMo
 
 SmtpSettings withLogin(SmtpSettings settings, const SmtpTestServer::Options& options)
 {
-    settings.loginRequired = QStringLiteral("true");
-    settings.username = options.user;
-    settings.UserPass = options.password;
+    settings.login = true;
+    settings.user = options.user;
+    settings.password = options.password;
     return settings;
 }
 
@@ -210,17 +206,13 @@ private Q_SLOTS:
         QFETCH(QString, sslMode);
         QFETCH(int, port);
         QFETCH(QString, error);
-        SmtpSettings settings;
-        settings.smtpip = QStringLiteral("127.0.0.1");
-        settings.MAIL_port = portText;
-        settings.SSLMODE = sslMode;
+        const SmtpSettings::Texts texts{QStringLiteral("127.0.0.1"), portText, sslMode, {}, {}, {}, {}};
         if (error.isEmpty()) {
-            QCOMPARE(settings.port(), port);
+            const SmtpSettings settings = SmtpSettings::fromTexts(texts);
+            QCOMPARE(settings.port, port);
             SmtpTransport transport(settings);
         } else {
-            QCOMPARE(errorText([&] { settings.port(); }), error);
-            // The run's set-up already stops on it, before any message.
-            QCOMPARE(errorText([&] { SmtpTransport transport(settings); }), error);
+            QCOMPARE(errorText([&] { SmtpSettings::fromTexts(texts); }), error);
         }
     }
 
@@ -240,22 +232,19 @@ private Q_SLOTS:
     {
         QFETCH(QString, sslMode);
         QFETCH(int, security);
-        SmtpSettings settings;
-        settings.SSLMODE = sslMode;
-        QCOMPARE(int(settings.security()), security);
-
-        for (const char* text : {"True", "TRUE", "yes", "false", "", "N"}) {
-            settings.loginRequired = QString::fromLatin1(text);
-            QVERIFY2(!settings.loginEnabled(), text);
-        }
-        settings.loginRequired = QStringLiteral("true");
-        QVERIFY(settings.loginEnabled());
+        QCOMPARE(int(SmtpSettings::securityFromText(sslMode)), security);
+        const auto loginFrom = [&](const QString& loginRequired) {
+            return SmtpSettings::fromTexts({{}, {}, sslMode, loginRequired, {}, {}, {}}).login;
+        };
+        for (const char* text : {"True", "TRUE", "yes", "false", "", "N"})
+            QVERIFY2(!loginFrom(QString::fromLatin1(text)), text);
+        QVERIFY(loginFrom(QStringLiteral("true")));
     }
 
     void badServerAddressStopsSetUp()
     {
         SmtpSettings settings;
-        settings.smtpip = QStringLiteral("mail.example.com/evil?x");
+        settings.host = QStringLiteral("mail.example.com/evil?x");
         QCOMPARE(errorText([&] { SmtpTransport transport(settings); }),
                  QStringLiteral("'mail.example.com/evil?x' is not a valid SMTP server address"));
     }
@@ -396,11 +385,8 @@ private Q_SLOTS:
         }
         SmtpTestServer server(options);
         SmtpSettings settings = settingsFor(server, sslMode);
-        if (login) {
-            settings.loginRequired = QStringLiteral("true");
-            settings.username = options.user;
-            settings.UserPass = options.password;
-        }
+        if (login)
+            settings = withLogin(settings, options);
         SmtpTransport transport(settings);
         const SendResult result = transport.send(messageTo(kRecipient));
         QVERIFY2(result.ok, qPrintable(result.refusalText(kRecipient)));
@@ -560,9 +546,7 @@ private Q_SLOTS:
         options.refusedRecipients = {refusedAddress};
         SmtpTestServer server(options);
         SmtpSettings settings = settingsFor(server, QStringLiteral("Use StartTLS"));
-        settings.loginRequired = QStringLiteral("true");
-        settings.username = options.user;
-        settings.UserPass = options.password;
+        settings = withLogin(settings, options);
         SmtpTransport transport(settings);
 
         const QStringList run{QStringLiteral("first@staff.example"), QStringLiteral("second@staff.example"),
@@ -604,16 +588,16 @@ private Q_SLOTS:
         options.password = QStringLiteral("right-password");
         SmtpTestServer server(options);
         SmtpSettings settings = settingsFor(server, QStringLiteral("Dedicated Port"));
-        settings.loginRequired = QStringLiteral("true");
-        settings.username = options.user;
-        settings.UserPass = QStringLiteral("wrong-password");
+        settings.login = true;
+        settings.user = options.user;
+        settings.password = QStringLiteral("wrong-password");
         SmtpTransport transport(settings);
 
         const SendResult result = transport.send(messageTo(kRecipient));
         QVERIFY(!result.ok);
         QCOMPARE(result.refusalText(kRecipient),
                  QStringLiteral("Error #535, 5.7.8 Authentication credentials invalid Email# ") + kRecipient);
-        QVERIFY(!result.description.contains(settings.UserPass));
+        QVERIFY(!result.description.contains(settings.password));
         QCOMPARE(server.messages().size(), 0);
         // A wrong password is the relay's problem, not this employee's: tried twice, then the run is told
         // to stop, before hundreds of failed logins lock the account.
@@ -634,9 +618,10 @@ private Q_SLOTS:
         // The server offers no AUTH at all: libcurl would fail the message if it tried to log in.
         SmtpTestServer server;
         SmtpSettings settings = settingsFor(server);
-        settings.loginRequired = loginRequired;
-        settings.username = QStringLiteral("payroll");
-        settings.UserPass = QStringLiteral("secret");
+        settings = SmtpSettings::fromTexts({settings.host, QString::number(settings.port),
+                                            QStringLiteral("None"), loginRequired, QStringLiteral("payroll"),
+                                            QStringLiteral("secret"), kSender},
+                                           settings);
         SmtpTransport transport(settings);
         const SendResult result = transport.send(messageTo(kRecipient));
         QVERIFY2(result.ok, qPrintable(result.refusalText(kRecipient)));
@@ -703,7 +688,7 @@ private Q_SLOTS:
         const SendResult result = transport.send(messageTo(kRecipient));
         QVERIFY(!result.ok);
         QCOMPARE(result.code, 7L); // CURLE_COULDNT_CONNECT
-        QVERIFY2(result.description.contains(QStringLiteral("port %1").arg(settings.MAIL_port)),
+        QVERIFY2(result.description.contains(QStringLiteral("port %1").arg(settings.port)),
                  qPrintable(result.description));
         QVERIFY(result.relayFailure);
     }
@@ -1107,9 +1092,9 @@ private Q_SLOTS:
     {
         SilentPort silent;
         SmtpSettings settings;
-        settings.smtpip = QStringLiteral("127.0.0.1");
-        settings.MAIL_port = QString::number(silent.port());
-        settings.emailusr = kSender;
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = silent.port();
+        settings.sender = kSender;
         settings.connectTimeoutSeconds = 1;
         SmtpTransport transport(settings);
         const SendResult result = transport.send(messageTo(kRecipient));

@@ -33,19 +33,18 @@ SmtpSettings ProfileSubmission::settingsFor(const MailProfile& profile, const QS
                             QStringLiteral("SUBMIT '%1' is not an smtp:// or smtps:// address.").arg(text));
 
     SmtpSettings settings;
-    settings.smtpip = url.host();
-    if (url.port() > 0)
-        settings.MAIL_port = QString::number(url.port());
+    settings.host = url.host();
     if (!profile.sslMode.isEmpty())
-        settings.SSLMODE = profile.sslMode;
+        settings.security = SmtpSettings::securityFromText(profile.sslMode);
     else
-        settings.SSLMODE =
-            scheme == QLatin1String("smtps") ? QStringLiteral("Use SSL") : QStringLiteral("Use StartTLS");
+        settings.security =
+            scheme == QLatin1String("smtps") ? SmtpSecurity::ImplicitTls : SmtpSecurity::StartTls;
+    settings.port = url.port() > 0 ? url.port() : SmtpSettings::portFromText(QString(), settings.security);
     const QString user = url.userName(QUrl::FullyDecoded);
-    settings.loginRequired = user.isEmpty() ? QStringLiteral("false") : QStringLiteral("true");
-    settings.username = user;
-    settings.UserPass = password;
-    settings.emailusr = profile.sender;
+    settings.login = !user.isEmpty();
+    settings.user = user;
+    settings.password = password;
+    settings.sender = profile.sender;
     settings.caFile = profile.caFile;
     return settings;
 }
