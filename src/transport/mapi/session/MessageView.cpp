@@ -20,6 +20,14 @@ QString kilobytes(qint64 bytes)
     return QLocale().toString(qlonglong(bytes / 1024)) + QStringLiteral(" K");
 }
 
+QString withoutBrackets(QString contentId)
+{
+    contentId = contentId.trimmed();
+    if (contentId.startsWith(u'<') && contentId.endsWith(u'>'))
+        contentId = contentId.mid(1, contentId.size() - 2).trimmed();
+    return contentId;
+}
+
 } // namespace
 
 MessageView::MessageView(MapiSession& session, const EntryId& message,
@@ -140,6 +148,22 @@ void MessageView::loadAttachments()
         }
         m_attachments.append(line);
     }
+}
+
+std::optional<QByteArray> MessageView::inlinePart(const QString& contentId) const
+{
+    const QString wanted = withoutBrackets(contentId);
+    if (wanted.isEmpty())
+        return std::nullopt;
+    // A message read from a store keeps them apart; a message file marks its attachments.
+    for (const QList<MapiAttachment>* parts : {&m_message.inlineParts, &m_message.attachments}) {
+        for (const MapiAttachment& part : *parts) {
+            if (part.properties.has(PR_ATTACH_CONTENT_ID_W) && part.hasData() &&
+                withoutBrackets(part.properties.string(PR_ATTACH_CONTENT_ID_W)) == wanted)
+                return part.data();
+        }
+    }
+    return std::nullopt;
 }
 
 void MessageView::saveAttachment(qint32 number, const QString& path) const

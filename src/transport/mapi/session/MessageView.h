@@ -50,6 +50,9 @@ public:
     // Plain text, or HTML for RichText and Html bodies (RTF shown as its text or its HTML); HTML never
     // refers to anything remote.
     const QString& body() const { return m_body; }
+    // The bytes of the inline part (or attachment) with this Content-ID, as a cid: reference names it,
+    // with or without its <>; nothing when the message has no such part.
+    std::optional<QByteArray> inlinePart(const QString& contentId) const;
 
     const QList<Attachment>& attachments() const { return m_attachments; }
     // Writes the attachment's bytes to path (replacing it). Throws MapiError for an attachment number
