@@ -6,7 +6,6 @@
 #include "transport/mapi/msgfile/OutlookMsgFile.h"
 #include "transport/mapi/msgfile/RtfBody.h"
 #include "transport/mapi/session/FolderMessageList.h"
-#include "transport/mapi/session/HtmlForDisplay.h"
 #include "transport/mapi/session/MapiSession.h"
 
 #include <QLocale>
@@ -120,14 +119,14 @@ void MessageView::loadBody()
                 RtfBody::fromRtf(CompressedRtf::decompress(properties.binary(PR_RTF_COMPRESSED)));
             const bool html = rtf.kind == RtfBody::Kind::Html;
             m_bodyKind = html ? BodyKind::Html : BodyKind::RichText;
-            m_body = html ? HtmlForDisplay::sanitize(rtf.text) : rtf.text;
+            m_body = rtf.text;
             return;
         } catch (const MapiError&) {
         }
     }
     if (properties.has(PR_HTML) && !properties.has(PR_BODY_W)) {
         m_bodyKind = BodyKind::Html;
-        m_body = HtmlForDisplay::sanitize(QString::fromUtf8(properties.binary(PR_HTML)));
+        m_body = QString::fromUtf8(properties.binary(PR_HTML));
     }
 }
 
