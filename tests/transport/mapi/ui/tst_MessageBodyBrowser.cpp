@@ -226,6 +226,28 @@ private Q_SLOTS:
         QCOMPARE(OutlookMsgFile::read(saved).attachments.size(), 1);
     }
 
+    // A message file marks its inline images among its attachments (PR_ATTACH_CONTENT_ID_W, here with
+    // its brackets); they show in the body and stay in the list, as the file has them.
+    void messageFileShowsItsMarkedAttachments()
+    {
+        MapiMessage message;
+        message.properties.set(PropertyValue::binary(PR_HTML, "<p><img src=\"cid:image001.png@01DB\"></p>"));
+        MapiAttachment image;
+        image.properties.set(PropertyValue::integer(PR_ATTACH_NUM, 0));
+        image.properties.set(PropertyValue::string(PR_ATTACH_FILENAME_W, QStringLiteral("image001.png")));
+        image.properties.set(
+            PropertyValue::string(PR_ATTACH_CONTENT_ID_W, QStringLiteral("<image001.png@01DB>")));
+        image.properties.set(PropertyValue::binary(PR_ATTACH_DATA_BIN, kLogo));
+        message.attachments.append(image);
+        ScriptedOperator op;
+        TfrmMessage window(op);
+        window.showMessage(MessageView(message));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(shows(*window.MessageBody(), kInline));
+        QCOMPARE(window.lbAttachments()->count(), 1);
+    }
+
 private:
     QTemporaryDir m_dir;
 };
