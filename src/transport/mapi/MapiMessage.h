@@ -75,6 +75,10 @@ struct MapiMessage {
     PropertySet properties;
     QList<MapiRecipient> recipients;
     QList<MapiAttachment> attachments;
+    // The parts of a stored message that its HTML body shows by Content-ID (cid:), each with
+    // PR_ATTACH_CONTENT_ID_W and PR_ATTACH_MIME_TAG_W: for the viewer only. An unnamed one is part of the
+    // body, not a file, so it is never listed, saved or sent; a named one is an attachment as well.
+    QList<MapiAttachment> inlineParts;
     bool operator==(const MapiMessage&) const = default;
 };
 

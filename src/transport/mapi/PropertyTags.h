@@ -56,6 +56,7 @@ constexpr PropertyTag PR_ATTACH_FILENAME_W = 0x3704001F;
 constexpr PropertyTag PR_ATTACH_LONG_FILENAME_W = 0x3707001F;
 constexpr PropertyTag PR_ATTACH_DATA_BIN = 0x37010102;
 constexpr PropertyTag PR_ATTACH_MIME_TAG_W = 0x370E001F;
+constexpr PropertyTag PR_ATTACH_CONTENT_ID_W = 0x3712001F;
 constexpr PropertyTag PR_HASATTACH = 0x0E1B000B;
 constexpr PropertyTag PR_MESSAGE_FLAGS = 0x0E070003;
 constexpr PropertyTag PR_MESSAGE_SIZE = 0x0E080003;

@@ -247,6 +247,62 @@ private Q_SLOTS:
         QCOMPARE(inner.properties.string(PR_BODY_W).trimmed(), QStringLiteral("old text"));
     }
 
+    // An HTML body shows the parts of its multipart/related by Content-ID (cid:). The viewer gets those
+    // bytes whether the message was read whole or from a store's buffer; the attachment list (and with it
+    // what is saved or sent on) stays as it was: a part without a name is part of the body, not a file.
+    void keepsInlinePartsForTheViewer_data()
+    {
+        QTest::addColumn<QByteArray>("partHeader");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QStringList>("listed");
+        const QByteArray inlineLogo("Content-Type: image/png\nContent-Disposition: inline\n"
+                                    "Content-ID: <logo@x>\n");
+        QTest::newRow("unnamed inline image") << inlineLogo << "logo@x" << true << QStringList{"a.pdf"};
+        QTest::newRow("asked with brackets") << inlineLogo << "<logo@x>" << true << QStringList{"a.pdf"};
+        QTest::newRow("another id") << inlineLogo << "logo@y" << false << QStringList{"a.pdf"};
+        QTest::newRow("no disposition") << QByteArray("Content-Type: image/png\nContent-ID: <logo@x>\n")
+                                        << "logo@x" << true << QStringList{"a.pdf"};
+        QTest::newRow("named inline image is listed too")
+            << QByteArray("Content-Type: image/png; name=image001.png\nContent-Disposition: inline; "
+                          "filename=image001.png\nContent-ID: <logo@x>\n")
+            << "logo@x" << true << QStringList{"image001.png", "a.pdf"};
+        QTest::newRow("unnamed attachment is listed")
+            << QByteArray("Content-Type: image/png\nContent-Disposition: attachment\nContent-ID: <logo@x>\n")
+            << "logo@x" << true << QStringList{"attachment1", "a.pdf"};
+        QTest::newRow("without a Content-ID nothing is kept")
+            << QByteArray("Content-Type: image/png\nContent-Disposition: inline\n") << "logo@x" << false
+            << QStringList{"a.pdf"};
+    }
+    void keepsInlinePartsForTheViewer()
+    {
+        QFETCH(QByteArray, partHeader);
+        QFETCH(QString, asked);
+        QFETCH(bool, shown);
+        QFETCH(QStringList, listed);
+        const QByteArray png("\x89PNG\r\n\x1a\nlogo bytes");
+        const QByteArray bytes =
+            crlf("Subject: s\nContent-Type: multipart/mixed; boundary=m\n\n--m\n"
+                 "Content-Type: multipart/related; boundary=r\n\n--r\n"
+                 "Content-Type: text/html\n\n<p><img src=\"cid:logo@x\"></p>\n--r\n" +
+                 partHeader + "Content-Transfer-Encoding: base64\n\n" + png.toBase64() +
+                 "\n--r--\n--m\nContent-Type: application/pdf\nContent-Disposition: attachment; "
+                 "filename=a.pdf\n\n%PDF\n--m--\n");
+        MessageBuffer buffer;
+        buffer.expect(bytes.size());
+        buffer.append(bytes.constData(), bytes.size());
+        for (const MapiMessage& message :
+             {MimeMessageReader::read(bytes, {}), MimeMessageReader::read(buffer, {})}) {
+            const MessageView view(message);
+            QStringList names;
+            for (const MessageView::Attachment& attachment : view.attachments())
+                names << attachment.name;
+            QCOMPARE(names, listed);
+            QCOMPARE(view.attachmentsLabel(), QString::number(listed.size()));
+            QCOMPARE(view.inlinePart(asked), shown ? std::optional<QByteArray>(png) : std::nullopt);
+        }
+    }
+
     // A message a store read into a buffer gives what the whole read gives, its attachments' bytes
     // decoded only when asked for.
     void readsABufferedMessageAsAWholeOne_data()

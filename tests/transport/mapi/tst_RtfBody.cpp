@@ -1,5 +1,4 @@
 #include "transport/mapi/msgfile/RtfBody.h"
-#include "transport/mapi/session/HtmlForDisplay.h"
 
 #include <QTest>
 
@@ -85,57 +84,6 @@ private Q_SLOTS:
         QCOMPARE(content.text, QString::fromUtf8("<html><head><style>p {color:red}</style></head><body>"
                                                  "<p>Gr\xc3\xbc\xc3\x9f"
                                                  "e {x}</p>\r\n</body></html>"));
-    }
-
-    void sanitizesHtml_data()
-    {
-        QTest::addColumn<QString>("html");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("text stays")
-            << "<p class=\"x\">Hello <b>you</b> &amp; <a href=\"https://x.example\">link</a></p>"
-            << "<p class=\"x\">Hello <b>you</b> &amp; <a href=\"https://x.example\">link</a></p>";
-        QTest::newRow("remote image") << "<img src=\"https://track.example/p.gif\" alt=\"x\">"
-                                      << "<img alt=\"x\">";
-        QTest::newRow("protocol-relative and ftp") << "<img src=//t.example/a><img SRC='ftp://t.example/b'>"
-                                                   << "<img><img>";
-        QTest::newRow("inline images kept")
-            << "<img src=\"cid:logo@x\"><img src=\"data:image/png;base64,AA==\">"
-            << "<img src=\"cid:logo@x\"><img src=\"data:image/png;base64,AA==\">";
-        QTest::newRow("quoted > inside a tag") << "<img alt=\"a>b\" src=\"http://t.example/p\">"
-                                               << "<img alt=\"a>b\">";
-        QTest::newRow("backgrounds and srcset")
-            << "<body background=\"http://t/b.png\"><table background=x.png><img srcset=\"http://t/1x 1x\">"
-            << "<body><table><img>";
-        QTest::newRow("active elements")
-            << "a<script>fetch('http://t')</script><iframe src=\"http://t\"></iframe>"
-               "<object data=\"http://t\"><param></object><embed src=\"http://t\">b"
-            << "ab";
-        QTest::newRow("link, base and refresh")
-            << "<head><link rel=stylesheet href=\"http://t/s.css\"><base href=\"http://t/\">"
-               "<meta http-equiv=\"refresh\" content=\"0;url=http://t\"><meta charset=utf-8></head>"
-            << "<head><meta charset=utf-8></head>";
-        QTest::newRow("event handlers") << "<img src=cid:a onerror=\"fetch('http://t')\">"
-                                        << "<img src=cid:a>";
-        QTest::newRow("css in a style attribute")
-            << "<div style=\"background: url('http://t/b.png') ; color:red\">"
-            << "<div style=\"background: none ; color:red\">";
-        QTest::newRow("css with inline url kept") << "<div style=\"background:url(cid:bg)\">"
-                                                  << "<div style=\"background:url(cid:bg)\">";
-        QTest::newRow("css hidden by references") << "<div style=\"background:&#117;rl(http://t/b)\">x</div>"
-                                                  << "<div style=\"background:none\">x</div>";
-        QTest::newRow("style element")
-            << "<style>@import url(http://t/a.css);\nbody{background:URL(\"http://t/b\")}\n"
-               "p{background:u\\72l(http://t/c)}</style>"
-            << "<style>\nbody{background:none}\np{background:none}</style>";
-        QTest::newRow("svg image href")
-            << "<svg><image href=\"http://t/i.svg\"/><a href=\"http://x\">y</a></svg>"
-            << "<svg><image /><a href=\"http://x\">y</a></svg>";
-    }
-    void sanitizesHtml()
-    {
-        QFETCH(QString, html);
-        QFETCH(QString, shown);
-        QCOMPARE(HtmlForDisplay::sanitize(html), shown);
     }
 };
 

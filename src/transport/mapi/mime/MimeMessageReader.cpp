@@ -360,8 +360,11 @@ private:
                 PR_RTF_COMPRESSED, CompressedRtf::storeUncompressed(decodedContent(part))));
             return;
         }
+        const QString contentId = text(g_mime_object_get_content_id(object));
         if (attached || !fileName.isEmpty())
-            attachPart(fileName, type, GMIME_OBJECT(part));
+            attachPart(fileName, type, object, contentId);
+        else if (!contentId.isEmpty())
+            keepInline(type, object, contentId); // an image of a multipart/related body, shown as cid:
     }
 
     // A TNEF part carries the sender's own rendering: its RTF body and its attachments. False when it
@@ -386,7 +389,7 @@ private:
             const QString type = p.string(PR_ATTACH_MIME_TAG_W).trimmed().toLower();
             attach(p.string(PR_ATTACH_LONG_FILENAME_W),
                    type.isEmpty() ? QStringLiteral("application/octet-stream") : type,
-                   p.binary(PR_ATTACH_DATA_BIN));
+                   {p.binary(PR_ATTACH_DATA_BIN), {}});
         }
         return true;
     }
@@ -401,23 +404,45 @@ private:
             name = text(g_mime_message_get_subject(inner)).simplified();
             name = (name.isEmpty() ? QStringLiteral("message") : name) + QStringLiteral(".eml");
         }
-        attachPart(name, QStringLiteral("message/rfc822"), GMIME_OBJECT(part));
+        attachPart(name, QStringLiteral("message/rfc822"), GMIME_OBJECT(part), {});
     }
 
-    // An attachment from a part of the message: its bytes now, or read from the part when asked for.
-    void attachPart(const QString& fileName, const QString& type, GMimeObject* part)
+    // The bytes of a part of the message: now, or (content) read from the part when asked for.
+    struct PartBytes {
+        QByteArray bytes;
+        std::shared_ptr<const AttachmentContent> content;
+    };
+
+    PartBytes bytesOf(GMimeObject* part) const
     {
-        if (m_source) {
-            attach(fileName, type, {}, std::make_shared<PartContent>(m_source, part, m_reached));
-        } else if (GMIME_IS_MESSAGE_PART(part)) {
-            attach(fileName, type, messageBytes(g_mime_message_part_get_message(GMIME_MESSAGE_PART(part))));
-        } else {
-            attach(fileName, type, decodedContent(GMIME_PART(part)));
+        if (m_source)
+            return {{}, std::make_shared<PartContent>(m_source, part, m_reached)};
+        if (GMIME_IS_MESSAGE_PART(part))
+            return {messageBytes(g_mime_message_part_get_message(GMIME_MESSAGE_PART(part))), {}};
+        return {decodedContent(GMIME_PART(part)), {}};
+    }
+
+    // A listed attachment. One the HTML body may show as well (it has a Content-ID) is an inline part
+    // too, sharing its bytes.
+    void attachPart(const QString& fileName, const QString& type, GMimeObject* part, const QString& contentId)
+    {
+        attach(fileName, type, bytesOf(part));
+        if (!contentId.isEmpty()) {
+            MapiAttachment shown = m_out.attachments.last();
+            shown.properties.set(PropertyValue::string(PR_ATTACH_CONTENT_ID_W, contentId));
+            m_out.inlineParts.append(shown);
         }
     }
 
-    void attach(QString fileName, const QString& type, const QByteArray& bytes,
-                std::shared_ptr<const AttachmentContent> content = {})
+    void keepInline(const QString& type, GMimeObject* part, const QString& contentId)
+    {
+        MapiAttachment shown;
+        shown.properties.set(PropertyValue::string(PR_ATTACH_CONTENT_ID_W, contentId));
+        setContent(shown, type, bytesOf(part));
+        m_out.inlineParts.append(shown);
+    }
+
+    void attach(QString fileName, const QString& type, PartBytes content)
     {
         const qint32 number = qint32(m_out.attachments.size());
         if (fileName.isEmpty())
@@ -429,14 +454,20 @@ private:
         p.set(PropertyValue::string(PR_ATTACH_FILENAME_W, fileName));
         p.set(PropertyValue::string(PR_ATTACH_LONG_FILENAME_W, fileName));
         p.set(PropertyValue::string(PR_DISPLAY_NAME_W, fileName));
-        p.set(PropertyValue::string(PR_ATTACH_MIME_TAG_W, type));
-        const qint64 size = content ? content->size() : bytes.size();
-        p.set(PropertyValue::integer(PR_ATTACH_SIZE, qint32(std::min<qint64>(size, INT32_MAX))));
-        if (content)
-            attachment.content = std::move(content);
-        else
-            p.set(PropertyValue::binary(PR_ATTACH_DATA_BIN, bytes));
+        setContent(attachment, type, std::move(content));
         m_out.attachments.append(attachment);
+    }
+
+    static void setContent(MapiAttachment& attachment, const QString& type, PartBytes content)
+    {
+        PropertySet& p = attachment.properties;
+        p.set(PropertyValue::string(PR_ATTACH_MIME_TAG_W, type));
+        const qint64 size = content.content ? content.content->size() : content.bytes.size();
+        p.set(PropertyValue::integer(PR_ATTACH_SIZE, qint32(std::min<qint64>(size, INT32_MAX))));
+        if (content.content)
+            attachment.content = std::move(content.content);
+        else
+            p.set(PropertyValue::binary(PR_ATTACH_DATA_BIN, content.bytes));
     }
 
     MapiMessage& m_out;

@@ -6,7 +6,6 @@
 #include "transport/mapi/msgfile/OutlookMsgFile.h"
 #include "transport/mapi/msgfile/RtfBody.h"
 #include "transport/mapi/session/FolderMessageList.h"
-#include "transport/mapi/session/HtmlForDisplay.h"
 #include "transport/mapi/session/MapiSession.h"
 
 #include <QLocale>
@@ -18,6 +17,14 @@ namespace {
 QString kilobytes(qint64 bytes)
 {
     return QLocale().toString(qlonglong(bytes / 1024)) + QStringLiteral(" K");
+}
+
+QString withoutBrackets(QString contentId)
+{
+    contentId = contentId.trimmed();
+    if (contentId.startsWith(u'<') && contentId.endsWith(u'>'))
+        contentId = contentId.mid(1, contentId.size() - 2).trimmed();
+    return contentId;
 }
 
 } // namespace
@@ -112,14 +119,14 @@ void MessageView::loadBody()
                 RtfBody::fromRtf(CompressedRtf::decompress(properties.binary(PR_RTF_COMPRESSED)));
             const bool html = rtf.kind == RtfBody::Kind::Html;
             m_bodyKind = html ? BodyKind::Html : BodyKind::RichText;
-            m_body = html ? HtmlForDisplay::sanitize(rtf.text) : rtf.text;
+            m_body = rtf.text;
             return;
         } catch (const MapiError&) {
         }
     }
     if (properties.has(PR_HTML) && !properties.has(PR_BODY_W)) {
         m_bodyKind = BodyKind::Html;
-        m_body = HtmlForDisplay::sanitize(QString::fromUtf8(properties.binary(PR_HTML)));
+        m_body = QString::fromUtf8(properties.binary(PR_HTML));
     }
 }
 
@@ -140,6 +147,22 @@ void MessageView::loadAttachments()
         }
         m_attachments.append(line);
     }
+}
+
+std::optional<QByteArray> MessageView::inlinePart(const QString& contentId) const
+{
+    const QString wanted = withoutBrackets(contentId);
+    if (wanted.isEmpty())
+        return std::nullopt;
+    // A message read from a store keeps them apart; a message file marks its attachments.
+    for (const QList<MapiAttachment>* parts : {&m_message.inlineParts, &m_message.attachments}) {
+        for (const MapiAttachment& part : *parts) {
+            if (part.properties.has(PR_ATTACH_CONTENT_ID_W) && part.hasData() &&
+                withoutBrackets(part.properties.string(PR_ATTACH_CONTENT_ID_W)) == wanted)
+                return part.data();
+        }
+    }
+    return std::nullopt;
 }
 
 void MessageView::saveAttachment(qint32 number, const QString& path) const

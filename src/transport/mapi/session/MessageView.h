@@ -47,9 +47,13 @@ public:
     QString attachmentsLabel() const;
 
     BodyKind bodyKind() const { return m_bodyKind; }
-    // Plain text, or HTML for RichText and Html bodies (RTF shown as its text or its HTML); HTML never
-    // refers to anything remote.
+    // Plain text, or HTML for RichText and Html bodies (RTF shown as its text or its HTML). The HTML is
+    // the sender's own: whatever shows it loads nothing it names but the message's inline parts
+    // (inlinePart) and data: URLs, since a remote image would tell the sender the message was opened.
     const QString& body() const { return m_body; }
+    // The bytes of the inline part (or attachment) with this Content-ID, as a cid: reference names it,
+    // with or without its <>; nothing when the message has no such part.
+    std::optional<QByteArray> inlinePart(const QString& contentId) const;
 
     const QList<Attachment>& attachments() const { return m_attachments; }
     // Writes the attachment's bytes to path (replacing it). Throws MapiError for an attachment number

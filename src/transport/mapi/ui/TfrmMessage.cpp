@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace quorvel::transport::mapi::ui {
@@ -60,11 +59,8 @@ TfrmMessage::TfrmMessage(Operator& op, QWidget* parent) : QDialog(parent), m_ope
     top->addRow(QStringLiteral("Date:"), m_date);
     top->addRow(QStringLiteral("Attachments:"), m_attachments);
 
-    m_body = new QTextBrowser;
+    m_body = new MessageBodyBrowser;
     m_body->setObjectName(QStringLiteral("MessageBody"));
-    // Nothing is fetched: links are not followed and no resource outside the message is loaded.
-    m_body->setOpenLinks(false);
-    m_body->setOpenExternalLinks(false);
     m_body->setTabChangesFocus(false);
     m_body->setLineWrapMode(QTextEdit::NoWrap);
 
@@ -160,13 +156,14 @@ void TfrmMessage::showMessage(MessageView view)
     m_attachments->setText(m_view->attachmentsLabel());
     switch (m_view->bodyKind()) {
     case MessageView::BodyKind::Plain:
-        m_body->setPlainText(m_view->body());
+        m_body->showPlainText(m_view->body());
         break;
     case MessageView::BodyKind::RichText:
-        m_body->setPlainText(m_view->body());
+        m_body->showPlainText(m_view->body());
         break;
     case MessageView::BodyKind::Html:
-        m_body->setHtml(m_view->body());
+        m_body->showHtml(m_view->body(),
+                         [this](const QString& contentId) { return m_view->inlinePart(contentId); });
         break;
     }
     m_list->clear();

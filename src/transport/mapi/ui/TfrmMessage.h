@@ -2,6 +2,7 @@
 
 #include "transport/mapi/EntryId.h"
 #include "transport/mapi/session/MessageView.h"
+#include "transport/mapi/ui/MessageBodyBrowser.h"
 
 #include <QDialog>
 #include <memory>
@@ -10,7 +11,6 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QTextBrowser;
 
 namespace quorvel {
 class Operator;
@@ -44,7 +44,7 @@ public:
     QLabel* lbMessageCc() const { return m_cc; }
     QLabel* lbMessageDate() const { return m_date; }
     QLabel* lbMessageAttachments() const { return m_attachments; }
-    QTextBrowser* MessageBody() const { return m_body; }
+    MessageBodyBrowser* MessageBody() const { return m_body; }
     QListWidget* lbAttachments() const { return m_list; }
     QPushButton* bgSave() const { return m_save; }
     QPushButton* btSaveMessage() const { return m_saveMessage; }
@@ -71,7 +71,7 @@ private:
     QLabel* m_cc = nullptr;
     QLabel* m_date = nullptr;
     QLabel* m_attachments = nullptr;
-    QTextBrowser* m_body = nullptr;
+    MessageBodyBrowser* m_body = nullptr;
     QLabel* m_fileIcon = nullptr;
     QListWidget* m_list = nullptr;
     QPushButton* m_save = nullptr;
