@@ -24,6 +24,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
@@ -1143,6 +1144,40 @@ private Q_SLOTS:
                               : QStringLiteral("2 sent, 1 not sent (the run stopped early)"));
         QCOMPARE(office.run->report().deliveredNotRecorded, numbers({2}));
         QCOMPARE(office.listings, QStringList());
+    }
+
+    // Between two tries of a mark the window keeps painting and answering: the run lets its events run
+    // while it waits, as it does while a relay works, instead of sleeping through seconds of pauses.
+    void theWindowKeepsAnsweringWhileAMarkIsTriedAgain()
+    {
+        Office office(numbers({1, 2, 9}));
+        office.scriptHandOffs();
+        // Tries at 0, 1000 and 3000 ms: a run that sleeps through the pauses leaves the window without
+        // events for 2 s at a stretch.
+        office.run->sendStatus().setRetry(3, std::chrono::milliseconds(1000));
+        office.execSql(QStringLiteral("create trigger FAILMARK before update on EMPSERV when "
+                                      "new.EMP_NO='A-0002' and new.EMPSTATUS='I' begin "
+                                      "select raise(fail, 'database or disk is full'); end"));
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 longestWithoutEvents = 0;
+        office.op.onProcessEvents = [&] {
+            longestWithoutEvents = std::max(longestWithoutEvents, clock.elapsed() - last);
+            last = clock.elapsed();
+        };
+
+        QString stopped;
+        try {
+            office.run->sendPayslips();
+        } catch (const DispatchRunStopped& e) {
+            stopped = e.text();
+        }
+
+        QVERIFY2(stopped.contains(QStringLiteral("database or disk is full")), qPrintable(stopped));
+        QVERIFY2(clock.elapsed() >= 3000, "every try was made");
+        longestWithoutEvents = std::max(longestWithoutEvents, clock.elapsed() - last);
+        QVERIFY2(longestWithoutEvents < 1000, qPrintable(QString::number(longestWithoutEvents)));
     }
 
     void aDryRunKeepsTheLastRunsMarks()

@@ -14,7 +14,10 @@
 #include "settings/DispatchSettings.h"
 #include "settings/SettingsFolder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
+#include <algorithm>
 
 namespace quorvel::dispatch {
 
@@ -46,7 +49,8 @@ DispatchRun::Session::Session(DispatchRun& run, bool isPassword, const QStringLi
       m_internetPasswords(m_parts.company, QStringLiteral("INTPASS.ADT"), QStringLiteral("ID")),
       m_composer(m_context, m_parts.op), m_marks(m_parts.company), m_lane(*m_handOff)
 {
-    m_marks.setRetry(run.m_status.attempts(), run.m_status.firstPause());
+    m_marks.setRetry(run.m_status.attempts(), run.m_status.firstPause(),
+                     [this](std::chrono::milliseconds pause) { pauseAnswering(pause); });
     m_context.period = run.m_login.period;
     m_context.cycle = run.m_login.cycle;
     m_context.companyName = run.m_login.companyName;
@@ -142,6 +146,19 @@ std::optional<DispatchRun::Session::Finished> DispatchRun::Session::takeInFlight
 void DispatchRun::Session::commitMarksIfDue()
 {
     commitMarksWith([this] { m_marks.commitIfDue(); });
+}
+
+void DispatchRun::Session::pauseAnswering(std::chrono::milliseconds pause)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        m_parts.op.processEvents();
+        const qint64 left = pause.count() - waited.elapsed();
+        if (left <= 0)
+            return;
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, RelayPacer::kPollMs)));
+    }
 }
 
 template <typename Commit> void DispatchRun::Session::commitMarksWith(Commit commit)

@@ -66,6 +66,9 @@ private:
     void commitMarksIfDue();
 
     template <typename Commit> void commitMarksWith(Commit commit);
+    // The wait between two tries of a commit: the window keeps painting and answering, as while a relay
+    // works, instead of freezing for the seconds the tries may take.
+    void pauseAnswering(std::chrono::milliseconds pause);
 
     Next prepareAndSend(qsizetype index, const QString& employeeNumber);
 

@@ -3,10 +3,6 @@
 #include "common/QuorvelError.h"
 #include "data/Connection.h"
 #include "data/Query.h"
-#include "data/Savepoint.h"
-
-#include <QThread>
-#include <optional>
 
 namespace quorvel::dispatch {
 
@@ -42,38 +38,6 @@ void SendStatus::markSent(const QString& EMP_NO)
         // Left in edit state, the table would refuse the next employee's look-up.
         m_empserv.cancel();
         throw;
-    }
-}
-
-void SendStatus::recordSent(const QString& EMP_NO, const std::function<void()>& alongside)
-{
-    std::chrono::milliseconds pause = m_firstPause;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            // Inside a caller's transaction the caller decides; otherwise the mark and what goes with it
-            // are committed together, so a crash between them cannot leave one without the other.
-            // Inside a caller's transaction (a group of marks) a failed try is undone to its savepoint, so
-            // the next try starts clean and the marks before it stay.
-            std::optional<data::Transaction> transaction;
-            std::optional<data::Savepoint> savepoint;
-            if (m_company.inTransaction())
-                savepoint.emplace(m_company, QStringLiteral("QUORVEL_MARK_TRY"));
-            else
-                transaction.emplace(m_company);
-            markSent(EMP_NO);
-            if (alongside)
-                alongside();
-            if (transaction)
-                transaction->commit();
-            else
-                savepoint->release();
-            return;
-        } catch (const QuorvelError&) {
-            if (attempt >= m_attempts)
-                throw;
-        }
-        QThread::msleep(static_cast<unsigned long>(pause.count()));
-        pause *= 2;
     }
 }
 

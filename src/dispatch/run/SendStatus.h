@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <chrono>
-#include <functional>
 
 namespace quorvel::data {
 class Connection;
@@ -24,14 +23,10 @@ public:
     // Records one employee as sent; a user without a row for the employee gets one.
     void markSent(const QString& EMP_NO);
 
-    // markSent for a message the relay has accepted: a mark that cannot be written at once (the
-    // database locked past its busy time-out, a full disk) is tried again for a while, since losing it
-    // would have the employee mailed again by the next run. Throws the last error when every try failed.
-    // alongside (the journal entry) is written in the same transaction as the mark: both or neither.
-    void recordSent(const QString& EMP_NO, const std::function<void()>& alongside = {});
-
-    // How often and how far apart recordSent, and a run's group of marks, try; the first pause doubles up
-    // to the last try.
+    // How often and how far apart a run's group of marks tries to commit (MarkGroup: a mark that cannot be
+    // written at once, with the database locked past its busy time-out or a full disk, is tried again for a
+    // while, since losing it would have the employee mailed again); the first pause doubles up to the last
+    // try.
     void setRetry(int attempts, std::chrono::milliseconds firstPause)
     {
         m_attempts = attempts;
