@@ -5,7 +5,7 @@
 
 #include "common/QuorvelError.h"
 #include "transport/MailMessage.h"
-#include "transport/smtp/MimeMessageBuilder.h"
+#include "transport/mime/MessageWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +30,7 @@ const QString kFixtures = QStringLiteral(QUORVEL_TEST_SUPPORT_DIR "/../transport
 
 WrittenMessage write(const MailMessage& message)
 {
-    return MimeMessageBuilder::build(message, kWhen);
+    return MessageWriter::write(message, kWhen);
 }
 
 template <typename T> struct Unref {
