@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QUuid>
 #include <memory>
 #include <optional>
 
@@ -203,9 +204,11 @@ WrittenMessage MessageWriter::write(const OutgoingMessage& message)
 
     setSubject(mime.get(), message.subject);
     g_mime_object_set_header(GMIME_OBJECT(mime.get()), "Date", dateHeader(message.date).constData(), nullptr);
-    const GString8 id(g_mime_utils_generate_message_id(domainOf(written.sender).constData()));
-    g_mime_message_set_message_id(mime.get(), id.get());
-    written.messageId = u'<' + QString::fromUtf8(id.get()) + u'>';
+    // 32 hex digits of a random UUID: unique without a host name or a counter shared between threads,
+    // and the form the send journal's readers know.
+    const QByteArray id = QUuid::createUuid().toByteArray(QUuid::Id128) + '@' + domainOf(written.sender);
+    g_mime_message_set_message_id(mime.get(), id.constData());
+    written.messageId = u'<' + QString::fromUtf8(id) + u'>';
 
     GObjectPtr<GMimeObject> body(textPart(message.body));
     if (message.attachments.isEmpty() && !message.alwaysMixed) {
