@@ -16,6 +16,7 @@ const QStringList kCore{QStringLiteral("common"),
                         QStringLiteral("settings"),
                         QStringLiteral("app"),
                         QStringLiteral("transport"),
+                        QStringLiteral("transport/mime"),
                         QStringLiteral("transport/smtp"),
                         QStringLiteral("transport/mapi"),
                         QStringLiteral("transport/mapi/store"),
@@ -45,7 +46,7 @@ QMap<QString, QSet<QString>> allowedEdges()
 {
     const QSet<QString> base = set({"common", "data", "settings", "app"});
     const QSet<QString> transport =
-        base + set({"transport", "transport/smtp", "transport/mapi", "transport/mapi/store",
+        base + set({"transport", "transport/mime", "transport/smtp", "transport/mapi", "transport/mapi/store",
                     "transport/mapi/msgfile", "transport/mapi/mime", "transport/mapi/session",
                     "transport/mapi/outbox"});
     QMap<QString, QSet<QString>> allowed;
@@ -53,12 +54,14 @@ QMap<QString, QSet<QString>> allowedEdges()
     allowed[QStringLiteral("data")] = set({"common"});
     allowed[QStringLiteral("settings")] = set({"common", "data"});
     allowed[QStringLiteral("app")] = set({"common", "data", "settings"});
-    // The transports: the types both use (a message, a hand-off, its result, addresses) lowest; SMTP on
-    // its own; the mail store's vocabulary (codes, errors, properties), then its stores, its Outlook file
-    // formats and its MIME beside each other, its session over those, and the outbox (submission) on top.
-    // Only the session and the outbox may use SMTP: a profile's submission server is spoken to in SMTP.
+    // The transports: the types both use (a message, a hand-off, its result) lowest; then the one
+    // message writer and the address parser (GMime) both use; SMTP on its own; the mail store's
+    // vocabulary (codes, errors, properties), then its stores, its Outlook file formats and its MIME beside
+    // each other, its session over those, and the outbox (submission) on top. Only the session and the outbox
+    // may use SMTP: a profile's submission server is spoken to in SMTP.
     allowed[QStringLiteral("transport")] = base;
-    const QSet<QString> neutral = base + set({"transport"});
+    allowed[QStringLiteral("transport/mime")] = base + set({"transport"});
+    const QSet<QString> neutral = base + set({"transport", "transport/mime"});
     allowed[QStringLiteral("transport/smtp")] = neutral;
     allowed[QStringLiteral("transport/mapi")] = neutral;
     allowed[QStringLiteral("transport/mapi/store")] = neutral + set({"transport/mapi"});

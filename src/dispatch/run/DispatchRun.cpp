@@ -13,8 +13,8 @@
 #include "settings/DispatchSettings.h"
 #include "settings/MailProfile.h"
 #include "settings/SettingsFolder.h"
-#include "transport/MailAddressList.h"
 #include "transport/mapi/outbox/ExchangeHandOff.h"
+#include "transport/mime/MailAddressList.h"
 #include "transport/smtp/DryRunHandOff.h"
 #include "transport/smtp/SmtpHandOff.h"
 

@@ -9,7 +9,7 @@
 #include "dispatch/run/DuplicatePayslips.h"
 #include "dispatch/run/TableLookup.h"
 #include "settings/DispatchSettings.h"
-#include "transport/MailAddressList.h"
+#include "transport/mime/MailAddressList.h"
 #include "transport/smtp/SmtpTransport.h"
 
 namespace quorvel::dispatch {

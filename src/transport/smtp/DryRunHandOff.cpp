@@ -3,7 +3,7 @@
 #include "common/OwnerOnlyFile.h"
 #include "common/QuorvelError.h"
 #include "transport/SendResult.h"
-#include "transport/smtp/MimeMessageBuilder.h"
+#include "transport/mime/MessageWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,9 +34,9 @@ QString DryRunHandOff::fileFor(const QString& employeeNumber) const
 
 MailHandOff::Result DryRunHandOff::handOff(const QString& employeeNumber, const MailMessage& message)
 {
-    MimeMessageBuilder::Result mail;
+    WrittenMessage mail;
     try {
-        mail = MimeMessageBuilder::build(message, m_clock());
+        mail = MessageWriter::write(message, m_clock());
     } catch (const QuorvelError& error) {
         // The same refusal the transport would report for this message.
         return {Outcome::Refused, SendResult::refusalText(0, error.text(), message.to), {}, {}};

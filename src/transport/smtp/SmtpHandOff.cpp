@@ -1,6 +1,7 @@
 #include "transport/smtp/SmtpHandOff.h"
 
 #include "common/QuorvelError.h"
+#include "transport/mime/MessageWriter.h"
 
 namespace quorvel::transport {
 
@@ -20,7 +21,7 @@ MailHandOff::Result SmtpHandOff::handOffWhenOpen(const QString&, const MailMessa
 void SmtpHandOff::prepare(MailMessage& message) const
 {
     try {
-        message.written = std::make_shared<const WrittenMessage>(MimeMessageBuilder::build(message));
+        message.written = std::make_shared<const WrittenMessage>(MessageWriter::write(message));
     } catch (const QuorvelError&) {
         // Left to the hand-off, which reports it as this message's refusal.
         message.written.reset();

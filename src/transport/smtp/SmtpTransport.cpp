@@ -2,8 +2,8 @@
 
 #include "common/QuorvelError.h"
 #include "transport/ContentGate.h"
+#include "transport/mime/MessageWriter.h"
 #include "transport/smtp/CurlGlobal.h"
-#include "transport/smtp/MimeMessageBuilder.h"
 #include "transport/smtp/SmtpConversationWatch.h"
 #include "transport/smtp/SmtpSessionChannel.h"
 
@@ -575,9 +575,9 @@ SendResult SmtpTransport::send(const MailMessage& message, ContentGate* gate)
 {
     if (message.written)
         return sendPrepared(*message.written, gate);
-    MimeMessageBuilder::Result mail;
+    WrittenMessage mail;
     try {
-        mail = MimeMessageBuilder::build(message);
+        mail = MessageWriter::write(message);
     } catch (const QuorvelError& error) {
         return SendResult::failure(0, error.text());
     }

@@ -2,7 +2,7 @@
 
 #include "transport/MailMessage.h"
 #include "transport/SendResult.h"
-#include "transport/smtp/MimeMessageBuilder.h"
+#include "transport/WrittenMessage.h"
 #include "transport/smtp/SmtpSettings.h"
 
 #include <memory>

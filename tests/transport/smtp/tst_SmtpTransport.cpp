@@ -1,8 +1,8 @@
 #include "common/QuorvelError.h"
 #include "support/SmtpTestServer.h"
 #include "transport/ContentGate.h"
-#include "transport/MailAddressList.h"
-#include "transport/smtp/MimeMessageBuilder.h"
+#include "transport/mime/MailAddressList.h"
+#include "transport/mime/MessageWriter.h"
 #include "transport/smtp/SmtpTransport.h"
 
 #include <QDeadlineTimer>
@@ -308,17 +308,17 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, fileName);
         QFETCH(QString, type);
-        QCOMPARE(MimeMessageBuilder::fileNameOf(path), fileName);
-        QCOMPARE(MimeMessageBuilder::contentTypeFor(fileName), type);
+        QCOMPARE(MessageWriter::fileNameOf(path), fileName);
+        QCOMPARE(MessageWriter::contentTypeFor(fileName), type);
     }
 
     void dateHeaderIgnoresLocale()
     {
         QLocale::setDefault(QLocale(QLocale::German));
         const QDateTime when(QDate(2025, 3, 4), QTime(9, 5, 7), QTimeZone(8 * 3600));
-        QCOMPARE(MimeMessageBuilder::dateHeader(when), QByteArray("Tue, 4 Mar 2025 09:05:07 +0800"));
+        QCOMPARE(MessageWriter::dateHeader(when), QByteArray("Tue, 4 Mar 2025 09:05:07 +0800"));
         const QDateTime west(QDate(2024, 12, 31), QTime(23, 0, 0), QTimeZone(-(3 * 3600 + 1800)));
-        QCOMPARE(MimeMessageBuilder::dateHeader(west), QByteArray("Tue, 31 Dec 2024 23:00:00 -0330"));
+        QCOMPARE(MessageWriter::dateHeader(west), QByteArray("Tue, 31 Dec 2024 23:00:00 -0330"));
         QLocale::setDefault(QLocale::c());
     }
 
@@ -329,7 +329,7 @@ private Q_SLOTS:
                           QStringLiteral("Gaji bulan Mac ").repeated(20) +
                           QStringLiteral("\r\nBcc: evil@y.com");
         message.body = QString(500, QChar(0x00e9)) + QStringLiteral(" \n") + QString(200, QLatin1Char('='));
-        const QByteArray content = MimeMessageBuilder::build(message).content;
+        const QByteArray content = MessageWriter::write(message).content;
         const QList<QByteArray> lines = content.split('\n');
         for (const QByteArray& line : lines) {
             QVERIFY2(line.endsWith('\r') || line.isEmpty(), line.constData());
@@ -339,7 +339,7 @@ private Q_SLOTS:
         QCOMPARE(head.count("\r\nSubject:"), 1);
         QVERIFY(!head.contains("\nBcc:"));
         QVERIFY(head.startsWith("From: payroll@quorvel.example\r\n"));
-        const QByteArray other = MimeMessageBuilder::build(message).content;
+        const QByteArray other = MessageWriter::write(message).content;
         const auto messageId = [](const QByteArray& text) {
             const qsizetype at = text.indexOf("Message-ID: <");
             return text.mid(at, text.indexOf('\n', at) - at);
@@ -939,7 +939,7 @@ private Q_SLOTS:
         for (int i = 1; i <= 7; ++i) {
             MailMessage message = messageTo(QStringLiteral("employee%1@staff.example").arg(i));
             message.body = QStringLiteral("Payslip %1\n.\n..a line that starts with a dot\n").arg(i);
-            run.append(MimeMessageBuilder::build(message));
+            run.append(MessageWriter::write(message));
             results.append(transport.sendPrepared(run.last()));
         }
         const QList<long> codes{0, 550, 554, 451, 554, 451, 0};

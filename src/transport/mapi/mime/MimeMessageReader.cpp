@@ -5,14 +5,14 @@
 
 #include "transport/mapi/mime/MimeMessageReader.h"
 
-#include "transport/mapi/GObjectPointers.h"
 #include "transport/mapi/MapiError.h"
-#include "transport/mapi/mime/GMimeLibrary.h"
 #include "transport/mapi/mime/ParseProgressStream.h"
 #include "transport/mapi/mime/SinkStream.h"
 #include "transport/mapi/msgfile/CompressedRtf.h"
 #include "transport/mapi/msgfile/TnefReader.h"
 #include "transport/mapi/store/MessageBuffer.h"
+#include "transport/mime/GMimeLibrary.h"
+#include "transport/mime/GObjectPointers.h"
 
 #include <QStringList>
 #include <cstring>

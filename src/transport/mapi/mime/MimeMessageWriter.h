@@ -17,11 +17,11 @@ struct ComposedMessage {
     QString messageId; // the Message-ID header's value, angle brackets included
 };
 
-// Turns a MapiMessage into an Internet message (RFC 5322, MIME, CR LF line ends): From, To, Cc,
-// Subject, Date, Message-ID and a UTF-8 text/plain body (its line ends CR LF, a last one added when
-// missing), with each attachment as a base64 part under its
-// file name. Line breaks in the subject, names and file names become blanks, so no property can add a
-// header; an address that is not one throws MapiError MAPI_E_INVALID_PARAMETER naming it.
+// Turns a MapiMessage into an Internet message, written by the transports' one MessageWriter (RFC 5322,
+// MIME, CR LF line ends): From, To, Cc, Subject, Date, Message-ID and a UTF-8 text/plain body (a last
+// line break added when missing), with each attachment as a base64 part under its file name. Line breaks
+// in the subject, names and file names become blanks, so no property can add a header; an address that
+// is not one throws MapiError MAPI_E_INVALID_PARAMETER naming it.
 class MimeMessageWriter {
 public:
     // Date is PR_CLIENT_SUBMIT_TIME, or now when the message has none.

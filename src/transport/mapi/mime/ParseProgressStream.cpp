@@ -5,7 +5,7 @@
 
 #include "transport/mapi/mime/ParseProgressStream.h"
 
-#include "transport/mapi/mime/GMimeLibrary.h"
+#include "transport/mime/GMimeLibrary.h"
 
 namespace quorvel::transport::mapi {
 namespace {

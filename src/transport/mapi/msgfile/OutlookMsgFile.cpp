@@ -2,10 +2,10 @@
 #include "transport/mapi/msgfile/OutlookMsgFile.h"
 
 #include "common/OwnerOnlyFile.h"
-#include "transport/mapi/GObjectPointers.h"
 #include "transport/mapi/MapiError.h"
 #include "transport/mapi/msgfile/CompressedRtf.h"
 #include "transport/mapi/msgfile/MsgPropertyStream.h"
+#include "transport/mime/GObjectPointers.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "transport/mapi/outbox/OutboxMessage.h"
 
-#include "transport/MailAddressList.h"
 #include "transport/mapi/mime/MimeMessageWriter.h"
 #include "transport/mapi/session/MapiSession.h"
 #include "transport/mapi/session/ProfileSubmission.h"
+#include "transport/mime/MailAddressList.h"
 
 #include <QFile>
 #include <QFileInfo>

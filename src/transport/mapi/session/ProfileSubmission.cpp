@@ -65,7 +65,7 @@ ProfileSubmission::~ProfileSubmission() = default;
 SendResult ProfileSubmission::submit(const QByteArray& content, const QString& sender,
                                      const QStringList& recipients)
 {
-    MimeMessageBuilder::Result mail;
+    WrittenMessage mail;
     mail.content = content;
     mail.sender = sender;
     mail.recipients = recipients;

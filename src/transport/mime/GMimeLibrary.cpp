@@ -3,9 +3,9 @@
 #include <gmime/gmime.h>
 // clang-format on
 
-#include "transport/mapi/mime/GMimeLibrary.h"
+#include "transport/mime/GMimeLibrary.h"
 
-namespace quorvel::transport::mapi {
+namespace quorvel::transport {
 
 void GMimeLibrary::ensureInitialised()
 {
@@ -18,4 +18,4 @@ void GMimeLibrary::ensureInitialised()
     (void)initialised;
 }
 
-} // namespace quorvel::transport::mapi
+} // namespace quorvel::transport

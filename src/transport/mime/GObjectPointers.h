@@ -5,7 +5,7 @@
 #include <glib-object.h>
 #include <memory>
 
-namespace quorvel::transport::mapi {
+namespace quorvel::transport {
 
 struct GObjectUnref {
     void operator()(gpointer object) const
@@ -21,4 +21,4 @@ struct GFree {
 };
 using GString8 = std::unique_ptr<char, GFree>;
 
-} // namespace quorvel::transport::mapi
+} // namespace quorvel::transport

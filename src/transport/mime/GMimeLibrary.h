@@ -1,6 +1,6 @@
 #pragma once
 
-namespace quorvel::transport::mapi {
+namespace quorvel::transport {
 
 // GMime keeps global tables (charsets, parser options) that must be set up once per process before the
 // first message is read or written, and not concurrently.
@@ -10,4 +10,4 @@ public:
     static void ensureInitialised();
 };
 
-} // namespace quorvel::transport::mapi
+} // namespace quorvel::transport

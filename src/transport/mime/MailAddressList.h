@@ -5,8 +5,10 @@
 namespace quorvel::transport {
 
 // Reads the address fields of a message: bare addresses ("name@example.com"), several of them separated
-// by ";" or ",". Anything else - display names, angle brackets, blanks or line breaks inside an address,
-// non-ASCII text - is refused rather than guessed at, since the text ends up in SMTP commands and headers.
+// by ";" or ",". Each address is read by GMime's address parser, and is taken only when it reads back as
+// exactly itself: display names, angle brackets, comments, blanks or line breaks inside an address,
+// non-ASCII text and host names that are not host names are refused rather than guessed at, since the
+// text ends up in SMTP commands and headers.
 class MailAddressList {
 public:
     // The addresses of the field in their order, trimmed, empty entries dropped. Throws QuorvelError
