@@ -1,13 +1,11 @@
 #include "widgets/BackgroundTask.h"
 
+#include "common/WorkerThread.h"
 #include "widgets/WaitCursor.h"
 #include "widgets/WorkProgressDialog.h"
 
 #include <QEventLoop>
-#include <QThread>
 #include <QTimer>
-#include <exception>
-#include <memory>
 
 namespace quorvel::widgets {
 
@@ -26,27 +24,24 @@ bool BackgroundTask::run(const std::function<void(Progress&)>& work)
 {
     const WaitCursor wait;
     Progress progress;
-    std::exception_ptr failure;
-    const std::unique_ptr<QThread> thread(QThread::create([&] {
-        try {
-            work(progress);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-
-    // finished arrives queued on this thread; the flag, not QThread::isFinished(), says whether it has
-    // been seen, so that no quit is lost between the two waits below.
+    // The flag, set on this thread by a queued call, says whether the end has been seen, so that no quit
+    // is lost between the two waits below.
     bool finished = false;
     QEventLoop loop;
-    QObject::connect(thread.get(), &QThread::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
+    WorkerThread worker([&] { work(progress); },
+                        [&] {
+                            QMetaObject::invokeMethod(
+                                &loop,
+                                [&] {
+                                    finished = true;
+                                    loop.quit();
+                                },
+                                Qt::QueuedConnection);
+                        });
     QTimer::singleShot(m_delay, &loop, &QEventLoop::quit);
-    thread->start();
     // Until the delay: the windows paint, input waits.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     if (!finished) {
         WorkProgressDialog dialog(m_parent, m_caption, m_what, true);
@@ -66,12 +61,12 @@ bool BackgroundTask::run(const std::function<void(Progress&)>& work)
         if (!finished)
             loop.exec();
     }
-    thread->wait();
-
-    if (failure) {
+    try {
+        worker.join();
+    } catch (...) {
         if (progress.cancelled())
             return false;
-        std::rethrow_exception(failure);
+        throw;
     }
     return true;
 }

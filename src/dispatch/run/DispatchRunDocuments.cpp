@@ -1,6 +1,7 @@
 #include "dispatch/run/DispatchRunDocuments.h"
 
 #include "common/QuorvelError.h"
+#include "common/WorkerThread.h"
 #include "dispatch/documents/DirectPayslipWriter.h"
 #include "dispatch/documents/PayslipFileNames.h"
 #include "dispatch/documents/PayslipRenderer.h"
@@ -11,7 +12,6 @@
 #include <QDateTime>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QThread>
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -137,10 +137,8 @@ public:
           m_protector(ownerPassword, m_settings.encryption), m_period(std::move(period)),
           m_order(std::move(order)),
           m_reader(std::move(reader)), m_tuning{std::max(0, tuning.lookAhead), std::max(1, tuning.batch)},
-          m_thread(m_tuning.lookAhead > 0 ? QThread::create([this] { work(); }) : nullptr)
+          m_thread(m_tuning.lookAhead > 0 ? std::make_unique<WorkerThread>([this] { work(); }) : nullptr)
     {
-        if (m_thread)
-            m_thread->start();
     }
 
     ~Worker()
@@ -150,8 +148,7 @@ public:
             m_stopping = true;
         }
         m_wake.notify_all();
-        if (m_thread)
-            m_thread->wait();
+        m_thread.reset();
     }
 
     const PayslipSettings& settings() const { return m_settings; }
@@ -406,7 +403,7 @@ private:
     std::map<qsizetype, Made> m_made;
     bool m_stopping = false;
 
-    std::unique_ptr<QThread> m_thread; // last: starts once everything above exists
+    std::unique_ptr<WorkerThread> m_thread; // last: starts once everything above exists
 };
 
 DispatchRunDocuments::DispatchRunDocuments(PayslipSettings settings, PayslipLayout layout,

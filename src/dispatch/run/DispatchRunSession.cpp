@@ -177,20 +177,79 @@ template <typename Commit> void DispatchRun::Session::commitMarksWith(Commit com
     }
 }
 
+// A message's life, in the order it happens; each step is a function below, in the same order.
+//   1. Its turn: the relay's pause between messages is over and no stop was asked for.
+//   2. Prepared: the employee read, the message composed, its attachment made (or the operator asked
+//      about a blank password).
+//   3. Durable: queued behind the message in flight, its journal entry committed in doubt before any of
+//      its content can reach the relay.
+//   4. The answer before it: the message in flight answers; its mark and journal entry are written.
+//   5. Handed off: released to the relay right behind that one, or handed off in its own turn.
+//   6. The files of the message before it go, and the next employee is prepared while the relay works.
 DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
                                                                 const QString& employeeNumber)
 {
-    const settings::DispatchSettings& settings = m_parts.settings;
-    Operator& op = m_parts.op;
-    if (settings.isRelayEnabled) {
+    if (!waitForTurn())
+        return Next::Stop;
+
+    std::variant<Prepared, Next> prepared = prepare(index, employeeNumber);
+    if (const Next* answered = std::get_if<Next>(&prepared))
+        return *answered;
+    Prepared& next = std::get<Prepared>(prepared);
+
+    queueAndMakeDurable(next);
+    // Until the message is handed over for delivery, a stop takes its entry back.
+    struct Undecided {
+        Session& session;
+        const SendJournalEntry& entry;
+        bool handedOver = false;
+        ~Undecided()
+        {
+            if (!handedOver)
+                session.dropDoubt(entry);
+        }
+    } undecided{*this, next.flight.entry};
+
+    std::optional<Finished> previous = takeInFlight();
+    if (previous)
+        recordOutcome(previous->flight, previous->result);
+
+    if (previous && previous->result.delivered() && !terminated()) {
+        releaseBehindThePrevious(next);
+        undecided.handedOver = true;
+        afterHandOff(previous->flight);
+        showSending(employeeNumber);
+        m_parts.op.processEvents();
+        return Next::Continue;
+    }
+    if (previous) {
+        m_lane.withdraw();
+        afterHandOff(previous->flight);
+    }
+    if (terminated())
+        return Next::Stop; // the employee's files go with `next`
+    showSending(employeeNumber);
+    m_parts.op.processEvents();
+    undecided.handedOver = true;
+    handOffInItsTurn(next);
+    return Next::Continue;
+}
+
+bool DispatchRun::Session::waitForTurn()
+{
+    if (m_parts.settings.isRelayEnabled) {
         // The pause between messages counts from the last one's end; the operator may wait there long.
         complete();
         commitMarks();
     }
-    m_run.m_pacer.waitForTurn(settings.isRelayEnabled, op, [this] { return terminated(); });
-    if (terminated())
-        return Next::Stop;
+    m_run.m_pacer.waitForTurn(m_parts.settings.isRelayEnabled, m_parts.op, [this] { return terminated(); });
+    return !terminated();
+}
 
+std::variant<DispatchRun::Session::Prepared, DispatchRun::Session::Next>
+DispatchRun::Session::prepare(qsizetype index, const QString& employeeNumber)
+{
+    const settings::DispatchSettings& settings = m_parts.settings;
     m_parts.recipients.moveTo(employeeNumber);
     const bool storedPdfAsReadAhead = storedPdfUnchangedSinceReadAhead(employeeNumber);
     const std::optional<DispatchRecipientRow> row = m_parts.recipients.read(
@@ -202,7 +261,6 @@ DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
         throw QuorvelError(QStringLiteral("Employee ") + employeeNumber +
                            QStringLiteral(" cannot located, execution aborted !"));
     const data::Record& employee = *m_employee;
-    const QString EMP_NO = employee.asString(QStringLiteral("EMP_NO"));
     const Recipient recipient{employeeNumber, row->name};
 
     transport::MailMessage message;
@@ -215,22 +273,8 @@ DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
 
     const QString password = employee.asString(QStringLiteral("E_PASS"));
     if (password.isEmpty() && (m_isPassword || settings.fileType != QLatin1String("PDF") ||
-                               settings.encryptedPDF != QLatin1String("NO"))) {
-        complete();
-        commitMarks();
-        if (terminated())
-            return Next::Stop;
-        showSending(employeeNumber, EMP_NO);
-        // Yes cancels the rest of the run (which still ends with the listing); No skips this one.
-        const QString question = QStringLiteral("Password for ") + EMP_NO + QStringLiteral(" is blank. ") +
-                                 QStringLiteral("Cancel Operation?");
-        const bool cancel = op.confirm(question);
-        if (cancel)
-            m_run.m_report.stoppedAt = question;
-        else
-            ++m_run.m_report.blankSkipped;
-        return cancel ? Next::Stop : Next::Continue;
-    }
+                               settings.encryptedPDF != QLatin1String("NO")))
+        return askAboutBlankPassword(employeeNumber);
 
     // A password notice goes out of one file, rewritten for each employee: the message before must
     // be gone first.
@@ -247,9 +291,30 @@ DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
     if (!m_isPassword)
         message.attachmentContent = content;
     m_handOff->prepare(message);
-    InFlight next{employeeNumber, std::move(files),
-                  journalEntry(employeeNumber, message, m_isPassword ? nullptr : &content), isTest};
+    SendJournalEntry entry = journalEntry(employeeNumber, message, m_isPassword ? nullptr : &content);
+    return Prepared{std::move(message), InFlight{employeeNumber, std::move(files), std::move(entry), isTest}};
+}
 
+DispatchRun::Session::Next DispatchRun::Session::askAboutBlankPassword(const QString& employeeNumber)
+{
+    complete();
+    commitMarks();
+    if (terminated())
+        return Next::Stop;
+    showSending(employeeNumber);
+    // Yes cancels the rest of the run (which still ends with the listing); No skips this one.
+    const QString question = QStringLiteral("Password for ") + employeeNumber +
+                             QStringLiteral(" is blank. ") + QStringLiteral("Cancel Operation?");
+    const bool cancel = m_parts.op.confirm(question);
+    if (cancel)
+        m_run.m_report.stoppedAt = question;
+    else
+        ++m_run.m_report.blankSkipped;
+    return cancel ? Next::Stop : Next::Continue;
+}
+
+void DispatchRun::Session::queueAndMakeDurable(const Prepared& next)
+{
     // The relay would be idle from the previous message's answer until this one goes. So this one is
     // queued behind it: once the relay has accepted the previous message, this one's envelope goes at
     // once, and its content as soon as the run has taken the previous message's answer; the rest of the
@@ -257,51 +322,29 @@ DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
     // After a refusal, or an answer that could not be recorded, nothing of it is delivered before the run
     // has dealt with that, as before.
     if (m_inFlight && m_lane.threaded() && !m_run.m_terminationRequested)
-        m_lane.submitAhead(employeeNumber, message);
+        m_lane.submitAhead(next.flight.employeeNumber, next.message);
     // Its entry is made durable while the relay still works on the previous message, so that its content
     // need not wait for a commit.
-    makeDurable(next.entry);
-    // Until the message is handed over for delivery, a stop takes its entry back.
-    struct Undecided {
-        Session& session;
-        const SendJournalEntry& entry;
-        bool handedOver = false;
-        ~Undecided()
-        {
-            if (!handedOver)
-                session.dropDoubt(entry);
-        }
-    } undecided{*this, next.entry};
+    makeDurable(next.flight.entry);
+}
 
-    std::optional<Finished> previous = takeInFlight();
-    if (previous) {
-        recordOutcome(previous->flight, previous->result);
-        if (previous->result.delivered() && !terminated()) {
-            const bool wentAhead = m_lane.release();
-            undecided.handedOver = true;
-            m_inFlight = std::move(next);
-            if (!wentAhead)
-                m_lane.submit(employeeNumber, message);
-            afterHandOff(previous->flight);
-            showSending(employeeNumber, EMP_NO);
-            m_run.m_lastAttachmentFile = m_inFlight->files.attachmentFile();
-            op.processEvents();
-            return Next::Continue;
-        }
-        m_lane.withdraw();
-        afterHandOff(previous->flight);
-    }
-    if (terminated())
-        return Next::Stop; // the employee's files go with `next`
-    showSending(employeeNumber, EMP_NO);
-    m_run.m_lastAttachmentFile = next.files.attachmentFile();
-    op.processEvents();
-    undecided.handedOver = true;
-    handOn(employeeNumber, message, std::move(next));
+void DispatchRun::Session::releaseBehindThePrevious(Prepared& next)
+{
+    const bool wentAhead = m_lane.release();
+    m_run.m_lastAttachmentFile = next.flight.files.attachmentFile();
+    m_inFlight = std::move(next.flight);
+    if (!wentAhead)
+        m_lane.submit(m_inFlight->employeeNumber, next.message);
+}
+
+void DispatchRun::Session::handOffInItsTurn(Prepared& next)
+{
+    m_run.m_lastAttachmentFile = next.flight.files.attachmentFile();
+    m_inFlight = std::move(next.flight);
+    m_lane.submit(m_inFlight->employeeNumber, next.message);
     // A hand-off on this thread is done already: its result is taken at once, as it always was.
     if (m_lane.waitFor(std::chrono::milliseconds(0)) && !m_lane.threaded())
         complete();
-    return Next::Continue;
 }
 
 void DispatchRun::Session::makeDurable(const SendJournalEntry& entry)
@@ -328,17 +371,10 @@ void DispatchRun::Session::dropDoubt(const SendJournalEntry& entry)
     m_marks.add([&journal = m_run.m_journal, entry] { journal.withdraw(entry); });
 }
 
-void DispatchRun::Session::handOn(const QString& employeeNumber, const transport::MailMessage& message,
-                                  InFlight flight)
-{
-    m_inFlight = std::move(flight);
-    m_lane.submit(employeeNumber, message);
-}
-
-void DispatchRun::Session::showSending(const QString& employeeNumber, const QString& EMP_NO)
+void DispatchRun::Session::showSending(const QString& employeeNumber)
 {
     m_parts.display.setGaugeLabel(QStringLiteral("Sending to ") + employeeNumber);
-    m_parts.display.setStatus(QStringLiteral("Sending To Employee(") + EMP_NO + QLatin1Char(')'));
+    m_parts.display.setStatus(QStringLiteral("Sending To Employee(") + employeeNumber + QLatin1Char(')'));
 }
 
 void DispatchRun::Session::recordOutcome(InFlight& flight, const transport::MailHandOff::Result& result)

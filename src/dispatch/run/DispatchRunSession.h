@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace quorvel::dispatch {
 
@@ -59,6 +60,11 @@ private:
         InFlight flight;
         transport::MailHandOff::Result result;
     };
+    // A message ready to go: composed, its attachment made, its journal entry filled in.
+    struct Prepared {
+        transport::MailMessage message;
+        InFlight flight;
+    };
 
     // Waits for the message in flight, if any, and takes its result without recording it.
     std::optional<Finished> takeInFlight();
@@ -70,11 +76,19 @@ private:
     // works, instead of freezing for the seconds the tries may take.
     void pauseAnswering(std::chrono::milliseconds pause);
 
+    // One message's life from its turn to its hand-off; the steps below, in their order.
     Next prepareAndSend(qsizetype index, const QString& employeeNumber);
+    // False when the run is to stop instead.
+    bool waitForTurn();
+    // The message, or what the run does instead (the operator's answer about a blank password).
+    std::variant<Prepared, Next> prepare(qsizetype index, const QString& employeeNumber);
+    Next askAboutBlankPassword(const QString& employeeNumber);
+    void queueAndMakeDurable(const Prepared& next);
+    // The message before it was delivered: this one goes right behind it (or now, when it was not queued).
+    void releaseBehindThePrevious(Prepared& next);
+    void handOffInItsTurn(Prepared& next);
 
-    void handOn(const QString& employeeNumber, const transport::MailMessage& message, InFlight flight);
-
-    void showSending(const QString& employeeNumber, const QString& EMP_NO);
+    void showSending(const QString& employeeNumber);
 
     // The journal entry, the mark of an accepted message and the refusal's report: everything that must
     // be done before the next message may go.

@@ -1,5 +1,7 @@
 #include "dispatch/run/HandOffLane.h"
 
+#include "common/WorkerThread.h"
+
 #include <algorithm>
 
 namespace quorvel::dispatch {
@@ -8,7 +10,7 @@ HandOffLane::HandOffLane(transport::MailHandOff& handOff)
     : m_handOff(handOff), m_threaded(handOff.runsOffThread())
 {
     if (m_threaded)
-        m_thread = std::thread([this] { work(); });
+        m_thread = std::make_unique<WorkerThread>([this] { work(); });
 }
 
 HandOffLane::~HandOffLane()
@@ -21,7 +23,7 @@ HandOffLane::~HandOffLane()
         m_stopping = true;
     }
     m_changed.notify_all();
-    m_thread.join();
+    m_thread.reset();
 }
 
 void HandOffLane::submit(const QString& employeeNumber, const transport::MailMessage& message)

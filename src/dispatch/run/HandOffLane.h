@@ -10,7 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
+
+namespace quorvel {
+class WorkerThread;
+}
 
 namespace quorvel::dispatch {
 
@@ -89,7 +92,7 @@ private:
     bool m_working = false;
     bool m_lastDelivered = false;
     bool m_stopping = false;
-    std::thread m_thread;
+    std::unique_ptr<WorkerThread> m_thread; // last: starts once everything above exists
 };
 
 } // namespace quorvel::dispatch
