@@ -1,6 +1,5 @@
 #pragma once
 
-#include "transport/ContentGate.h"
 #include "transport/MailMessage.h"
 
 #include <QString>
@@ -21,9 +20,6 @@ public:
         // The content went but no answer came (connection lost, server silent): the relay may have
         // delivered it. Nobody is recorded as sent, and nothing may send it again unasked; refusal says why.
         InDoubt,
-        // Withdrawn by the run before its content went (see handOffWhenOpen): nothing was delivered, and
-        // nothing is to be recorded.
-        Withdrawn,
     };
     struct Result {
         // Not an aggregate, so that hand-offs that know no reply (a dry run) need not name the fields.
@@ -48,17 +44,6 @@ public:
 
     // employeeNumber names the message for hand-offs that keep it; transports ignore it.
     virtual Result handOff(const QString& employeeNumber, const MailMessage& message) = 0;
-
-    // As handOff, but the message is delivered only once gate opens; withdrawn, it is not, and the result
-    // says Withdrawn. A transport sends what it can ahead (the envelope) while the gate is still shut; this
-    // default hands nothing over before the decision.
-    virtual Result handOffWhenOpen(const QString& employeeNumber, const MailMessage& message,
-                                   ContentGate& gate)
-    {
-        if (!gate.waitUntilDecided())
-            return {Outcome::Withdrawn};
-        return handOff(employeeNumber, message);
-    }
 
     // Does ahead, on the run's thread, what handOff would otherwise do while the relay waits (a transport
     // writes the message out, into message.written). Changes nothing of what is delivered.

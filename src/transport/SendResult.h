@@ -21,9 +21,6 @@ struct SendResult {
     QString reply;
     // The message's Message-ID header, angle brackets included; empty when no message was written.
     QString messageId;
-    // True when the sender withdrew the message before its content went (see ContentGate): not
-    // delivered, and not refused either.
-    bool withdrawn = false;
     // True when the whole content went out but no answer to its end came (the connection was lost or the
     // server stayed silent): the server may hold the message and deliver it, so it is neither accepted
     // nor refused, and must not go again unasked.
@@ -33,10 +30,6 @@ struct SendResult {
     static SendResult failure(long code, const QString& description)
     {
         return {false, code, description, false, {}, {}};
-    }
-    static SendResult withdrawnResult()
-    {
-        return {false, 0, QStringLiteral("withdrawn before its content was sent"), false, {}, {}, true};
     }
 
     // The operator's message for a refused message:

@@ -113,10 +113,9 @@ public:
     // with its listing, and No goes on. Nothing happens when no run is in progress.
     void requestTermination();
     // Ends the run at its next pause as "Terminate processing ?" answered Yes would, without asking: the
-    // message queued ahead is withdrawn before its content, the answer of the one the relay has is taken,
-    // what was recorded is committed and the run ends with its listing. why says what ended it in the
-    // summary ("SIGTERM", "the window was closed"). Also when the run has not started yet: it then ends
-    // before its first message.
+    // answer of the message the relay has is taken, what was recorded is committed and the run ends with its
+    // listing. why says what ended it in the summary ("SIGTERM", "the window was closed"). Also when the run
+    // has not started yet: it then ends before its first message.
     void requestStop(const QString& why);
     static QString terminateQuestion();
     bool isELeave() const { return m_isELeave; }

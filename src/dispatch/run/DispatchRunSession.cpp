@@ -83,8 +83,7 @@ DispatchRun::Session::Next DispatchRun::Session::send(qsizetype index, const QSt
         return prepareAndSend(index, employeeNumber);
     } catch (...) {
         // The message in flight went before this employee: its result (and its mark) comes first, and
-        // so does its error. One queued behind it does not go.
-        m_lane.withdraw();
+        // so does its error.
         complete();
         throw;
     }
@@ -107,7 +106,6 @@ bool DispatchRun::Session::terminated()
 {
     if (!m_terminated && !m_run.m_stopRequested.isEmpty()) {
         // As Yes to the question would, without the question.
-        m_lane.withdraw();
         m_terminated = true;
         m_run.m_report.terminated = true;
         m_run.m_report.interruptedBy = m_run.m_stopRequested;
@@ -117,9 +115,6 @@ bool DispatchRun::Session::terminated()
     if (m_terminated || !m_run.m_terminationRequested)
         return m_terminated;
     m_run.m_terminationRequested = false;
-    // The operator may take long to answer: a message queued ahead does not hold the relay meanwhile,
-    // and goes again in its turn if the run goes on.
-    m_lane.withdraw();
     commitMarks();
     if (m_parts.op.confirm(terminateQuestion())) {
         m_terminated = true;
@@ -181,11 +176,11 @@ template <typename Commit> void DispatchRun::Session::commitMarksWith(Commit com
 //   1. Its turn: the relay's pause between messages is over and no stop was asked for.
 //   2. Prepared: the employee read, the message composed, its attachment made (or the operator asked
 //      about a blank password).
-//   3. Durable: queued behind the message in flight, its journal entry committed in doubt before any of
-//      its content can reach the relay.
+//   3. Durable: its journal entry committed in doubt before any of its content can reach the relay, while
+//      the relay still works on the message before it.
 //   4. The answer before it: the message in flight answers; its mark and journal entry are written.
-//   5. Handed off: released to the relay right behind that one, or handed off in its own turn.
-//   6. The files of the message before it go, and the next employee is prepared while the relay works.
+//   5. Handed off: the relay takes this message while the run clears up after the one before it (its
+//      files, the gauge) and then prepares the next employee.
 DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
                                                                 const QString& employeeNumber)
 {
@@ -197,7 +192,7 @@ DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
         return *answered;
     Prepared& next = std::get<Prepared>(prepared);
 
-    queueAndMakeDurable(next);
+    makeDurable(next.flight.entry);
     // Until the message is handed over for delivery, a stop takes its entry back.
     struct Undecided {
         Session& session;
@@ -213,25 +208,23 @@ DispatchRun::Session::Next DispatchRun::Session::prepareAndSend(qsizetype index,
     std::optional<Finished> previous = takeInFlight();
     if (previous)
         recordOutcome(previous->flight, previous->result);
-
-    if (previous && previous->result.delivered() && !terminated()) {
-        releaseBehindThePrevious(next);
-        undecided.handedOver = true;
+    if (terminated()) {
+        if (previous)
+            afterHandOff(previous->flight);
+        return Next::Stop; // the employee's files go with `next`
+    }
+    undecided.handedOver = true;
+    if (!previous) {
+        // The window names the employee first: a hand-off on this thread may ask the operator about it.
+        showSending(employeeNumber);
+        handOff(next);
+    } else {
+        // The relay takes this message while the run clears up after the one before it.
+        handOff(next);
         afterHandOff(previous->flight);
         showSending(employeeNumber);
-        m_parts.op.processEvents();
-        return Next::Continue;
     }
-    if (previous) {
-        m_lane.withdraw();
-        afterHandOff(previous->flight);
-    }
-    if (terminated())
-        return Next::Stop; // the employee's files go with `next`
-    showSending(employeeNumber);
     m_parts.op.processEvents();
-    undecided.handedOver = true;
-    handOffInItsTurn(next);
     return Next::Continue;
 }
 
@@ -313,37 +306,13 @@ DispatchRun::Session::Next DispatchRun::Session::askAboutBlankPassword(const QSt
     return cancel ? Next::Stop : Next::Continue;
 }
 
-void DispatchRun::Session::queueAndMakeDurable(const Prepared& next)
-{
-    // The relay would be idle from the previous message's answer until this one goes. So this one is
-    // queued behind it: once the relay has accepted the previous message, this one's envelope goes at
-    // once, and its content as soon as the run has taken the previous message's answer; the rest of the
-    // previous message's end (its files, the gauge, the window's events) happens while the relay works.
-    // After a refusal, or an answer that could not be recorded, nothing of it is delivered before the run
-    // has dealt with that, as before.
-    if (m_inFlight && m_lane.threaded() && !m_run.m_terminationRequested)
-        m_lane.submitAhead(next.flight.employeeNumber, next.message);
-    // Its entry is made durable while the relay still works on the previous message, so that its content
-    // need not wait for a commit.
-    makeDurable(next.flight.entry);
-}
-
-void DispatchRun::Session::releaseBehindThePrevious(Prepared& next)
-{
-    const bool wentAhead = m_lane.release();
-    m_run.m_lastAttachmentFile = next.flight.files.attachmentFile();
-    m_inFlight = std::move(next.flight);
-    if (!wentAhead)
-        m_lane.submit(m_inFlight->employeeNumber, next.message);
-}
-
-void DispatchRun::Session::handOffInItsTurn(Prepared& next)
+void DispatchRun::Session::handOff(Prepared& next)
 {
     m_run.m_lastAttachmentFile = next.flight.files.attachmentFile();
     m_inFlight = std::move(next.flight);
     m_lane.submit(m_inFlight->employeeNumber, next.message);
     // A hand-off on this thread is done already: its result is taken at once, as it always was.
-    if (m_lane.waitFor(std::chrono::milliseconds(0)) && !m_lane.threaded())
+    if (!m_lane.threaded())
         complete();
 }
 
@@ -433,9 +402,6 @@ void DispatchRun::Session::recordOutcome(InFlight& flight, const transport::Mail
         entry.outcome = SendJournalEntry::Outcome::Refused;
         m_marks.add([&journal = m_run.m_journal, entry] { journal.settle(entry); });
         throw QuorvelError(relayFailedText(employeeNumber, result.refusal));
-    case transport::MailHandOff::Outcome::Withdrawn:
-        // The run's own doing, before anything was delivered: the lane does not return these.
-        break;
     }
 }
 

@@ -83,10 +83,7 @@ private:
     // The message, or what the run does instead (the operator's answer about a blank password).
     std::variant<Prepared, Next> prepare(qsizetype index, const QString& employeeNumber);
     Next askAboutBlankPassword(const QString& employeeNumber);
-    void queueAndMakeDurable(const Prepared& next);
-    // The message before it was delivered: this one goes right behind it (or now, when it was not queued).
-    void releaseBehindThePrevious(Prepared& next);
-    void handOffInItsTurn(Prepared& next);
+    void handOff(Prepared& next);
 
     void showSending(const QString& employeeNumber);
 

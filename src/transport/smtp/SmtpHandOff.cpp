@@ -12,12 +12,6 @@ MailHandOff::Result SmtpHandOff::handOff(const QString&, const MailMessage& mess
     return resultOf(m_transport.send(message), message);
 }
 
-MailHandOff::Result SmtpHandOff::handOffWhenOpen(const QString&, const MailMessage& message,
-                                                 ContentGate& gate)
-{
-    return resultOf(m_transport.send(message, &gate), message);
-}
-
 void SmtpHandOff::prepare(MailMessage& message) const
 {
     try {
@@ -30,8 +24,6 @@ void SmtpHandOff::prepare(MailMessage& message) const
 
 MailHandOff::Result SmtpHandOff::resultOf(const SendResult& sent, const MailMessage& message)
 {
-    if (sent.withdrawn)
-        return {Outcome::Withdrawn};
     if (sent.ok)
         return {Outcome::Accepted, {}, sent.reply, sent.messageId};
     if (sent.relayFailure) // not about this recipient, so the address stays out of the text

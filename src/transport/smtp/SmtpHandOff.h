@@ -13,8 +13,6 @@ public:
     explicit SmtpHandOff(SmtpSettings settings);
 
     Result handOff(const QString& employeeNumber, const MailMessage& message) override;
-    Result handOffWhenOpen(const QString& employeeNumber, const MailMessage& message,
-                           ContentGate& gate) override;
     void prepare(MailMessage& message) const override;
     bool runsOffThread() const override { return true; }
 

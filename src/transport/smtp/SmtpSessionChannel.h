@@ -16,7 +16,7 @@ namespace quorvel::transport {
 // transport says RSET after a refusal and the session carries on.
 //
 // Every wait returns to its caller's tick about ten times a second: the tick keeps the time-outs and can
-// end the wait (a withdrawn message). Nothing here blocks longer than that.
+// end the wait. Nothing here blocks longer than that.
 class SmtpSessionChannel {
 public:
     enum class Status {

@@ -1,7 +1,6 @@
 #include "transport/smtp/SmtpTransport.h"
 
 #include "common/QuorvelError.h"
-#include "transport/ContentGate.h"
 #include "transport/mime/MessageWriter.h"
 #include "transport/smtp/CurlGlobal.h"
 #include "transport/smtp/SmtpConversationWatch.h"
@@ -118,26 +117,24 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    Attempt send(const WrittenMessage& mail, ContentGate* gate)
+    Attempt send(const WrittenMessage& mail)
     {
-        beginAttempt(gate);
+        beginAttempt();
         if (!m_handle)
             return {SendResult::failure(
                 CURLE_FAILED_INIT, QStringLiteral("The mail library could not create a connection handle"))};
         if (!m_channel) {
             const CURLcode rc = openSession();
             if (rc != CURLE_OK)
-                return outcome(m_withdrawn ? SendResult::withdrawnResult() : scrubbed(failure(rc)));
+                return outcome(scrubbed(failure(rc)));
         }
-        SendResult result = transaction(mail);
-        m_gate = nullptr;
-        return outcome(result);
+        return outcome(transaction(mail));
     }
 
     // Sets up a session as send() would, asks NOOP, and leaves it without a message.
     Attempt check()
     {
-        beginAttempt(nullptr);
+        beginAttempt();
         if (!m_handle)
             return {SendResult::failure(
                 CURLE_FAILED_INIT, QStringLiteral("The mail library could not create a connection handle"))};
@@ -174,10 +171,8 @@ public:
     }
 
 private:
-    void beginAttempt(ContentGate* gate)
+    void beginAttempt()
     {
-        m_gate = gate;
-        m_withdrawn = false;
         m_lostBeforeContent = false;
         m_contentStarted = false;
         m_contentSent = false;
@@ -233,13 +228,8 @@ private:
             return *refused;
 
         // The relay has taken the envelope and asks for the content: once a byte of it goes, it may deliver.
-        if (m_gate && !m_gate->waitUntilDecided()) {
-            m_withdrawn = true;
-            return SendResult::withdrawnResult();
-        }
-        // A relay waiting for the content says nothing. One that hung up after its 354 (at once, or while
-        // the gate held the content) is noticed here, before the first byte, when the message can still go
-        // again.
+        // A relay waiting for the content says nothing. One that hung up after its 354 is noticed here,
+        // before the first byte, when the message can still go again.
         if (m_channel->serverSpokeOrLeft()) {
             m_lostBeforeContent = true;
             return SendResult::failure(
@@ -248,7 +238,6 @@ private:
                     "The SMTP server %1 ended the connection before the message's content was sent")
                     .arg(m_watch->server()));
         }
-        m_gate = nullptr; // opened: from here on the message goes whatever the run decides
         m_contentStarted = true;
         const SmtpSessionChannel::Status sent = m_channel->sendContent(mail.content);
         m_contentSent = sent == SmtpSessionChannel::Status::Done;
@@ -342,8 +331,6 @@ private:
                 QStringLiteral("The SMTP server %1 closed the connection instead of answering %2")
                     .arg(m_watch->server(), what));
         case SmtpSessionChannel::Status::Aborted:
-            if (m_withdrawn)
-                return SendResult::withdrawnResult();
             if (!m_watch->timeoutText().isEmpty())
                 return SendResult::failure(CURLE_OPERATION_TIMEDOUT, m_watch->timeoutText());
             return SendResult::failure(CURLE_OPERATION_TIMEDOUT,
@@ -361,10 +348,6 @@ private:
     // the wait.
     bool tick(qint64 contentSent)
     {
-        if (m_gate && m_gate->isWithdrawn()) {
-            m_withdrawn = true;
-            return false;
-        }
         if (!m_watch->withinTimeLimits(std::nullopt, std::nullopt, contentSent))
             return false;
         const long limit = m_settings.transferTimeoutSeconds;
@@ -376,13 +359,12 @@ private:
         Attempt attempt;
         attempt.result = result;
         attempt.stage = m_watch->stage();
-        attempt.messageRefused = !result.withdrawn && m_watch->messageRefused();
+        attempt.messageRefused = m_watch->messageRefused();
         attempt.contentHandedOver = m_contentStarted && m_channel && m_channel->contentBytesSent() > 0;
         // A server takes a message only at its end; one that got only a part of the content has nothing.
-        attempt.answerLost =
-            !result.ok && !result.withdrawn && m_contentSent && m_watch->endOfMessageReply().isEmpty();
-        attempt.connectionUsable = m_channel && m_usable && !result.withdrawn && !m_lostBeforeContent &&
-                                   m_watch->readyForNextCommand();
+        attempt.answerLost = !result.ok && m_contentSent && m_watch->endOfMessageReply().isEmpty();
+        attempt.connectionUsable =
+            m_channel && m_usable && !m_lostBeforeContent && m_watch->readyForNextCommand();
         return attempt;
     }
 
@@ -495,11 +477,6 @@ private:
     static int progressCheck(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         auto* self = static_cast<Connection*>(userdata);
-        // A message withdrawn while its session is still being set up ends there.
-        if (self->m_gate && self->m_gate->isWithdrawn()) {
-            self->m_withdrawn = true;
-            return 1;
-        }
         const auto timing = [self](CURLINFO info) -> std::optional<std::chrono::microseconds> {
             curl_off_t value = 0;
             if (curl_easy_getinfo(self->m_handle.get(), info, &value) != CURLE_OK || value <= 0)
@@ -551,8 +528,6 @@ private:
     char m_errorText[CURL_ERROR_SIZE] = {};
 
     // Per attempt.
-    ContentGate* m_gate = nullptr;
-    bool m_withdrawn = false;
     bool m_lostBeforeContent = false;
     bool m_contentStarted = false;
     bool m_contentSent = false; // all of the content, with its end, went out
@@ -571,31 +546,29 @@ SmtpTransport::SmtpTransport(SmtpSettings settings) : m_settings(std::move(setti
 
 SmtpTransport::~SmtpTransport() = default;
 
-SendResult SmtpTransport::send(const MailMessage& message, ContentGate* gate)
+SendResult SmtpTransport::send(const MailMessage& message)
 {
     if (message.written)
-        return sendPrepared(*message.written, gate);
+        return sendPrepared(*message.written);
     WrittenMessage mail;
     try {
         mail = MessageWriter::write(message);
     } catch (const QuorvelError& error) {
         return SendResult::failure(0, error.text());
     }
-    return sendPrepared(mail, gate);
+    return sendPrepared(mail);
 }
 
-SendResult SmtpTransport::sendPrepared(const WrittenMessage& mail, ContentGate* gate)
+SendResult SmtpTransport::sendPrepared(const WrittenMessage& mail)
 {
     // Leave before the relay's own limit makes it refuse the next message.
     const int limit = m_settings.maxMessagesPerConnection;
     if (m_connection && limit > 0 && m_connection->messagesOnConnection() >= limit)
         m_connection.reset();
 
-    Attempt attempt = attemptOnce(mail, gate);
+    Attempt attempt = attemptOnce(mail);
     if (!attempt.result.ok && worthAnotherAttempt(attempt))
-        attempt = attemptOnce(mail, gate);
-    if (attempt.result.withdrawn)
-        return attempt.result;
+        attempt = attemptOnce(mail);
     attempt.result.messageId = mail.messageId;
     attempt.result.answerLost = attempt.answerLost;
     // The second attempt failed before the server even let us begin a message: the relay is down,
@@ -625,7 +598,7 @@ SendResult SmtpTransport::checkRelay()
     return attempt.result;
 }
 
-SmtpTransport::Attempt SmtpTransport::attemptOnce(const WrittenMessage& mail, ContentGate* gate)
+SmtpTransport::Attempt SmtpTransport::attemptOnce(const WrittenMessage& mail)
 {
     // A relay that ended an idle session (a 421 at its time-out, or a hang-up) is left before the message,
     // which does not count as an attempt.
@@ -635,10 +608,10 @@ SmtpTransport::Attempt SmtpTransport::attemptOnce(const WrittenMessage& mail, Co
     }
     if (!m_connection)
         m_connection = std::make_unique<Connection>(m_settings, m_url);
-    Attempt attempt = m_connection->send(mail, gate);
+    Attempt attempt = m_connection->send(mail);
     // A refusal at the end of the message leaves the session in step: the transaction is over, the server
-    // waits for the next MAIL FROM. Any other failure (a lost or silent connection, a withdrawn message,
-    // a session libcurl ended) drops the connection, so that no late answer is read as the next message's.
+    // waits for the next MAIL FROM. Any other failure (a lost or silent connection, a session libcurl
+    // ended) drops the connection, so that no late answer is read as the next message's.
     if (!attempt.connectionUsable) {
         m_connection->abandon();
         m_connection.reset();
@@ -648,8 +621,6 @@ SmtpTransport::Attempt SmtpTransport::attemptOnce(const WrittenMessage& mail, Co
 
 bool SmtpTransport::worthAnotherAttempt(const Attempt& attempt)
 {
-    if (attempt.result.withdrawn)
-        return false;
     using Stage = SmtpConversationWatch::Stage;
     switch (attempt.stage) {
     case Stage::SessionSetUp:

@@ -9,8 +9,6 @@
 
 namespace quorvel::transport {
 
-class ContentGate;
-
 // Delivers messages to one SMTP server, over libcurl.
 //
 // One transport serves a whole dispatch run: it keeps its connection open between messages, so that a run
@@ -20,7 +18,7 @@ class ContentGate;
 // command (SmtpSessionChannel). A refusal ends only its message: after a 4xx/5xx to MAIL FROM, RCPT TO
 // or DATA the transport says RSET, after one to the content the transaction is over anyway, and the
 // connection carries the next message. A connection on which anything else failed (lost, silent, a
-// time-out, a withdrawn message, a 421) is dropped, never used again: no late answer can be read as the
+// time-out, a 421) is dropped, never used again: no late answer can be read as the
 // next message's.
 //
 // Retries, never duplicates. A message is handed over a second time, silently and on a new connection,
@@ -60,15 +58,10 @@ public:
     // Delivers one message (as written, when MailMessage::written holds it). A refusal - the server's,
     // the network's, a TLS failure or a malformed address - comes back as a failed result (see
     // SendResult::refusalText); it does not throw.
-    //
-    // With a gate, the envelope goes at once and the content waits for the gate's decision. A message
-    // withdrawn there (or while its envelope is still on the way) is not delivered and not tried again; the
-    // result says withdrawn, and the connection is dropped: the relay ends a message without its content
-    // only with the connection.
-    SendResult send(const MailMessage& message, ContentGate* gate = nullptr);
+    SendResult send(const MailMessage& message);
     // Sends a message already written out (content, envelope sender and recipients) as it stands, for
     // callers that keep a copy of exactly what went out.
-    SendResult sendPrepared(const WrittenMessage& mail, ContentGate* gate = nullptr);
+    SendResult sendPrepared(const WrittenMessage& mail);
     // Checks that a run could use the relay: connects, greets, upgrades with STARTTLS, logs in, says NOOP
     // and leaves (QUIT) on a connection of its own; nothing is sent. A failure (after one silent retry,
     // as for a message) says why, with relayFailure set.
@@ -80,7 +73,7 @@ private:
     class Connection;
     struct Attempt;
 
-    Attempt attemptOnce(const WrittenMessage& mail, ContentGate* gate);
+    Attempt attemptOnce(const WrittenMessage& mail);
     static bool worthAnotherAttempt(const Attempt& attempt);
 
     SmtpSettings m_settings;

@@ -1,6 +1,5 @@
 #include "common/QuorvelError.h"
 #include "support/SmtpTestServer.h"
-#include "transport/ContentGate.h"
 #include "transport/mime/MailAddressList.h"
 #include "transport/mime/MessageWriter.h"
 #include "transport/smtp/SmtpTransport.h"
@@ -17,7 +16,6 @@
 #include <netinet/tcp.h>
 #include <optional>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 using quorvel::QuorvelError;
@@ -843,81 +841,6 @@ private Q_SLOTS:
         QCOMPARE(recipientOf(stored.at(1)), QStringLiteral("second@staff.example"));
         QVERIFY(connectionOf(stored.at(1)) != connectionOf(stored.at(0)));
         QCOMPARE(server.count(QStringLiteral("mail")), 2);
-    }
-
-    // With a gate the envelope goes at once and the content waits for the decision: opened, the message is
-    // delivered; withdrawn, at the content or while the envelope is still on its way, it is not, nor tried
-    // again, and the next message goes on a new connection.
-    void heldContentGoesOnlyOnceTheGateOpens_data()
-    {
-        QTest::addColumn<SmtpTestServer::Options>("options");
-        QTest::addColumn<QString>("reached"); // the step the envelope gets to before the decision
-        QTest::addColumn<bool>("open");
-        QTest::newRow("opened") << SmtpTestServer::Options() << "data" << true;
-        QTest::newRow("withdrawn at the content") << SmtpTestServer::Options() << "data" << false;
-        QTest::newRow("withdrawn during the envelope") << faulty({}, {}, {"rcpt=4@1"}) << "rcpt" << false;
-    }
-    void heldContentGoesOnlyOnceTheGateOpens()
-    {
-        QFETCH(SmtpTestServer::Options, options);
-        QFETCH(QString, reached);
-        QFETCH(bool, open);
-        SmtpTestServer server(options);
-        SmtpTransport transport(settingsFor(server));
-        ContentGate gate;
-        SendResult held;
-        std::thread sending(
-            [&] { held = transport.send(messageTo(QStringLiteral("first@staff.example")), &gate); });
-        QTRY_COMPARE(server.count(reached), 1);
-        open ? gate.open() : gate.withdraw();
-        sending.join();
-
-        QCOMPARE(held.ok, open);
-        QCOMPARE(held.withdrawn, !open);
-        if (!open) {
-            // The withdrawn message's connection is dropped; once the server has seen it close it has read
-            // everything that came on it, and a content sent before the decision would be stored by then.
-            QVERIFY(server.waitForStep(QStringLiteral("closed"), 1, 10000));
-            QCOMPARE(server.messages().size(), 0);
-        }
-        QCOMPARE(server.count(QStringLiteral("mail")), 1);
-        if (!open)
-            QCOMPARE(server.count(QStringLiteral("data")), reached == QLatin1String("data") ? 1 : 0);
-        const SendResult next = transport.send(messageTo(QStringLiteral("second@staff.example")));
-        QVERIFY2(next.ok, qPrintable(next.refusalText(QStringLiteral("second@staff.example"))));
-        QVERIFY(server.waitForMessages(open ? 2 : 1));
-        const QList<QJsonObject> stored = server.messages();
-        QCOMPARE(stored.size(), open ? 2 : 1);
-        QCOMPARE(recipientOf(stored.last()), QStringLiteral("second@staff.example"));
-        QCOMPARE(server.count(QStringLiteral("connect")), open ? 1 : 2);
-    }
-
-    // The relay hangs up after its 354 while the gate holds the content. Opened, the message goes again on a
-    // new connection, nothing of it having left; withdrawn, it stays withdrawn, not tried again.
-    void relayHangsUpWhileTheContentIsHeld_data()
-    {
-        QTest::addColumn<bool>("open");
-        QTest::newRow("opened") << true;
-        QTest::newRow("withdrawn") << false;
-    }
-    void relayHangsUpWhileTheContentIsHeld()
-    {
-        QFETCH(bool, open);
-        SmtpTestServer server(faulty({}, {}, {}, {"data@1"}));
-        SmtpTransport transport(settingsFor(server));
-        ContentGate gate;
-        SendResult held;
-        std::thread sending(
-            [&] { held = transport.send(messageTo(QStringLiteral("first@staff.example")), &gate); });
-        QTRY_COMPARE(server.count(QStringLiteral("data")), 1);
-        open ? gate.open() : gate.withdraw();
-        sending.join();
-
-        QVERIFY2(held.ok == open, qPrintable(held.refusalText(QStringLiteral("first@staff.example"))));
-        QCOMPARE(held.withdrawn, !open);
-        QCOMPARE(server.count(QStringLiteral("mail")), open ? 2 : 1);
-        QCOMPARE(server.count(QStringLiteral("connect")), open ? 2 : 1);
-        QCOMPARE(server.messages().size(), open ? 1 : 0);
     }
 
     // A refusal, of the envelope (RSET follows) or at the end of the message, ends only that transaction:
