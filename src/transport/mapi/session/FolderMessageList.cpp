@@ -81,6 +81,11 @@ void FolderMessageList::load(MapiSession& session, const EntryId& folder,
     // Throws before anything listed is dropped.
     const QList<StoredMessage> messages = session.store().messages(folder.folder);
     clear();
+    // Counted while each message's header is read, which is what takes the time once the store has
+    // answered.
+    const int total = int(messages.size());
+    if (progress)
+        progress(0, total);
     QList<Listed> rows;
     rows.reserve(messages.size());
     for (const StoredMessage& stored : messages) {
@@ -93,20 +98,17 @@ void FolderMessageList::load(MapiSession& session, const EntryId& folder,
                                 .arg(stored.size)
                                 .arg(error.info().text);
         }
+        if (progress)
+            progress(int(rows.size() + m_unreadable.size()), total);
     }
     // In the order they were written, those without a date first; the store's order among equals.
     std::stable_sort(rows.begin(), rows.end(), [](const Listed& a, const Listed& b) {
         return a.written.isValid() != b.written.isValid() ? !a.written.isValid() : a.written < b.written;
     });
-    const int total = int(rows.size());
-    if (progress)
-        progress(0, total);
     m_records.reserve(rows.size());
     for (Listed& row : rows) {
         m_totalSize += row.record.size;
         m_records.append(std::move(row.record));
-        if (progress)
-            progress(int(m_records.size()), total);
     }
 }
 

@@ -30,7 +30,8 @@ public:
 
     // Loads the folder. When the folder cannot be opened (an entry of another store, a message, a folder
     // that is not there, the store's errors), MapiError is thrown and the records listed before stay.
-    // progress(done, total) is called before the first row (0, total) and after each row.
+    // progress(done, total) counts the folder's messages as their headers are read: (0, total) before the
+    // first, then after each; it may throw to stop the load, which then leaves this list empty.
     void load(MapiSession& session, const EntryId& folder,
               const std::function<void(int done, int total)>& progress = {});
     void clear();

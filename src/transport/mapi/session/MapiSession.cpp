@@ -38,7 +38,13 @@ bool MapiSession::needsPassword(const MailProfile& profile)
 std::unique_ptr<MapiSession> MapiSession::logon(const MailProfiles& profiles, const QString& profileName,
                                                 Operator& op, const StoreOpener& opener)
 {
-    const MailProfile profile = profiles.get(profileName);
+    return open(credentials(profiles, profileName, op), opener);
+}
+
+MapiSession::Credentials MapiSession::credentials(const MailProfiles& profiles, const QString& profileName,
+                                                  Operator& op)
+{
+    MailProfile profile = profiles.get(profileName);
     if (profile.store.trimmed().isEmpty())
         throw sessionError(MAPI_E_UNCONFIGURED,
                            QStringLiteral("The mail profile \"%1\" names no message store (STORE in %2).")
@@ -53,8 +59,14 @@ std::unique_ptr<MapiSession> MapiSession::logon(const MailProfiles& profiles, co
                 QStringLiteral("The password for the mail profile \"%1\" was not given.").arg(profile.name));
         password = *typed;
     }
-    auto store = opener(profile, password);
-    auto session = std::make_unique<MapiSession>(profile, password, std::move(store));
+    return {std::move(profile), std::move(password)};
+}
+
+std::unique_ptr<MapiSession> MapiSession::open(Credentials credentials, const StoreOpener& opener)
+{
+    auto store = opener(credentials.profile, credentials.password);
+    auto session = std::make_unique<MapiSession>(std::move(credentials.profile),
+                                                 std::move(credentials.password), std::move(store));
     for (const QString& folder : {kInbox, kOutbox, kSentItems, kDeletedItems})
         session->store().createFolder({folder});
     return session;

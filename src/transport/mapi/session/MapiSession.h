@@ -39,6 +39,18 @@ public:
     // MAPI_E_NETWORK_ERROR for an unreachable server).
     static std::unique_ptr<MapiSession> logon(const MailProfiles& profiles, const QString& profileName,
                                               Operator& op, const StoreOpener& opener);
+
+    // The two halves of logon, for a window that opens the store off its own thread: the first talks to
+    // the operator and must run where the operator lives, the second only to the store.
+    struct Credentials {
+        MailProfile profile;
+        QString password;
+    };
+    // The profile and its password, asked of the operator when needed. Throws MapiError as logon does for
+    // a missing or unconfigured profile and a cancelled password question.
+    static Credentials credentials(const MailProfiles& profiles, const QString& profileName, Operator& op);
+    // Opens the store and makes sure its standard folders exist. Throws the store's errors as logon does.
+    static std::unique_ptr<MapiSession> open(Credentials credentials, const StoreOpener& opener);
     // The opener for real stores (Maildir, IMAP).
     static StoreOpener realStores();
 

@@ -6,7 +6,7 @@
 #include "transport/mapi/ui/MailboxListModel.h"
 #include "transport/mapi/ui/TfrmMessage.h"
 #include "transport/mapi/ui/TfrmNewMess.h"
-#include "widgets/WaitCursor.h"
+#include "widgets/BackgroundTask.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,9 +17,10 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -32,6 +33,16 @@ namespace quorvel::transport::mapi::ui {
 namespace {
 
 constexpr int kEntryIdRole = Qt::UserRole + 1;
+
+// The caption of the progress windows of a logon and a listing.
+const QString kProgressCaption = QStringLiteral("Mailbox");
+
+// Thrown from the work of a background task once Cancel was pressed.
+void stopWhenCancelled(const widgets::BackgroundTask::Progress& progress)
+{
+    if (progress.cancelled())
+        throw MapiError(MAPI_E_USER_CANCEL, {});
+}
 
 QGroupBox* radioGroup(const QString& title, QRadioButton* first, QRadioButton* second)
 {
@@ -122,11 +133,6 @@ TfrmMain::TfrmMain(Operator& op, MailProfiles profiles, QString profileName, Map
     m_statusCount->setFixedWidth(100);
     m_statusSize = new QLabel;
     m_statusSize->setFixedWidth(200);
-    m_progress = new QProgressBar;
-    m_progress->setFixedWidth(300);
-    m_progress->setTextVisible(false);
-    m_progress->hide();
-    statusBar()->addWidget(m_progress);
     statusBar()->addWidget(m_statusCount);
     statusBar()->addWidget(m_statusSize);
     m_statusCount->hide();
@@ -191,14 +197,37 @@ void TfrmMain::MAPILogon(quint32 flags)
         if (!chosen)
             failure = MAPI_E_USER_CANCEL;
     }
+    QList<MapiSession::FolderNode> nodes;
+    QList<MapiError> treeFailures;
     if (failure == S_OK) {
         const auto profile = m_profiles.find(profileName);
         if (profile && profile->store.trimmed().isEmpty()) {
             m_operator.inform(QStringLiteral("Can't perform \"Find Default MsgStore\""));
         } else {
             try {
-                const widgets::WaitCursor wait;
-                m_session = MapiSession::logon(m_profiles, profileName, m_operator, m_opener);
+                // The password is asked here, on the window's thread; opening the store (a far server, a
+                // time-out) and reading its folder tree run off it.
+                MapiSession::Credentials credentials =
+                    MapiSession::credentials(m_profiles, profileName, m_operator);
+                widgets::BackgroundTask task(
+                    this, kProgressCaption,
+                    QStringLiteral("Logging on to \"%1\"").arg(credentials.profile.name));
+                task.setProgressDelay(m_progressDelay);
+                std::unique_ptr<MapiSession> session;
+                m_canClose = false;
+                const auto closable = qScopeGuard([this] { m_canClose = true; });
+                // Cancelled: no session and nothing said, the window as it was before.
+                const bool done = task.run([&](widgets::BackgroundTask::Progress& progress) {
+                    auto opened = MapiSession::open(std::move(credentials), m_opener);
+                    stopWhenCancelled(progress);
+                    progress.setStep(QStringLiteral("Reading the folder tree"));
+                    nodes = opened->folderTree(
+                        [&treeFailures](const MapiError& error) { treeFailures << error; });
+                    stopWhenCancelled(progress);
+                    session = std::move(opened);
+                });
+                if (done)
+                    m_session = std::move(session);
             } catch (const MapiError& error) {
                 failure = error.code();
                 detail = error;
@@ -218,26 +247,21 @@ void TfrmMain::MAPILogon(quint32 flags)
     m_logOn->setEnabled(!m_session);
     m_logOff->setEnabled(bool(m_session));
     if (m_session)
-        BuildFolderTree();
+        BuildFolderTree(nodes, treeFailures);
 }
 
-void TfrmMain::BuildFolderTree()
+void TfrmMain::BuildFolderTree(const QList<MapiSession::FolderNode>& nodes, const QList<MapiError>& failures)
 {
     m_tree->clear();
-    m_canClose = false;
     auto* root = new QTreeWidgetItem(m_tree, {QStringLiteral("Mailbox")});
     root->setIcon(0, style()->standardIcon(QStyle::SP_DriveHDIcon));
     m_tree->setUpdatesEnabled(false);
-    bool failed = false;
-    const auto nodes = m_session->folderTree([this, &failed](const MapiError& error) {
-        failed = true;
-        showError(error);
-    });
     addNodes(root, nodes);
     root->setExpanded(true);
-    m_canClose = true;
     m_tree->setUpdatesEnabled(true);
-    m_newMessage->setEnabled(!failed || !nodes.isEmpty());
+    for (const MapiError& error : failures)
+        showError(error);
+    m_newMessage->setEnabled(failures.isEmpty() || !nodes.isEmpty());
 }
 
 void TfrmMain::addNodes(QTreeWidgetItem* parent, const QList<MapiSession::FolderNode>& nodes)
@@ -302,41 +326,46 @@ void TfrmMain::twMailboxClick()
     if (selected.isEmpty() || selected.first() == m_listedNode)
         return;
     m_listedNode = selected.first();
-    setEnabled(false);
     const QByteArray entryId = m_listedNode->data(0, kEntryIdRole).toByteArray();
     if (!entryId.isEmpty())
         LoadFolderMessages(entryId);
-    setEnabled(true);
 }
 
 void TfrmMain::LoadFolderMessages(const QByteArray& entryId)
 {
-    m_list->setUpdatesEnabled(false);
     m_statusCount->hide();
     m_statusSize->hide();
     const auto id = EntryId::fromBytes(entryId);
+    // Loaded off the window's thread into a list of its own: the model and the view read m_messages
+    // meanwhile, and take the new rows whole once the load is through.
+    FolderMessageList loaded;
+    bool cancelled = false;
     try {
         if (!m_session || !id)
             throw MapiError(MAPI_E_INVALID_ENTRYID, {});
-        m_messages.load(*m_session, *id, [this](int done, int total) {
-            if (done == 0) {
-                m_model->refresh();
-                if (total > 0) {
-                    m_progress->setMaximum(total);
-                    m_progress->setValue(0);
-                    m_progress->show();
-                }
-            } else {
-                m_progress->setValue(done);
-            }
-            QCoreApplication::processEvents();
+        widgets::BackgroundTask task(this, kProgressCaption, QStringLiteral("Listing messages"));
+        task.setProgressDelay(m_progressDelay);
+        MapiSession& session = *m_session;
+        m_canClose = false;
+        const auto closable = qScopeGuard([this] { m_canClose = true; });
+        cancelled = !task.run([&](widgets::BackgroundTask::Progress& progress) {
+            loaded.load(session, *id, [&progress](int done, int total) {
+                progress.report(done, total);
+                stopWhenCancelled(progress);
+            });
         });
+        m_messages = cancelled ? FolderMessageList() : std::move(loaded);
     } catch (const MapiError& error) {
-        showError(error);
+        showError(error); // the rows listed before stay
     }
-    m_progress->hide();
     m_model->refresh();
-    m_list->setUpdatesEnabled(true);
+    if (cancelled) {
+        // Cancel leaves the folder unlisted and unselected, so that a click on it lists it again.
+        m_listedNode = nullptr;
+        const QSignalBlocker quiet(m_tree);
+        m_tree->clearSelection();
+        return;
+    }
     updateStatusBar();
     // Said once per message, with the rest of the folder already listed: reloading after a mark or a
     // delete does not repeat it.

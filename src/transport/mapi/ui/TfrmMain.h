@@ -12,7 +12,6 @@ class QButtonGroup;
 class QLabel;
 class QMenu;
 class QModelIndex;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTableView;
@@ -38,6 +37,8 @@ public:
     ~TfrmMain() override;
 
     MapiSession* session() const { return m_session.get(); }
+    // How long a logon or a listing runs before its progress window shows (0.3 s unless told).
+    void setProgressDelay(int milliseconds) { m_progressDelay = milliseconds; }
     FolderMessageList& messages() { return m_messages; }
 
     QPushButton* btLogOn() const { return m_logOn; }
@@ -72,7 +73,7 @@ protected:
 private:
     void MAPILogon(quint32 flags);
     void MAPILogoff();
-    void BuildFolderTree();
+    void BuildFolderTree(const QList<MapiSession::FolderNode>& nodes, const QList<MapiError>& failures);
     void addNodes(QTreeWidgetItem* parent, const QList<MapiSession::FolderNode>& nodes);
     void LoadFolderMessages(const QByteArray& entryId);
     void reloadListedFolder();
@@ -87,7 +88,8 @@ private:
     std::unique_ptr<MapiSession> m_session;
     FolderMessageList m_messages;
     QTreeWidgetItem* m_listedNode = nullptr;
-    bool m_canClose = true;
+    bool m_canClose = true; // false while the store is at work off the window's thread
+    int m_progressDelay = 300;
     QSet<QString> m_reportedUnreadable; // the unreadable messages the operator has been told of
 
     QPushButton* m_logOn = nullptr;
@@ -100,7 +102,6 @@ private:
     MailboxListModel* m_model = nullptr;
     QLabel* m_statusCount = nullptr;
     QLabel* m_statusSize = nullptr;
-    QProgressBar* m_progress = nullptr;
     QMenu* m_popup = nullptr;
     QAction* m_markRead = nullptr;
     QAction* m_delete = nullptr;

@@ -7,6 +7,7 @@
 #include "transport/mapi/ui/TfrmNewMess.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -24,6 +25,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -59,14 +62,64 @@ QString cell(TfrmMain& window, int row, int column, int role = Qt::DisplayRole)
     return model->data(model->index(row, column), role).toString();
 }
 
+// Where the store's work waits, off the window's thread, until the test lets it through: a slow server
+// that answers only when told. Reached on the window's thread itself it cannot wait (nothing would let
+// it through) and notes that instead.
+class Gate {
+public:
+    void pass()
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            m_onWindowThread = true;
+            return;
+        }
+        std::unique_lock lock(m_lock);
+        m_waiting = true;
+        // Only a broken test waits this long.
+        m_openedOrClosed.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
+        m_waiting = false;
+    }
+    bool waiting() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_waiting;
+    }
+    void setOpen(bool open)
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_open = open;
+        }
+        m_openedOrClosed.notify_all();
+    }
+    bool reachedOnWindowThread() const { return m_onWindowThread; }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_openedOrClosed;
+    bool m_waiting = false;
+    bool m_open = false;
+    std::atomic<bool> m_onWindowThread{false};
+};
+
+// The progress window of a background task, while it shows.
+QProgressDialog* shownProgress()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* progress = qobject_cast<QProgressDialog*>(window); progress && progress->isVisible())
+            return progress;
+    return nullptr;
+}
+
 // A Maildir that hands a message over in small pieces, as a slow disk or server would: read off the
 // window's thread, each piece goes only once that thread has ticked (ticks, counted by a timer of the test)
 // since the one before, so that opening a few megabytes takes long enough to watch and to cancel however
 // fast the machine, and a window thread that froze shows as missing ticks, not as a race.
 class SlowStore final : public MessageStore {
 public:
-    SlowStore(std::unique_ptr<MessageStore> store, const std::atomic<int>* ticks)
-        : m_store(std::move(store)), m_ticks(ticks)
+    // listing: where a folder's listing waits, when given.
+    SlowStore(std::unique_ptr<MessageStore> store, const std::atomic<int>* ticks, Gate* listing = nullptr)
+        : m_store(std::move(store)), m_ticks(ticks), m_listing(listing)
     {
     }
 
@@ -74,7 +127,12 @@ public:
     QList<StoreFolder> subfolders(const QStringList& parent) override { return m_store->subfolders(parent); }
     void createFolder(const QStringList& path) override { m_store->createFolder(path); }
     bool folderExists(const QStringList& path) override { return m_store->folderExists(path); }
-    QList<StoredMessage> messages(const QStringList& folder) override { return m_store->messages(folder); }
+    QList<StoredMessage> messages(const QStringList& folder) override
+    {
+        if (m_listing)
+            m_listing->pass();
+        return m_store->messages(folder);
+    }
     using MessageStore::readMessage;
     void readMessage(const QStringList& folder, const QString& key, MessageSink& sink) override
     {
@@ -118,6 +176,7 @@ private:
 
     std::unique_ptr<MessageStore> m_store;
     const std::atomic<int>* m_ticks;
+    Gate* m_listing;
 };
 
 QByteArray randomBytes(qsizetype size)
@@ -241,6 +300,126 @@ private Q_SLOTS:
         QVERIFY(window.btLogOn()->isEnabled());
         QVERIFY(!window.btLogOff()->isEnabled());
         QVERIFY(!window.sbNewMessage()->isEnabled());
+    }
+
+    // Opening the store takes as long as the server: the window's thread keeps running meanwhile, and the
+    // folder tree shows once it is open. Cancel leaves no session and says nothing.
+    void logonKeepsTheWindowAnswering()
+    {
+        MailStoreFixture fixture;
+        ScriptedOperator op;
+        Gate opening;
+        const auto opener = [&opening](const MailProfile& profile, const QString& password) {
+            opening.pass();
+            return MapiSession::realStores()(profile, password);
+        };
+        int ticksWhileOpening = 0;
+        bool cancel = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!opening.waiting())
+                return;
+            ++ticksWhileOpening;
+            QProgressDialog* progress = shownProgress();
+            if (!cancel && ticksWhileOpening >= 5) {
+                opening.setOpen(true);
+            } else if (cancel && progress && !progress->wasCanceled()) {
+                progress->cancel();
+                // Let through once the task has seen Cancel (it looks every 100 ms).
+                QTimer::singleShot(500, [&opening] { opening.setOpen(true); });
+            }
+        });
+        watch.start(10);
+
+        {
+            TfrmMain window(op, fixture.profiles(), {}, opener);
+            QVERIFY(!opening.reachedOnWindowThread());
+            QVERIFY2(ticksWhileOpening >= 5, qPrintable(QString::number(ticksWhileOpening)));
+            QVERIFY(window.session());
+            QVERIFY(childNames(window.folderNode({})).contains(MapiSession::kSentItems));
+            QVERIFY(window.btLogOff()->isEnabled() && !window.btLogOn()->isEnabled());
+        }
+
+        opening.setOpen(false);
+        cancel = true;
+        TfrmMain window(op, fixture.profiles(), {}, opener);
+        QVERIFY(!window.session());
+        QCOMPARE(window.twMailbox()->topLevelItemCount(), 0);
+        QVERIFY(window.btLogOn()->isEnabled() && !window.btLogOff()->isEnabled());
+        QVERIFY(!window.sbNewMessage()->isEnabled());
+        QCOMPARE(op.shown(), QStringList());
+    }
+
+    // A folder the store lists slowly: the window's thread keeps running while the listing waits, the
+    // rows show once it is through. Cancel leaves the folder unlisted and unselected; a click lists it.
+    void listingKeepsTheWindowAnswering()
+    {
+        MailStoreFixture fixture;
+        {
+            auto session = fixture.logOn();
+            const QDateTime day(QDate(2026, 12, 1), QTime(8, 30), Qt::UTC);
+            for (int i = 0; i < 3; ++i)
+                session->store().appendMessage(
+                    {MapiSession::kInbox},
+                    MailStoreFixture::message(QStringLiteral("Slip %1").arg(i), day.addSecs(i)), false);
+            session->store().appendMessage({MapiSession::kSentItems},
+                                           MailStoreFixture::message(QStringLiteral("Sent"), day), true);
+        }
+        ScriptedOperator op;
+        std::atomic<int> ticks{0};
+        Gate listing;
+        listing.setOpen(true); // the logon's own reading goes through
+        TfrmMain window(op, fixture.profiles(), {},
+                        [&ticks, &listing](const MailProfile& profile, const QString& password) {
+                            return std::make_unique<SlowStore>(MapiSession::realStores()(profile, password),
+                                                               &ticks, &listing);
+                        });
+        window.setProgressDelay(0);
+        listing.setOpen(false);
+        QVERIFY(!listing.reachedOnWindowThread());
+
+        int ticksWhileListing = 0;
+        QStringList labels;
+        bool cancel = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!listing.waiting())
+                return;
+            ++ticksWhileListing;
+            QProgressDialog* progress = shownProgress();
+            if (progress && (labels.isEmpty() || labels.last() != progress->labelText()))
+                labels << progress->labelText();
+            if (!cancel && ticksWhileListing >= 5) {
+                listing.setOpen(true);
+            } else if (cancel && progress && !progress->wasCanceled()) {
+                progress->cancel();
+                QTimer::singleShot(500, [&listing] { listing.setOpen(true); });
+            }
+        });
+        watch.start(10);
+
+        selectFolder(window, MapiSession::kInbox);
+        QVERIFY(!listing.reachedOnWindowThread());
+        QVERIFY2(ticksWhileListing >= 5, qPrintable(QString::number(ticksWhileListing)));
+        QVERIFY(!labels.isEmpty());
+        for (const QString& label : std::as_const(labels))
+            QVERIFY2(label.startsWith(QLatin1String("Listing messages")), qPrintable(label));
+        QCOMPARE(window.lvMailbox()->model()->rowCount(), 3);
+        QCOMPARE(window.statusCount()->text(), QStringLiteral("3 Messages"));
+
+        // Cancelled while the store has not answered: neither the Inbox's rows nor any of the Sent Items,
+        // nothing said.
+        listing.setOpen(false);
+        cancel = true;
+        selectFolder(window, MapiSession::kSentItems);
+        QCOMPARE(window.lvMailbox()->model()->rowCount(), 0);
+        QVERIFY(window.statusCount()->isHidden());
+        QVERIFY(window.twMailbox()->selectedItems().isEmpty());
+        QCOMPARE(op.shown(), QStringList());
+        cancel = false;
+        selectFolder(window, MapiSession::kSentItems);
+        QCOMPARE(window.lvMailbox()->model()->rowCount(), 1);
+        QCOMPARE(window.statusCount()->text(), QStringLiteral("1 Messages"));
     }
 
     void viewerShowsAndSaves()
