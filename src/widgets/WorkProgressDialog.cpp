@@ -37,6 +37,13 @@ void WorkProgressDialog::setUnit(qint64 perUnit, const QString& unit)
 
 bool WorkProgressDialog::advance(qint64 done, qint64 total)
 {
+    if (total <= 0) {
+        // Nothing counted yet (a server still to answer): a moving bar and no "0 of 0".
+        m_dialog->setMaximum(0);
+        m_dialog->setLabelText(m_what + QStringLiteral("..."));
+        QApplication::processEvents();
+        return !m_dialog->wasCanceled();
+    }
     done /= m_perUnit;
     total /= m_perUnit;
     // QProgressDialog counts in int; the figures shown are the exact ones.

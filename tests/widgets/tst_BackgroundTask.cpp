@@ -2,6 +2,7 @@
 #include "widgets/BackgroundTask.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QTest>
 #include <QThread>
@@ -50,11 +51,20 @@ private Q_SLOTS:
 
         BackgroundTask cancelled(&window, QStringLiteral("Mailbox"), QStringLiteral("Listing messages"));
         cancelled.setProgressDelay(0);
+        // Cancel is pressed once the progress window has been up for a few of its 100 ms updates.
+        QString label;
+        QElapsedTimer shown;
         QTimer press;
         QObject::connect(&press, &QTimer::timeout, [&] {
             for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible())
+                if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible()) {
+                    if (!shown.isValid())
+                        shown.start();
+                    if (shown.elapsed() < 350)
+                        continue;
+                    label = dialog->labelText();
                     dialog->cancel();
+                }
         });
         press.start(10);
         const bool ended = cancelled.run([](BackgroundTask::Progress& progress) {
@@ -63,6 +73,8 @@ private Q_SLOTS:
             throw QuorvelError(QStringLiteral("Cancelled"));
         });
         QVERIFY(!ended);
+        // Nothing was counted: the window says what it does, not "0 of 0".
+        QCOMPARE(label, QStringLiteral("Listing messages..."));
     }
 };
 
