@@ -127,7 +127,9 @@ std::optional<DispatchRun::Session::Finished> DispatchRun::Session::takeInFlight
 {
     if (!m_inFlight)
         return std::nullopt;
-    while (!m_lane.waitFor(std::min(m_marks.waitLeft(), std::chrono::milliseconds(100)))) {
+    // The window's events run at least every RelayPacer::kPollMs while the relay works, as in the pause
+    // between messages: about a frame, never the tenth of a second a slow relay would otherwise cost.
+    while (!m_lane.waitFor(std::min(m_marks.waitLeft(), std::chrono::milliseconds(RelayPacer::kPollMs)))) {
         commitMarksIfDue();
         m_parts.op.processEvents();
         // Asked while the relay still holds the message: its result is taken after the answer.
