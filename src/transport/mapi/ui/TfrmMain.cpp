@@ -130,9 +130,10 @@ TfrmMain::TfrmMain(Operator& op, MailProfiles profiles, QString profileName, Map
     setCentralWidget(central);
 
     m_statusCount = new QLabel;
-    m_statusCount->setFixedWidth(100);
+    // At least as wide as before, and wider when a large folder's count or size needs it.
+    m_statusCount->setMinimumWidth(100);
     m_statusSize = new QLabel;
-    m_statusSize->setFixedWidth(200);
+    m_statusSize->setMinimumWidth(200);
     statusBar()->addWidget(m_statusCount);
     statusBar()->addWidget(m_statusSize);
     m_statusCount->hide();

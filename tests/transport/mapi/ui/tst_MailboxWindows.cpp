@@ -228,6 +228,12 @@ private Q_SLOTS:
         QCOMPARE(cell(window, 1, 1, Qt::ToolTipRole), QStringLiteral("unread"));
         QCOMPARE(window.statusCount()->text(), QStringLiteral("2 Messages"));
         QVERIFY(window.statusSize()->text().startsWith(QStringLiteral("Total used size: ")));
+        // A folder of many thousands is counted whole in the status bar, not cut off at a fixed width.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.statusCount()->setText(QStringLiteral("100000 Messages"));
+        QTRY_VERIFY(window.statusCount()->width() >= window.statusCount()->sizeHint().width());
+        window.statusCount()->setText(QStringLiteral("2 Messages"));
         QCOMPARE(window.lvMailbox()->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("To"));
         QCOMPARE(window.lvMailbox()->model()->headerData(4, Qt::Horizontal).toString(),
                  QStringLiteral("Size K"));
