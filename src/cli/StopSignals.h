@@ -6,9 +6,9 @@
 namespace quorvel::cli {
 
 // SIGTERM, SIGINT and SIGHUP while a command works: the first is only noted, so that the command can end
-// in good order at its next pause (a run withdraws the message it holds, commits what it recorded and
-// prints its summary); a second one ends the process at once, as without this. The handlers in place
-// before are put back when the object goes.
+// in good order at its next pause (a run takes the answer to the message the relay has, sends no other,
+// commits what it recorded and prints its summary); a second one ends the process at once, as without this.
+// The handlers in place before are put back when the object goes.
 class StopSignals {
 public:
     StopSignals();

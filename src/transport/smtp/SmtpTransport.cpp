@@ -344,8 +344,7 @@ private:
         return SendResult::failure(rc, QString::fromUtf8(curl_easy_strerror(rc)));
     }
 
-    // Called about ten times a second while the channel waits: a withdrawn message and the time-outs end
-    // the wait.
+    // Called about ten times a second while the channel waits: the time-outs end the wait.
     bool tick(qint64 contentSent)
     {
         if (!m_watch->withinTimeLimits(std::nullopt, std::nullopt, contentSent))
